@@ -1,0 +1,46 @@
+#pragma once
+// The one fatal error of the program. It is raised where a failure happens (a sequential
+// text file that cannot be opened, read or written, a line too long, memory exhausted)
+// and caught only in main, which restores the terminal and prints
+// "splintra: <failure>: <file name>" on standard error, status 1.
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace splintra::files {
+
+enum class Failure {
+  FileNotFound,
+  PathNotFound,
+  PermissionDenied,
+  DiskFull,
+  TooManyFiles,
+  DeviceIoError,
+  LineTooLong,
+  OutOfMemory,
+};
+
+// The failure as the user knows it: "File not found", "Disk full", ...
+std::string_view failureText(Failure failure);
+
+// The failure an errno value of a file operation means (one table for the whole program).
+Failure failureFromErrno(int errorNumber);
+
+class FatalError : public std::exception {
+ public:
+  FatalError(Failure failure, std::string fileName);
+  Failure failure() const { return failure_; }
+  const std::string& fileName() const { return fileName_; }
+  // "<failure>: <file name>"
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  Failure failure_;
+  std::string fileName_;
+  std::string message_;
+};
+
+[[noreturn]] void raiseFatal(Failure failure, std::string fileName);
+
+}  // namespace splintra::files

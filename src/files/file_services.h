@@ -1,0 +1,50 @@
+#pragma once
+// DOS file services over POSIX: existence test, the single wildcard directory scan,
+// delete, rename, and removing characters from a name.
+//
+// Names are DOS names carried onto Linux: cut at a NUL and to 79 characters, trailing
+// blanks ignored, resolved one path component at a time without regard to ASCII case
+// (an exact entry first). Statuses are DOS error numbers: 0 success, -1 empty pattern,
+// 2 file not found, 3 path not found, 5 access denied, 17 not the same device,
+// 18 no more files.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace splintra::files {
+
+using Status = std::int16_t;
+
+inline constexpr Status kSuccess = 0;
+inline constexpr Status kEmptyPattern = -1;
+inline constexpr Status kFileNotFound = 2;
+inline constexpr Status kPathNotFound = 3;
+inline constexpr Status kAccessDenied = 5;
+inline constexpr Status kNotSameDevice = 17;
+inline constexpr Status kNoMoreFiles = 18;
+
+// DOS attribute bits for the scan's mask.
+inline constexpr std::int16_t kAttrHidden = 2;
+inline constexpr std::int16_t kAttrSystem = 4;
+inline constexpr std::int16_t kAttrVolume = 8;
+inline constexpr std::int16_t kAttrDirectory = 16;
+
+// True only for a plain file that opens for reading; never blocks.
+bool fileExists(std::string_view name);
+
+Status findFirst(std::string_view pattern, std::int16_t attributeMask);
+Status findNext();
+
+// Writes the current match's NAME.EXT over the first characters of target (at least 12
+// characters long); gives the count written, 0 with no current match, -1 for a short target.
+int matchName(std::string& target);
+
+Status deleteFile(std::string_view name);
+Status renameFile(std::string_view oldName, std::string_view newName);
+
+// Removes every character of chars from text in place; gives the new length. The text
+// keeps its length: positions from the result on keep what they held. Callers cut it.
+int removeChars(std::string& text, std::string_view chars);
+
+}  // namespace splintra::files

@@ -1,0 +1,88 @@
+#pragma once
+// Sequential text files: the platform's open-for-reading, create, append, write and close,
+// under the DOS name rules of the file services. Every failure raises FatalError naming
+// the failure and the file.
+//
+// Reading goes through one large buffer and hands the line reader raw bytes and an end
+// test; the line rules themselves (CR, LF, Ctrl-Z, NUL) belong to the engine.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace splintra::files {
+
+inline constexpr std::size_t kDefaultReadBuffer = 64 * 1024;
+
+class TextInput {
+ public:
+  // Opens name for reading; raises FatalError ("File not found", "Path not found",
+  // "Permission denied", ...) when it cannot.
+  static TextInput open(std::string_view name, std::size_t bufferSize = kDefaultReadBuffer);
+
+  TextInput(TextInput&& other) noexcept;
+  TextInput& operator=(TextInput&& other) noexcept;
+  TextInput(const TextInput&) = delete;
+  TextInput& operator=(const TextInput&) = delete;
+  ~TextInput();
+
+  // True when no byte of the file remains (the physical end). Refills the buffer as
+  // needed; a read error raises FatalError.
+  bool atEnd();
+  // The bytes buffered and not yet consumed; non-empty unless atEnd().
+  const std::uint8_t* data() const { return buffer_.data() + position_; }
+  std::size_t available() const { return filled_ - position_; }
+  void consume(std::size_t count) { position_ += count; }
+
+  const std::string& name() const { return name_; }
+  void close();
+
+ private:
+  TextInput(int fd, std::string name, std::size_t bufferSize);
+  int fd_ = -1;
+  std::string name_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t position_ = 0;
+  std::size_t filled_ = 0;
+  bool eof_ = false;
+};
+
+class TextOutput {
+ public:
+  // Creates name anew: an existing entry of that name (in any letter case) is removed
+  // first, then the file is created exclusively without following links. A read-only
+  // entry cannot be replaced ("Permission denied").
+  static TextOutput create(std::string_view name);
+  // Opens name for appending, creating it empty when it does not exist; never follows
+  // a link.
+  static TextOutput append(std::string_view name);
+
+  TextOutput(TextOutput&& other) noexcept;
+  TextOutput& operator=(TextOutput&& other) noexcept;
+  TextOutput(const TextOutput&) = delete;
+  TextOutput& operator=(const TextOutput&) = delete;
+  // Closes without raising (an error at this point is lost); callers close() explicitly.
+  ~TextOutput();
+
+  void write(std::string_view bytes);
+  // The bytes, then CR LF.
+  void writeLine(std::string_view text) {
+    write(text);
+    write("\r\n");
+  }
+  // Flushes the buffer and closes; a failure raises FatalError ("Disk full", ...).
+  void close();
+
+  const std::string& name() const { return name_; }
+
+ private:
+  TextOutput(int fd, std::string name);
+  void flush();
+  int fd_ = -1;
+  std::string name_;
+  std::string buffer_;
+};
+
+}  // namespace splintra::files
