@@ -15,6 +15,7 @@
 namespace splintra::files {
 
 inline constexpr std::size_t kDefaultReadBuffer = 64 * 1024;
+inline constexpr std::size_t kDefaultWriteBuffer = 16 * 1024;
 
 class TextInput {
  public:
@@ -53,19 +54,23 @@ class TextOutput {
  public:
   // Creates name anew: an existing entry of that name (in any letter case) is removed
   // first, then the file is created exclusively without following links. A read-only
-  // entry cannot be replaced ("Permission denied").
-  static TextOutput create(std::string_view name);
-  // Opens name for appending, creating it empty when it does not exist; never follows
-  // a link.
-  static TextOutput append(std::string_view name);
+  // entry or a directory cannot be replaced ("Permission denied").
+  static TextOutput create(std::string_view name, std::size_t bufferSize = kDefaultWriteBuffer);
+  // Opens name for appending, creating it empty when it does not exist. Never follows a
+  // link: a link, a directory, a device or a read-only file under the name is refused
+  // ("Permission denied").
+  static TextOutput append(std::string_view name, std::size_t bufferSize = kDefaultWriteBuffer);
 
   TextOutput(TextOutput&& other) noexcept;
   TextOutput& operator=(TextOutput&& other) noexcept;
   TextOutput(const TextOutput&) = delete;
   TextOutput& operator=(const TextOutput&) = delete;
-  // Closes without raising (an error at this point is lost); callers close() explicitly.
+  // Writes what is buffered and closes without raising (an error at this point is lost);
+  // callers close() explicitly.
   ~TextOutput();
 
+  // Buffers the bytes; a full buffer is written out at once. A failure raises FatalError
+  // ("Disk full", ...) and drops what had not reached the file.
   void write(std::string_view bytes);
   // The bytes, then CR LF.
   void writeLine(std::string_view text) {
@@ -78,11 +83,15 @@ class TextOutput {
   const std::string& name() const { return name_; }
 
  private:
-  TextOutput(int fd, std::string name);
+  TextOutput(int fd, std::string name, std::size_t bufferSize);
+  // Writes the buffer out and empties it; gives 0 or the errno of the failure.
+  int writeOut() noexcept;
   void flush();
+  void closeQuietly() noexcept;
   int fd_ = -1;
   std::string name_;
   std::string buffer_;
+  std::size_t capacity_ = kDefaultWriteBuffer;
 };
 
 }  // namespace splintra::files

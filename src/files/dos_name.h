@@ -1,0 +1,53 @@
+#pragma once
+// DOS names carried onto the host file system.
+//
+// A name is cut at its first NUL character and to its first 79 characters, and trailing
+// blanks are not part of it (so "ABC001.ASC  " names ABC001.ASC). A backslash separates
+// directories just as a slash does. A leading drive "X:" names the current drive: this
+// system sees a single file tree, so the drive letter is dropped and the rest of the name
+// is taken as DOS would on the current drive: C:\DOCS\REPORT.TXT is /DOCS/REPORT.TXT and
+// C:REPORT.TXT is REPORT.TXT in the current directory.
+//
+// Every component of the path is then found without regard to ASCII letter case: the
+// entry of exactly that name when the directory holds one, else the first entry (in the
+// order the directory gives them) that equals it ignoring case. "." and ".." keep their
+// usual meaning.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace splintra::files {
+
+inline constexpr std::size_t kMaxDosNameLength = 79;
+
+// The name cut at a NUL and to 79 characters, trailing blanks dropped.
+std::string cleanDosName(std::string_view name);
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+struct ResolvedName {
+  // 0 when every directory component was found and is a directory; otherwise the errno
+  // that tells why not: ENOENT or ENOTDIR for a missing or non-directory part, or what
+  // the file system gave (EACCES, ...).
+  int directoryError = 0;
+  // Host path of the directory that holds the last component ("." for the current one).
+  std::string directory;
+  // The last component: as the directory holds it when found, else as given. A name that
+  // ends in a separator (or names nothing but a drive) has the leaf ".".
+  std::string leaf;
+  // The last component as the name gave it (what a new entry is called).
+  std::string requestedLeaf;
+  // An entry of that name exists. Links are not followed here: a dangling link counts.
+  bool leafFound = false;
+
+  // The host path of the entry: directory and leaf joined.
+  std::string path() const;
+  // The host path a new entry of the requested name gets.
+  std::string requestedPath() const;
+};
+
+// Resolves a name already cleaned by cleanDosName.
+ResolvedName resolveDosName(std::string_view cleanedName);
+
+}  // namespace splintra::files

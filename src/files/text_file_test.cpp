@@ -1,0 +1,323 @@
+#include "files/text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/fatal_error.h"
+#include "files/scratch_directory.h"
+
+namespace splintra::files {
+namespace {
+
+using testing::CurrentDirectoryGuard;
+using testing::entriesOf;
+using testing::isRegularFile;
+using testing::readFile;
+using testing::ScratchDirectory;
+using testing::writeFile;
+
+// Runs body and gives the FatalError it raised; fails the test when it raised none.
+template <typename Body>
+FatalError fatalErrorOf(Body&& body) {
+  try {
+    body();
+  } catch (const FatalError& error) {
+    return error;
+  }
+  ADD_FAILURE() << "no FatalError raised";
+  return FatalError(Failure::DeviceIoError, "<none>");
+}
+
+std::string readAll(TextInput& input, std::size_t step) {
+  std::string text;
+  while (!input.atEnd()) {
+    EXPECT_GT(input.available(), 0u);
+    const std::size_t count = std::min(step, input.available());
+    text.append(reinterpret_cast<const char*>(input.data()), count);
+    input.consume(count);
+  }
+  return text;
+}
+
+// Every byte value, CR LF, NUL and Ctrl-Z among them, in a text longer than any small buffer.
+std::string sampleBytes() {
+  std::string bytes;
+  for (int round = 0; round < 40; ++round) {
+    for (int value = 0; value < 256; ++value) bytes += static_cast<char>((value + round) % 256);
+    bytes += "line of text\r\n";
+  }
+  return bytes;
+}
+
+TEST(FatalErrorTest, NamesTheFailureAndTheFile) {
+  const FatalError error(Failure::DiskFull, "ABC001.ASC");
+  EXPECT_STREQ(error.what(), "Disk full: ABC001.ASC");
+  EXPECT_EQ(error.failure(), Failure::DiskFull);
+  EXPECT_EQ(error.fileName(), "ABC001.ASC");
+  EXPECT_THROW(raiseFatal(Failure::LineTooLong, "IN.TXT"), FatalError);
+}
+
+TEST(FatalErrorTest, ErrnoValuesMapToTheFailuresTheUserKnows) {
+  const struct {
+    int errorNumber;
+    const char* text;
+  } cases[] = {
+      {ENOENT, "File not found"},    {ENOTDIR, "Path not found"},  {EACCES, "Permission denied"},
+      {EPERM, "Permission denied"},  {EROFS, "Permission denied"}, {EEXIST, "Permission denied"},
+      {EISDIR, "Permission denied"}, {EBUSY, "Permission denied"}, {ETXTBSY, "Permission denied"},
+      {ENOSPC, "Disk full"},         {EDQUOT, "Disk full"},        {EFBIG, "Disk full"},
+      {EMFILE, "Too many files"},    {ENFILE, "Too many files"},   {ENOMEM, "Out of memory"},
+      {EIO, "Device I/O error"},     {EINVAL, "Device I/O error"}, {0, "Device I/O error"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(failureText(failureFromErrno(c.errorNumber)), c.text) << std::strerror(c.errorNumber);
+  }
+  EXPECT_EQ(failureText(Failure::LineTooLong), "Line too long");
+}
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  ScratchDirectory scratch_;
+  CurrentDirectoryGuard inScratch_{scratch_.path()};
+};
+
+TEST_F(TextFileTest, WhatIsWrittenReadsBackByteForByteWhateverTheBufferSizes) {
+  const std::string bytes = sampleBytes();
+  for (std::size_t writeBuffer : {std::size_t{1}, std::size_t{3}, kDefaultWriteBuffer}) {
+    TextOutput output = TextOutput::create("ROUND.TXT", writeBuffer);
+    // Pieces of changing length cross the buffer's end in every way.
+    for (std::size_t at = 0, piece = 1; at < bytes.size(); at += piece, piece = piece % 97 + 1) {
+      output.write(std::string_view(bytes).substr(at, piece));
+    }
+    output.close();
+    ASSERT_EQ(readFile("ROUND.TXT"), bytes) << "write buffer " << writeBuffer;
+
+    for (std::size_t readBuffer :
+         {std::size_t{1}, std::size_t{2}, std::size_t{7}, kDefaultReadBuffer}) {
+      for (std::size_t step : {std::size_t{1}, std::size_t{5}, std::size_t{100000}}) {
+        TextInput input = TextInput::open("ROUND.TXT", readBuffer);
+        EXPECT_EQ(readAll(input, step), bytes) << "read buffer " << readBuffer << " step " << step;
+        EXPECT_TRUE(input.atEnd());
+      }
+    }
+  }
+}
+
+TEST_F(TextFileTest, WriteLineEndsEveryLineWithCrLf) {
+  TextOutput output = TextOutput::create("LINES.TXT");
+  output.writeLine("first");
+  output.writeLine("");
+  output.writeLine("third");
+  output.close();
+  EXPECT_EQ(readFile("LINES.TXT"), "first\r\n\r\nthird\r\n");
+}
+
+TEST_F(TextFileTest, AnEmptyFileIsAtEndAtOnce) {
+  writeFile("EMPTY.TXT", "");
+  TextInput input = TextInput::open("EMPTY.TXT");
+  EXPECT_TRUE(input.atEnd());
+  EXPECT_EQ(input.available(), 0u);
+}
+
+TEST_F(TextFileTest, NamesAreFoundWithoutRegardToCaseBlanksOrDrive) {
+  std::filesystem::create_directory("Docs");
+  writeFile("Docs/Report.txt", "text\r\n");
+  const std::string absolute = scratch_ / "DOCS/REPORT.TXT";
+  std::string dosAbsolute = "C:" + absolute;
+  for (char& c : dosAbsolute) c = c == '/' ? '\\' : c;
+
+  for (const std::string& name :
+       {std::string("DOCS/REPORT.TXT"), std::string("docs\\report.TXT  "),
+        std::string("C:DOCS\\REPORT.TXT"), std::string("./docs/../DOCS/report.txt"), absolute,
+        dosAbsolute}) {
+    TextInput input = TextInput::open(name);
+    EXPECT_EQ(readAll(input, 1000), "text\r\n") << name;
+  }
+  // The name carried in errors is the name as given, cut and without its trailing blanks.
+  EXPECT_EQ(fatalErrorOf([] { TextInput::open("DOCS/NONE.TXT   "); }).fileName(), "DOCS/NONE.TXT");
+}
+
+TEST_F(TextFileTest, MissingFilesAndDirectoriesAreNamedAsSuch) {
+  writeFile("PLAIN.TXT", "x");
+  const struct {
+    const char* name;
+    Failure failure;
+  } cases[] = {
+      {"MISSING.TXT", Failure::FileNotFound},
+      {"", Failure::FileNotFound},
+      {"NODIR/FILE.TXT", Failure::PathNotFound},
+      {"NODIR\\DEEPER\\FILE.TXT", Failure::PathNotFound},
+      {"PLAIN.TXT/FILE.TXT", Failure::PathNotFound},  // a file where a directory should be
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fatalErrorOf([&] { TextInput::open(c.name); }).failure(), c.failure) << c.name;
+    if (c.failure != Failure::FileNotFound) {
+      EXPECT_EQ(fatalErrorOf([&] { TextOutput::create(c.name); }).failure(), c.failure) << c.name;
+      EXPECT_EQ(fatalErrorOf([&] { TextOutput::append(c.name); }).failure(), c.failure) << c.name;
+    }
+  }
+}
+
+TEST_F(TextFileTest, ReadingRefusesDirectoriesAndFifosWithoutBlocking) {
+  std::filesystem::create_directory("SUBDIR");
+  ASSERT_EQ(::mkfifo("PIPE", 0644), 0);
+  for (const char* name : {"SUBDIR", "subdir/", "PIPE", "."}) {
+    // A FIFO opened the plain way would wait here for a writer that never comes.
+    EXPECT_EQ(fatalErrorOf([&] { TextInput::open(name); }).failure(), Failure::PermissionDenied)
+        << name;
+  }
+}
+
+TEST_F(TextFileTest, CreateReplacesTheEntryOfTheNameInAnyCase) {
+  writeFile("abc001.asc", "old text that is longer than the new");
+  TextOutput output = TextOutput::create("ABC001.ASC");
+  output.write("new");
+  output.close();
+  EXPECT_EQ(entriesOf("."), std::vector<std::string>{"ABC001.ASC"});
+  EXPECT_EQ(readFile("ABC001.ASC"), "new");
+}
+
+TEST_F(TextFileTest, ReadOnlyFilesAndDirectoriesAreNeverReplaced) {
+  // The process runs as root here, which the file system would let through.
+  writeFile("locked.asc", "keep");
+  ASSERT_EQ(::chmod("locked.asc", 0444), 0);
+  std::filesystem::create_directory("ABC002.ASC");
+
+  for (const char* name : {"LOCKED.ASC", "abc002.asc"}) {
+    EXPECT_EQ(fatalErrorOf([&] { TextOutput::create(name); }).failure(), Failure::PermissionDenied)
+        << name;
+    EXPECT_EQ(fatalErrorOf([&] { TextOutput::append(name); }).failure(), Failure::PermissionDenied)
+        << name;
+  }
+  EXPECT_EQ(readFile("locked.asc"), "keep");
+  EXPECT_TRUE(std::filesystem::is_directory("ABC002.ASC"));
+}
+
+TEST_F(TextFileTest, LinksUnderTheNameAreNeverFollowed) {
+  writeFile("target.txt", "secret");
+  ASSERT_EQ(::symlink("target.txt", "ABC001.ASC"), 0);
+  ASSERT_EQ(::symlink("elsewhere.txt", "abc002.asc"), 0);  // dangling
+  ASSERT_EQ(::symlink("target.txt", "ABC003.ASC"), 0);
+
+  // Create removes the link itself and makes a plain file in its place.
+  for (const char* name : {"ABC001.ASC", "ABC002.ASC"}) {
+    TextOutput output = TextOutput::create(name);
+    output.write("page");
+    output.close();
+    EXPECT_TRUE(isRegularFile(name)) << name;
+    EXPECT_EQ(readFile(name), "page");
+  }
+  EXPECT_FALSE(std::filesystem::exists("elsewhere.txt"));
+
+  // Append refuses a link.
+  EXPECT_EQ(fatalErrorOf([] { TextOutput::append("abc003.asc"); }).failure(),
+            Failure::PermissionDenied);
+  EXPECT_EQ(readFile("target.txt"), "secret");
+}
+
+TEST_F(TextFileTest, AppendAddsToTheFileOfTheNameInAnyCaseOrCreatesIt) {
+  {
+    TextOutput output = TextOutput::append("ABC068.ASC");
+    output.writeLine("one");
+    output.close();
+  }
+  {
+    TextOutput output = TextOutput::append("abc068.ASC ");
+    output.writeLine("two");
+    output.close();
+  }
+  EXPECT_EQ(entriesOf("."), std::vector<std::string>{"ABC068.ASC"});
+  EXPECT_EQ(readFile("ABC068.ASC"), "one\r\ntwo\r\n");
+}
+
+TEST_F(TextFileTest, OverlongNamesAreCutTo79Characters) {
+  const std::string longName(90, 'N');
+  TextOutput output = TextOutput::create(longName);
+  output.close();
+  EXPECT_EQ(entriesOf("."), std::vector<std::string>{std::string(79, 'N')});
+  TextInput input = TextInput::open(std::string(79, 'n') + "IGNORED");
+  EXPECT_TRUE(input.atEnd());
+}
+
+TEST_F(TextFileTest, ADestroyedOutputKeepsWhatWasWritten) {
+  {
+    TextOutput output = TextOutput::create("KEPT.TXT");
+    output.write("buffered");
+    TextOutput moved = std::move(output);
+    moved.write(" text");
+  }
+  EXPECT_EQ(readFile("KEPT.TXT"), "buffered text");
+}
+
+// A small tmpfs mounted for one test and unmounted after it.
+class SmallFileSystem {
+ public:
+  explicit SmallFileSystem(const std::string& directory) : directory_(directory) {
+    std::filesystem::create_directory(directory_);
+    if (::mount("tmpfs", directory_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") == 0) {
+      mounted_ = true;
+    } else {
+      error_ = errno;
+    }
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(directory_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  int error() const { return error_; }
+
+ private:
+  std::string directory_;
+  bool mounted_ = false;
+  int error_ = 0;
+};
+
+TEST_F(TextFileTest, AFullDiskEndsWritingWithDiskFullAndKeepsWhatWasFlushed) {
+  SmallFileSystem disk(scratch_ / "disk");
+  if (!disk.mounted()) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(disk.error())
+                 << "); a full disk cannot be shown";
+  }
+  constexpr std::size_t kBuffer = 4096;
+  std::string bytes;
+  while (bytes.size() < 256 * 1024) bytes += "line " + std::to_string(bytes.size()) + "\r\n";
+  const std::string name = scratch_ / "disk/ABC001.ASC";
+
+  std::size_t flushed = 0;
+  {
+    TextOutput output = TextOutput::create(name, kBuffer);
+    const FatalError error = fatalErrorOf([&] {
+      // Each piece fills the buffer exactly, so each write is flushed whole before the next.
+      for (std::size_t at = 0; at < bytes.size(); at += kBuffer) {
+        output.write(std::string_view(bytes).substr(at, kBuffer));
+        flushed = at + kBuffer;
+      }
+    });
+    EXPECT_EQ(error.failure(), Failure::DiskFull);
+    EXPECT_EQ(error.fileName(), name);
+  }
+  ASSERT_GT(flushed, 0u);
+  const std::string onDisk = readFile(name);
+  EXPECT_GE(onDisk.size(), flushed);
+  EXPECT_LT(onDisk.size(), bytes.size());
+  EXPECT_EQ(onDisk, bytes.substr(0, onDisk.size()));
+
+  // With the disk full, bytes still buffered fail at close rather than vanishing.
+  const std::string second = scratch_ / "disk/ABC002.ASC";
+  TextOutput output = TextOutput::create(second, kBuffer);
+  output.write("a few bytes");
+  const FatalError atClose = fatalErrorOf([&] { output.close(); });
+  EXPECT_EQ(atClose.failure(), Failure::DiskFull);
+  EXPECT_EQ(atClose.fileName(), second);
+}
+
+}  // namespace
+}  // namespace splintra::files
