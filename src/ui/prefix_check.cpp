@@ -1,0 +1,56 @@
+#include "ui/prefix_check.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "files/dos_name.h"
+#include "files/file_services.h"
+
+namespace splintra::ui {
+
+namespace {
+
+constexpr std::string_view kForbidden = "/\\:*?.\"<>|+,;=[]";
+
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// The file a DOS name leads to, links followed; false when there is none.
+bool identify(std::string_view name, FileIdentity& identity) {
+  const files::ResolvedName resolved = files::resolveDosName(files::cleanDosName(name));
+  if (resolved.directoryError != 0 || !resolved.leafFound) return false;
+  struct stat info {};
+  if (::stat(resolved.path().c_str(), &info) != 0) return false;
+  identity.device = info.st_dev;
+  identity.inode = info.st_ino;
+  return true;
+}
+
+}  // namespace
+
+bool prefixIsSafe(std::string_view prefix) {
+  return prefix.find_first_of(kForbidden) == std::string_view::npos;
+}
+
+bool inputInOutputSet(std::string_view inputPath, std::string_view prefix) {
+  FileIdentity input;
+  if (!identify(inputPath, input)) return false;
+  const std::string pattern = std::string(prefix) + "*.ASC";
+  bool found = false;
+  // Every match is visited, so the scan always runs to its end.
+  for (files::Status status = files::findFirst(pattern, 0); status == files::kSuccess;
+       status = files::findNext()) {
+    std::string name(12, ' ');
+    files::matchName(name);
+    FileIdentity member;
+    if (identify(name, member) && member.device == input.device && member.inode == input.inode) {
+      found = true;
+    }
+  }
+  return found;
+}
+
+}  // namespace splintra::ui
