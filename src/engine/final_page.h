@@ -1,0 +1,36 @@
+#pragma once
+// The last page of a job. The remainder the splitting pass left in the store is appended to
+// the temporary page file prefix + "068.ASC" (after whatever a file of that name already
+// held); the files of the output set prefix*.ASC are counted, and their number N is the
+// final page's number. The temporary file takes the name of page N, is read back and is
+// written anew under the header of page N.
+//
+// The final page never takes over a name another file holds: when page N's name is taken,
+// the final page takes the lowest free number above N (with N = 0 counted as 1) and carries
+// that number in its header. No file but the job's own final page is read back, deleted or
+// rewritten. When no number up to 999 is free, FatalError (PermissionDenied) names the
+// temporary file, which stays on disk with every line.
+
+#include <string>
+#include <string_view>
+
+#include "engine/line_store.h"
+#include "engine/split_job.h"
+#include "engine/split_progress.h"
+
+namespace splintra::engine {
+
+inline constexpr int kHighestFinalPage = 999;
+
+// prefix + "068.ASC".
+std::string temporaryPageName(std::string_view prefix);
+
+// prefix, "00" below 10 and "0" otherwise, the number, ".ASC", with every blank removed
+// (also any blank of the prefix): page 3 of ABC is ABC003.ASC, page 100 ABC0100.ASC.
+std::string finalPageName(std::string_view prefix, int page);
+
+// Writes the final page from slots 1 to linesRead (the result of splitInput).
+void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRead,
+                       SplitProgress& progress);
+
+}  // namespace splintra::engine

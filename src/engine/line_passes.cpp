@@ -1,0 +1,46 @@
+#include "engine/line_passes.h"
+
+#include "engine/line_reader.h"
+#include "engine/page_writer.h"
+#include "files/text_file.h"
+
+namespace splintra::engine {
+
+ExamineOutcome examineInput(const SplitJob& job, LineStore& store, SplitProgress& progress) {
+  store = LineStore(LineStore::kJobSlots);
+  auto input = files::TextInput::open(job.inputPath);
+  progress.examineStarted(job.inputPath);
+  LineNumber next = 1;
+  while (!atTextEnd(input)) {
+    skipTextLine(input);
+    if (next >= kRefusedLine) {
+      input.close();
+      return ExamineOutcome::TooLarge;
+    }
+    ++next;
+    progress.lineCounted(next);
+  }
+  input.close();
+  return ExamineOutcome::Completed;
+}
+
+LineNumber splitInput(const SplitJob& job, LineStore& store, SplitProgress& progress) {
+  progress.splitStarted(job.inputPath);
+  auto input = files::TextInput::open(job.inputPath);
+  LineNumber n = 1;
+  while (!atTextEnd(input)) {
+    readTextLine(input, store.slot(n));
+    progress.lineRead(n);
+    if (n % kPageLines == 0) {
+      // Line n completes page k and stays in its slot as the first line of page k + 1.
+      const LineNumber page = n / kPageLines;
+      const LineNumber first = page == 1 ? 1 : kPageLines * (page - 1);
+      writePage(job, page, store, first, n - 1, progress);
+    }
+    ++n;
+  }
+  input.close();
+  return n - 1;
+}
+
+}  // namespace splintra::engine

@@ -1,0 +1,139 @@
+#include "engine/line_reader.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "files/fatal_error.h"
+
+namespace splintra::engine {
+namespace {
+
+constexpr std::uint8_t kNul = 0x00;
+constexpr std::uint8_t kLf = 0x0A;
+constexpr std::uint8_t kCr = 0x0D;
+constexpr std::uint8_t kCtrlZ = 0x1A;
+
+constexpr bool isSteering(std::uint8_t b) {
+  return b == kNul || b == kLf || b == kCr || b == kCtrlZ;
+}
+
+// The first byte in [p, end) that steers the line rules, or end. Eight bytes at a time: a
+// word is looked at byte by byte only when one of its bytes lies below 1Bh (all four
+// steering bytes do; of ordinary text only other control characters such as TAB).
+const std::uint8_t* findSteering(const std::uint8_t* p, const std::uint8_t* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  constexpr std::uint64_t kBelow = kOnes * (kCtrlZ + 1);
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if (((word - kBelow) & ~word & kHighs) != 0) {
+      for (int i = 0; i < 8; ++i) {
+        if (isSteering(p[i])) return p + i;
+      }
+    }
+    p += 8;
+  }
+  while (p < end && !isSteering(*p)) ++p;
+  return p;
+}
+
+[[noreturn]] void lineTooLong(const files::TextInput& input) {
+  files::raiseFatal(files::Failure::LineTooLong, input.name());
+}
+
+// Keeps the characters of the line.
+class KeepText {
+ public:
+  explicit KeepText(std::string& line) : line_(line) { line_.clear(); }
+  std::size_t size() const { return line_.size(); }
+  void add(const std::uint8_t* p, std::size_t n) {
+    line_.append(reinterpret_cast<const char*>(p), n);
+  }
+  void finish() {
+    // A line read in pieces (across buffer refills) may have doubled its buffer; give the
+    // slack of a long line back so the store holds no more than its text.
+    if (line_.capacity() - line_.size() > 4096) line_.shrink_to_fit();
+  }
+
+ private:
+  std::string& line_;
+};
+
+// Counts the characters of the line and keeps none.
+class DropText {
+ public:
+  std::size_t size() const { return count_; }
+  void add(const std::uint8_t*, std::size_t n) { count_ += n; }
+  void finish() {}
+
+ private:
+  std::size_t count_ = 0;
+};
+
+template <class Sink>
+void add(files::TextInput& input, Sink& sink, const std::uint8_t* p, std::size_t n) {
+  if (n > kMaxLineLength - sink.size()) lineTooLong(input);
+  sink.add(p, n);
+}
+
+template <class Sink>
+void readLine(files::TextInput& input, Sink& sink) {
+  bool afterOrdinaryLf = false;
+  while (!input.atEnd()) {
+    const std::uint8_t* begin = input.data();
+    const std::uint8_t* end = begin + input.available();
+    const std::uint8_t* stop = findSteering(begin, end);
+    if (stop != begin) {
+      const auto run = static_cast<std::size_t>(stop - begin);
+      add(input, sink, begin, run);
+      input.consume(run);
+      afterOrdinaryLf = false;
+    }
+    if (stop == end) continue;  // refill and go on with the same line
+    switch (*stop) {
+      case kCtrlZ:  // the text ends here; the 1Ah stays unread
+        sink.finish();
+        return;
+      case kNul:
+        input.consume(1);
+        afterOrdinaryLf = false;
+        break;
+      case kLf:
+        add(input, sink, stop, 1);
+        input.consume(1);
+        afterOrdinaryLf = true;
+        break;
+      case kCr:
+        if (afterOrdinaryLf) {
+          add(input, sink, stop, 1);
+          input.consume(1);
+          afterOrdinaryLf = false;
+          break;
+        }
+        input.consume(1);
+        if (!input.atEnd() && *input.data() == kLf) input.consume(1);
+        sink.finish();
+        return;
+    }
+  }
+  sink.finish();  // the physical end closes the last line
+}
+
+}  // namespace
+
+bool atTextEnd(files::TextInput& input) {
+  return input.atEnd() || *input.data() == kCtrlZ;
+}
+
+void readTextLine(files::TextInput& input, std::string& line) {
+  KeepText sink(line);
+  readLine(input, sink);
+}
+
+void skipTextLine(files::TextInput& input) {
+  DropText sink;
+  readLine(input, sink);
+}
+
+}  // namespace splintra::engine

@@ -1,0 +1,33 @@
+#pragma once
+// Cutting a text file into lines.
+//
+// The text runs from the first byte of the file to its physical end or to the first 1Ah
+// (Ctrl-Z), whichever comes first; that byte and everything after it are never read.
+// A CR ends the line and is not part of it; an LF directly after that CR belongs to the
+// line end. Any other LF is an ordinary character, and so is a CR directly after such an
+// ordinary LF (or a run of them). NUL bytes are dropped but count as bytes read: a line of
+// NULs only is an empty line. "Directly after" means the very next byte of the file, so a
+// NUL standing between a CR and an LF (or an ordinary LF and a CR) separates them. Bytes
+// read after the last line end form a last line; a text ending right after a line end has
+// no further line. A line holds at most 32,767 characters.
+
+#include <cstddef>
+#include <string>
+
+#include "files/text_file.h"
+
+namespace splintra::engine {
+
+inline constexpr std::size_t kMaxLineLength = 32767;
+
+// True when no byte of the text remains: the physical end, or a 1Ah next.
+bool atTextEnd(files::TextInput& input);
+
+// Reads the next line into line, replacing what it held. Call only while !atTextEnd(input).
+// A line longer than kMaxLineLength raises FatalError (LineTooLong) naming the file.
+void readTextLine(files::TextInput& input, std::string& line);
+
+// Reads past the next line by the same rules without keeping any of its text.
+void skipTextLine(files::TextInput& input);
+
+}  // namespace splintra::engine

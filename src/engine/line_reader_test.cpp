@@ -1,0 +1,201 @@
+#include "engine/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/engine_test_support.h"
+#include "engine/line_model.h"
+#include "files/fatal_error.h"
+
+namespace splintra::engine {
+namespace {
+
+using testing::ScratchDirectory;
+using testing::writeFile;
+using Lines = std::vector<std::string>;
+
+const std::size_t kBufferSizes[] = {1, 2, 3, 7, 64 * 1024};
+
+// Every line of the file, read with the given buffer size.
+Lines readAll(const std::string& path, std::size_t bufferSize) {
+  auto input = files::TextInput::open(path, bufferSize);
+  Lines lines;
+  while (!atTextEnd(input)) {
+    lines.emplace_back();
+    readTextLine(input, lines.back());
+  }
+  input.close();
+  return lines;
+}
+
+int skipAll(const std::string& path, std::size_t bufferSize) {
+  auto input = files::TextInput::open(path, bufferSize);
+  int count = 0;
+  while (!atTextEnd(input)) {
+    skipTextLine(input);
+    ++count;
+  }
+  return count;
+}
+
+std::string show(const std::string& bytes) {
+  std::string s;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F) {
+      s += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "<%02X>", c);
+      s += hex;
+    }
+  }
+  return s;
+}
+
+struct LineCase {
+  std::string bytes;
+  Lines lines;
+};
+
+using namespace std::string_literals;
+
+const LineCase kLineCases[] = {
+    {""s, {}},
+    {"A\r\nB\r\n"s, {"A", "B"}},
+    {"A\rB"s, {"A", "B"}},
+    {"A\r\r\nB"s, {"A", "", "B"}},
+    {"A\nB\r\n"s, {"A\nB"}},
+    {"A\n\r\nB\r\n"s, {"A\n\r\nB"}},
+    {"\x1a"s
+     "A\r\n"s,
+     {}},
+    // line ends
+    {"A"s, {"A"}},
+    {"A\r"s, {"A"}},
+    {"A\r\n"s, {"A"}},
+    {"\r\n"s, {""}},
+    {"\r"s, {""}},
+    {"\r\r"s, {"", ""}},
+    {"\r\n\r\n"s, {"", ""}},
+    {"A\r\rB"s, {"A", "", "B"}},
+    {"A\r\n\nB"s, {"A", "\nB"}},
+    {"A\r\n\r\nB"s, {"A", "", "B"}},
+    // LF only: one line holding the LFs
+    {"A\nB\nC\n"s, {"A\nB\nC\n"}},
+    {"\n"s, {"\n"}},
+    {"\n\r\n"s, {"\n\r\n"}},
+    // a CR after an ordinary LF (or a run of them) is ordinary; the next CR ends the line
+    {"A\n\rB\r"s, {"A\n\rB"}},
+    {"A\n\n\rB"s, {"A\n\n\rB"}},
+    {"A\n\r\rB"s, {"A\n\r", "B"}},
+    {"A\n\r\r\nB"s, {"A\n\r", "B"}},
+    {"A\n\r\n\rB"s, {"A\n\r\n\rB"}},
+    // Ctrl-Z ends the text wherever it stands
+    {"AB\x1a"
+     "CD\r\n"s,
+     {"AB"}},
+    {"A\r\n\x1a"s, {"A"}},
+    {"A\r\x1a\n"s, {"A"}},
+    {"A\r\n\x1a\r\n"s, {"A"}},
+    {"A\n\x1a\r"s, {"A\n"}},
+    // NUL bytes vanish but count as bytes read
+    {"A\0B\r\n"s, {"AB"}},
+    {"\0\0\r\n"s, {""}},
+    {"\0"s, {""}},
+    {"A\r\n\0"s, {"A", ""}},
+    {"\0\x1a"s, {""}},
+    // a NUL between CR and LF, or between an ordinary LF and a CR, separates them
+    {"A\r\0\nB"s, {"A", "\nB"}},
+    {"A\n\0\rB"s, {"A\n", "B"}},
+    // other control characters are ordinary
+    {"\tA\x1b\x19\r\n"s, {"\tA\x1b\x19"}},
+    {"\xff\x80\x1b\r\n"s, {"\xff\x80\x1b"}},
+};
+
+TEST(ReadTextLine, FollowsTheLineRulesAtEveryBufferSize) {
+  ScratchDirectory dir;
+  for (const auto& c : kLineCases) {
+    writeFile("IN.TXT", c.bytes);
+    EXPECT_EQ(testing::modelLines(c.bytes).lines, c.lines) << "model, bytes " << show(c.bytes);
+    for (std::size_t size : kBufferSizes) {
+      EXPECT_EQ(readAll("IN.TXT", size), c.lines)
+          << "bytes " << show(c.bytes) << ", buffer " << size;
+      EXPECT_EQ(skipAll("IN.TXT", size), static_cast<int>(c.lines.size()))
+          << "bytes " << show(c.bytes) << ", buffer " << size;
+    }
+  }
+}
+
+TEST(ReadTextLine, LongLinesSpanningManyBuffersArriveWhole) {
+  ScratchDirectory dir;
+  std::string a(70000 / 3, 'a');
+  std::string b(20000, 'b');
+  b[100] = '\n';
+  b[101] = '\r';  // ordinary: follows an ordinary LF
+  b[9999] = '\0';
+  std::string expectedB = b;
+  expectedB.erase(9999, 1);
+  writeFile("IN.TXT", a + "\r\n" + b + "\r\n");
+  for (std::size_t size : {std::size_t{7}, std::size_t{4096}, std::size_t{65536}}) {
+    EXPECT_EQ(readAll("IN.TXT", size), (Lines{a, expectedB})) << "buffer " << size;
+  }
+}
+
+TEST(ReadTextLine, ALineOfMoreThan32767CharactersIsFatal) {
+  ScratchDirectory dir;
+  const std::string longest(kMaxLineLength, 'x');
+  // NULs are not characters of the line, LFs and ordinary CRs are.
+  writeFile("OK.TXT", longest + "\0\0\r\n"s + std::string(kMaxLineLength - 2, 'y') + "\n\r\r\n");
+  writeFile("LONG.TXT", "short\r\n" + longest + "x\r\n");
+  writeFile("LONGLF.TXT", std::string(kMaxLineLength, 'x') + "\n");
+  for (std::size_t size : kBufferSizes) {
+    if (size == 1) continue;  // same paths as 2 and 3, only slower
+    EXPECT_EQ(readAll("OK.TXT", size).size(), 2u) << "buffer " << size;
+    for (const char* name : {"LONG.TXT", "LONGLF.TXT"}) {
+      for (bool keep : {true, false}) {
+        try {
+          if (keep) {
+            readAll(name, size);
+          } else {
+            skipAll(name, size);
+          }
+          ADD_FAILURE() << name << " read without error, buffer " << size;
+        } catch (const files::FatalError& e) {
+          EXPECT_EQ(e.failure(), files::Failure::LineTooLong);
+          EXPECT_EQ(e.fileName(), name);
+        }
+      }
+    }
+  }
+}
+
+TEST(ReadTextLine, AgreesWithTheByteModelOnRandomTexts) {
+  ScratchDirectory dir;
+  std::mt19937 random(20240611);
+  const char alphabet[] = {'A', 'b', '\r', '\n', '\0', '\x1a', '\t'};
+  // Ctrl-Z is rare so that most texts run on past their first few lines.
+  std::discrete_distribution<int> pick({8, 4, 6, 6, 2, 1, 1});
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes(random() % 48, ' ');
+    for (char& c : bytes) c = alphabet[pick(random)];
+    writeFile("IN.TXT", bytes);
+    const std::size_t size = 1 + random() % 9;
+    ASSERT_EQ(readAll("IN.TXT", size), testing::modelLines(bytes).lines)
+        << "bytes " << show(bytes) << ", buffer " << size;
+  }
+}
+
+TEST(ReadTextLine, ReadingIntoAUsedStringReplacesItsText) {
+  ScratchDirectory dir;
+  writeFile("IN.TXT", "new\r\n");
+  auto input = files::TextInput::open("IN.TXT");
+  std::string line = "old text that is longer";
+  readTextLine(input, line);
+  EXPECT_EQ(line, "new");
+}
+
+}  // namespace
+}  // namespace splintra::engine

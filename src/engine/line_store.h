@@ -1,0 +1,45 @@
+#pragma once
+// The table of input lines the engine keeps between reading a line and writing it to a
+// page file. Slots are numbered from 1; an empty slot and a slot holding an empty line are
+// the same thing. The table grows when a slot beyond its end is filled, so no line is
+// ever dropped; emptying a slot gives its text's memory back.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace splintra::engine {
+
+using LineNumber = std::int32_t;
+
+class LineStore {
+ public:
+  // Slots at program start, and the size the examination pass re-creates the store with.
+  static constexpr std::size_t kInitialSlots = 5000;
+  static constexpr std::size_t kJobSlots = 4100;
+
+  explicit LineStore(std::size_t slotCount = kInitialSlots);
+
+  std::size_t slotCount() const { return slots_.size(); }
+
+  // The text of slot n; empty for a slot that was never filled or lies beyond the table.
+  std::string_view text(LineNumber n) const;
+  bool isEmpty(LineNumber n) const { return text(n).empty(); }
+
+  // Slot n itself, to be filled in place; the table grows to hold it. n must be 1 or more.
+  std::string& slot(LineNumber n);
+  void set(LineNumber n, std::string_view text) { slot(n).assign(text); }
+
+  // Empties slot n and releases the memory its text held.
+  void clear(LineNumber n);
+
+  // Heap memory held by the texts of all slots (not counting the table itself).
+  std::size_t bytesHeld() const;
+
+ private:
+  std::vector<std::string> slots_;
+};
+
+}  // namespace splintra::engine

@@ -1,0 +1,82 @@
+#include "engine/page_writer.h"
+
+#include <cstdio>
+
+namespace splintra::engine {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kTrailer = "\r\n\r\n\r\n";
+
+// Builds a text while knowing the column its next character will take.
+class ColumnText {
+ public:
+  void put(std::string_view s) {
+    text_ += s;
+    column_ += static_cast<int>(s.size());
+  }
+  void endLine() {
+    text_ += kLineEnd;
+    column_ = 1;
+  }
+  // Blanks until the next character stands in column m; when the line already reaches
+  // beyond m, a line end first and then m - 1 blanks.
+  void blanksTo(int m) {
+    if (m < 1) m = 1;
+    if (column_ > m) endLine();
+    text_.append(static_cast<std::size_t>(m - column_), ' ');
+    column_ = m;
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+  int column_ = 1;
+};
+
+}  // namespace
+
+std::string pageFileName(std::string_view prefix, int page) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%03d", page);
+  std::string name(prefix);
+  name += digits;
+  name += ".ASC";
+  return name;
+}
+
+int headerColumn(int tagLength) {
+  if (tagLength % 2 == 0) return 40 - tagLength / 2;
+  // 40 - L/2 ends in .5: x.5 goes to x when x is even, to x + 1 when x is odd.
+  const int x = 40 - (tagLength + 1) / 2;
+  return x % 2 == 0 ? x : x + 1;
+}
+
+void writePageHeader(files::TextOutput& out, std::string_view tag, int page) {
+  ColumnText header;
+  header.endLine();
+  header.blanksTo(headerColumn(static_cast<int>(tag.size())));
+  header.put(tag);
+  header.blanksTo(kLabelColumn);
+  header.put("Page ");
+  header.put(std::to_string(page));
+  header.endLine();
+  header.endLine();
+  out.write(header.text());
+}
+
+void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first, LineNumber last,
+               SplitProgress& progress) {
+  const std::string name = pageFileName(job.filePrefix, page);
+  auto out = files::TextOutput::create(name);
+  writePageHeader(out, job.headerTag, page);
+  progress.pageFileStarted(name);
+  for (LineNumber n = first; n <= last; ++n) {
+    out.writeLine(store.text(n));
+    store.clear(n);
+  }
+  out.write(kTrailer);
+  out.close();
+}
+
+}  // namespace splintra::engine

@@ -1,0 +1,35 @@
+#pragma once
+// Page files: prefix + three-digit page number + ".ASC" in the current directory, laid out
+// as CR LF, the header line, CR LF, the body lines each ended by CR LF, and three empty
+// lines. The header line holds the tag centred on column 40 and "Page <k>" at column 70.
+
+#include <string>
+#include <string_view>
+
+#include "engine/line_store.h"
+#include "engine/split_job.h"
+#include "engine/split_progress.h"
+#include "files/text_file.h"
+
+namespace splintra::engine {
+
+inline constexpr int kLabelColumn = 70;
+
+// prefix + the page number in three digits with leading zeros + ".ASC".
+std::string pageFileName(std::string_view prefix, int page);
+
+// The column of the tag's first character: 40 - length / 2, a half rounded to the even
+// neighbour (lengths 3, 4 and 5 all give 38).
+int headerColumn(int tagLength);
+
+// Writes the leading empty line, the header line and the empty line after it into a page
+// file that has just been created. A tag reaching beyond column 69 (longer than the form
+// allows) is followed by a line end, and the label starts in column 70 of the next line.
+void writePageHeader(files::TextOutput& out, std::string_view tag, int page);
+
+// Writes regular page `page` from slots first to last, emptying each slot as its line is
+// written, and reports pageFileStarted once the file has been created.
+void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first, LineNumber last,
+               SplitProgress& progress);
+
+}  // namespace splintra::engine

@@ -1,0 +1,28 @@
+#pragma once
+// What the engine tells the screens while it works. Every report is made synchronously
+// from inside the engine, returns at once and must not call back into the engine.
+
+#include <cstdint>
+#include <string_view>
+
+namespace splintra::engine {
+
+class SplitProgress {
+ public:
+  virtual ~SplitProgress() = default;
+
+  // The examination pass has opened the input and is about to read its first line.
+  virtual void examineStarted(std::string_view inputPath) = 0;
+  // A line has been counted; the argument is the count so far plus one.
+  virtual void lineCounted(std::int32_t nextLineNumber) = 0;
+  // The splitting pass is about to open the input.
+  virtual void splitStarted(std::string_view inputPath) = 0;
+  // A line has been read and kept in its slot, before any page is written for it.
+  virtual void lineRead(std::int32_t lineNumber) = 0;
+  // A page file has been created; nothing of its text has been written yet.
+  virtual void pageFileStarted(std::string_view fileName) = 0;
+  // A file of an old output set has just been deleted; the name is padded to 12 characters.
+  virtual void deletingFile(std::string_view paddedName) = 0;
+};
+
+}  // namespace splintra::engine
