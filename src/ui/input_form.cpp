@@ -1,0 +1,48 @@
+#include "ui/input_form.h"
+
+#include "keyboard/field_editor.h"
+#include "screen/text_surface.h"
+#include "ui/colors.h"
+
+namespace splintra::ui {
+
+namespace {
+
+// Letters, digits, the other characters below 128 and the blank; 128-255 refused.
+constexpr std::int16_t kAllowedClasses = 39;
+
+}  // namespace
+
+FieldLayout fieldLayout(FormField field) {
+  switch (field) {
+    case FormField::Path:
+      return {10, 6, 40, true};
+    case FormField::Prefix:
+      return {11, 46, 5, true};
+    case FormField::Tag:
+      break;
+  }
+  return {12, 33, 30, false};
+}
+
+std::string upperCaseAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+std::string enterField(FormField field) {
+  const FieldLayout layout = fieldLayout(field);
+  std::string buffer(static_cast<std::size_t>(layout.width), ' ');
+  int length = 0;
+  screen::placeCursor(layout.row, layout.column);
+  keyboard::configureField(" ", 0, -1, -1, screen::kSystemDisplayOptions.fastWrite);
+  // Whichever key ended the edit, the text as it stands is taken.
+  (void)keyboard::editField(buffer, length, kAllowedClasses, 0, attributeOf(PanelColors));
+  screen::setCursorVisible(false);
+  std::string value = buffer.substr(0, static_cast<std::size_t>(length));
+  return layout.upperCase ? upperCaseAscii(std::move(value)) : value;
+}
+
+}  // namespace splintra::ui

@@ -1,0 +1,52 @@
+#pragma once
+// The whole run as one loop of states: start-up, the three fields, the examination and the
+// splitting of the input, the closing question, and the exit. Every return to an earlier
+// field is a transition of the loop, never a nested call.
+//
+// The flow draws only into screen::display() and reads keys only through keyboard::waitKey();
+// it never touches the terminal, so it runs the same in the program and in a test.
+
+#include <cstdint>
+
+#include "engine/line_store.h"
+#include "engine/split_job.h"
+#include "ui/main_screen.h"
+#include "ui/progress_screen.h"
+
+namespace splintra::ui {
+
+enum class FlowState {
+  StartUp,
+  PathEntry,
+  PrefixEntry,
+  TagEntry,
+  Examining,
+  Splitting,
+  AnotherFile,
+  Exit,
+};
+
+class ScreenFlow {
+ public:
+  ScreenFlow();
+
+  // Runs from start-up to exit and gives the exit status: 0 on every orderly way out.
+  int run();
+
+ private:
+  FlowState step(FlowState state);
+  FlowState startUp();
+  FlowState pathEntry();
+  FlowState prefixEntry();
+  FlowState tagEntry();
+  FlowState examining();
+  FlowState splitting();
+  FlowState anotherFile();
+
+  engine::SplitJob job_;
+  engine::LineStore store_;
+  ProgressScreen progress_;
+  DrawingState drawing_;
+};
+
+}  // namespace splintra::ui
