@@ -16,8 +16,7 @@ void writeAt(std::string_view text, int row, int column, int attribute,
     const long index = start + static_cast<long>(i);
     if (index < 0) continue;
     if (index >= kCellCount) break;
-    cells[static_cast<std::size_t>(index)] =
-        ScreenCell{static_cast<std::uint8_t>(text[i]), attr};
+    cells[static_cast<std::size_t>(index)] = ScreenCell{static_cast<std::uint8_t>(text[i]), attr};
   }
 }
 
@@ -37,12 +36,20 @@ void placeCursor(int row, int column) {
   display().cursor().column = column;
 }
 
-void setCursorVisible(bool visible) { display().cursor().visible = visible; }
+void setCursorVisible(bool visible) {
+  display().cursor().visible = visible;
+}
 
-void setCursorShape(CursorShape shape) { display().cursor().shape = shape; }
+void setCursorShape(CursorShape shape) {
+  display().cursor().shape = shape;
+}
 
-CursorShape cursorShape() { return display().cursor().shape; }
+CursorShape cursorShape() {
+  return display().cursor().shape;
+}
 
-void soundBell() { display().ringBell(); }
+void soundBell() {
+  display().ringBell();
+}
 
 }  // namespace splintra::screen
