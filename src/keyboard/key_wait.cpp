@@ -1,0 +1,46 @@
+#include "keyboard/key_wait.h"
+
+#include <stdexcept>
+
+#include "screen/display.h"
+
+namespace splintra::keyboard {
+
+namespace {
+
+KeySource* installedSource = nullptr;
+bool insertOn = false;
+
+constexpr std::int16_t kInsertScan = 82;
+
+}  // namespace
+
+void setKeySource(KeySource* source) {
+  installedSource = source;
+}
+
+KeySource* keySource() {
+  return installedSource;
+}
+
+KeyCode waitKey() {
+  screen::display().present(screen::FrameMoment::KeyWait);
+  if (installedSource == nullptr) throw std::logic_error("waitKey: no key source installed");
+  const KeyCode key = installedSource->nextKey();
+  if (key.charCode == 0 && key.scanCode == kInsertScan) flipInsertState();
+  return key;
+}
+
+bool insertState() {
+  return insertOn;
+}
+
+void flipInsertState() {
+  insertOn = !insertOn;
+}
+
+void setInsertState(bool on) {
+  insertOn = on;
+}
+
+}  // namespace splintra::keyboard
