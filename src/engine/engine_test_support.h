@@ -92,4 +92,28 @@ class RecordingProgress : public SplitProgress {
   }
 };
 
+// "L1", "L2", ... one per line, each ended by CR LF.
+inline std::string numberedLines(int count) {
+  std::string text;
+  for (int n = 1; n <= count; ++n) text += "L" + std::to_string(n) + "\r\n";
+  return text;
+}
+
+// The bytes of a page file: the header block around headerLine, the body lines (each with
+// CR LF) and the given number of empty lines after them.
+inline std::string pageBytes(std::string_view headerLine, const std::vector<std::string>& body,
+                             int trailingEmptyLines = 3) {
+  std::string bytes = "\r\n" + std::string(headerLine) + "\r\n\r\n";
+  for (const auto& line : body) bytes += line + "\r\n";
+  for (int i = 0; i < trailingEmptyLines; ++i) bytes += "\r\n";
+  return bytes;
+}
+
+// "L<first>" to "L<last>".
+inline std::vector<std::string> numberedRange(int first, int last) {
+  std::vector<std::string> lines;
+  for (int n = first; n <= last; ++n) lines.push_back("L" + std::to_string(n));
+  return lines;
+}
+
 }  // namespace splintra::engine::testing

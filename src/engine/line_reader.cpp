@@ -53,7 +53,7 @@ class KeepText {
   void finish() {
     // A line read in pieces (across buffer refills) may have doubled its buffer; give the
     // slack of a long line back so the store holds no more than its text.
-    if (line_.capacity() - line_.size() > 4096) line_.shrink_to_fit();
+    if (line_.capacity() - line_.size() > line_.size() / 32 + 64) line_.shrink_to_fit();
   }
 
  private:

@@ -1,0 +1,54 @@
+#include "engine/line_store.h"
+
+#include <gtest/gtest.h>
+
+namespace splintra::engine {
+namespace {
+
+TEST(LineStore, SlotsAreNumberedFromOneAndStartEmpty) {
+  LineStore store(3);
+  EXPECT_EQ(store.slotCount(), 3u);
+  store.set(1, "one");
+  store.set(3, "three");
+  EXPECT_EQ(store.text(1), "one");
+  EXPECT_TRUE(store.isEmpty(2));
+  EXPECT_EQ(store.text(3), "three");
+  EXPECT_TRUE(store.isEmpty(0));
+  EXPECT_TRUE(store.isEmpty(4));  // beyond the table: nothing there
+  EXPECT_EQ(store.slotCount(), 3u);
+  EXPECT_THROW(store.slot(0), std::out_of_range);
+}
+
+TEST(LineStore, GrowsInsteadOfDroppingALine) {
+  LineStore store(3);
+  store.set(2, "kept");
+  store.set(5000, "far out");
+  EXPECT_GE(store.slotCount(), 5000u);
+  EXPECT_EQ(store.text(2), "kept");
+  EXPECT_EQ(store.text(5000), "far out");
+  EXPECT_TRUE(store.isEmpty(4999));
+}
+
+TEST(LineStore, EmptyingASlotReleasesItsMemory) {
+  LineStore store(4);
+  store.set(1, std::string(20000, 'x'));
+  store.set(2, "short");
+  EXPECT_GE(store.bytesHeld(), 20000u);
+  store.clear(1);
+  EXPECT_TRUE(store.isEmpty(1));
+  EXPECT_EQ(store.bytesHeld(), 0u);  // "short" lives inside its slot
+  EXPECT_EQ(store.text(2), "short");
+}
+
+TEST(LineStore, ReCreatingEmptiesEverySlot) {
+  LineStore store;
+  EXPECT_EQ(store.slotCount(), LineStore::kInitialSlots);
+  store.set(7, std::string(1000, 'y'));
+  store = LineStore(LineStore::kJobSlots);
+  EXPECT_EQ(store.slotCount(), 4100u);
+  EXPECT_TRUE(store.isEmpty(7));
+  EXPECT_EQ(store.bytesHeld(), 0u);
+}
+
+}  // namespace
+}  // namespace splintra::engine
