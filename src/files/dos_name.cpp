@@ -83,7 +83,7 @@ std::string ResolvedName::requestedPath() const {
   return join(directory, requestedLeaf);
 }
 
-ResolvedName resolveDosName(std::string_view name) {
+ResolvedName resolveDosName(std::string_view name, bool findLeaf) {
   ResolvedName resolved;
 
   if (name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':') name.remove_prefix(2);
@@ -136,6 +136,10 @@ ResolvedName resolveDosName(std::string_view name) {
   }
 
   resolved.directory = std::move(directory);
+  if (!findLeaf) {
+    resolved.leaf.assign(leaf);
+    return resolved;
+  }
   if (leaf == "." || leaf == "..") {
     resolved.leaf.assign(leaf);
     resolved.leafFound = true;

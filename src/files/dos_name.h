@@ -47,7 +47,8 @@ struct ResolvedName {
   std::string requestedPath() const;
 };
 
-// Resolves a name already cleaned by cleanDosName.
-ResolvedName resolveDosName(std::string_view cleanedName);
+// Resolves a name already cleaned by cleanDosName. With findLeaf false only the directory
+// part is looked up (for a wildcard pattern); the leaf stays as given and not found.
+ResolvedName resolveDosName(std::string_view cleanedName, bool findLeaf = true);
 
 }  // namespace splintra::files

@@ -25,6 +25,7 @@ inline constexpr Status kNotSameDevice = 17;
 inline constexpr Status kNoMoreFiles = 18;
 
 // DOS attribute bits for the scan's mask.
+inline constexpr std::int16_t kAttrReadOnly = 1;
 inline constexpr std::int16_t kAttrHidden = 2;
 inline constexpr std::int16_t kAttrSystem = 4;
 inline constexpr std::int16_t kAttrVolume = 8;

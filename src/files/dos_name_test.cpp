@@ -1,0 +1,66 @@
+#include "files/dos_name.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "files/scratch_directory.h"
+
+namespace splintra::files {
+namespace {
+
+TEST(DosNameTest, NamesAreCutAtNulAndTo79CharactersWithoutTrailingBlanks) {
+  using namespace std::string_literals;
+  const struct {
+    std::string given;
+    std::string cleaned;
+  } cases[] = {
+      {"ABC001.ASC", "ABC001.ASC"},
+      {"ABC001.ASC  ", "ABC001.ASC"},
+      {"  ABC.TXT", "  ABC.TXT"},  // only trailing blanks go
+      {"ABC.TXT\0IGNORED"s, "ABC.TXT"},
+      {"ABC \0X"s, "ABC"},
+      {"\0ABC"s, ""},
+      {"   ", ""},
+      {std::string(79, 'A') + "B", std::string(79, 'A')},
+      {std::string(78, 'A') + "  X", std::string(78, 'A')},  // cut first, then the blanks
+  };
+  for (const auto& c : cases) EXPECT_EQ(cleanDosName(c.given), c.cleaned) << c.given;
+}
+
+TEST(DosNameTest, ComponentsResolveExactlyFirstElseIgnoringCase) {
+  testing::ScratchDirectory scratch;
+  testing::CurrentDirectoryGuard inScratch(scratch.path());
+  std::filesystem::create_directories("Docs/Old");
+  testing::writeFile("Docs/Old/a.txt", "");
+  testing::writeFile("Docs/Old/A.TXT", "");
+  testing::writeFile("Docs/Old/Mixed.Txt", "");
+
+  const struct {
+    const char* name;
+    const char* path;
+    bool found;
+  } cases[] = {
+      {"DOCS/OLD/A.TXT", "./Docs/Old/A.TXT", true},  // the exact entry wins
+      {"docs\\old\\a.txt", "./Docs/Old/a.txt", true},
+      {"C:DOCS\\OLD\\MIXED.TXT", "./Docs/Old/Mixed.Txt", true},
+      {"D:\\", "/.", true},
+      {"DOCS//OLD/./MIXED.TXT", "./Docs/Old/./Mixed.Txt", true},
+      {"DOCS/OLD/NEW.TXT", "./Docs/Old/NEW.TXT", false},
+      {"DOCS/", "./Docs/.", true},
+  };
+  for (const auto& c : cases) {
+    const ResolvedName resolved = resolveDosName(c.name);
+    EXPECT_EQ(resolved.directoryError, 0) << c.name;
+    EXPECT_EQ(resolved.path(), c.path) << c.name;
+    EXPECT_EQ(resolved.leafFound, c.found) << c.name;
+  }
+  EXPECT_EQ(resolveDosName("DOCS/OLD/NEW.TXT").requestedPath(), "./Docs/Old/NEW.TXT");
+  EXPECT_EQ(resolveDosName("DOCS/OLD/new.txt").requestedPath(), "./Docs/Old/new.txt");
+  EXPECT_EQ(resolveDosName("DOCS/NONE/A.TXT").directoryError, ENOENT);
+  EXPECT_EQ(resolveDosName("DOCS/OLD/A.TXT/B").directoryError, ENOTDIR);
+}
+
+}  // namespace
+}  // namespace splintra::files

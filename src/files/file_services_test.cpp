@@ -1,0 +1,413 @@
+#include "files/file_services.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "files/fatal_error.h"
+#include "files/scratch_directory.h"
+#include "files/text_file.h"
+
+namespace splintra::files {
+namespace {
+
+using namespace std::string_literals;
+using testing::CurrentDirectoryGuard;
+using testing::entriesOf;
+using testing::readFile;
+using testing::ScratchDirectory;
+using testing::writeFile;
+
+namespace fs = std::filesystem;
+
+class FileServicesTest : public ::testing::Test {
+ protected:
+  ScratchDirectory scratch_;
+  CurrentDirectoryGuard inScratch_{scratch_.path()};
+};
+
+// Every name the scan delivers, in order, with matchName's text cut to its count.
+std::vector<std::string> scanAll(std::string_view pattern, std::int16_t mask = 0) {
+  std::vector<std::string> names;
+  for (Status status = findFirst(pattern, mask); status == kSuccess; status = findNext()) {
+    std::string target(12, ' ');
+    names.push_back(target.substr(0, matchName(target)));
+    if (names.size() > 1000) break;
+  }
+  return names;
+}
+
+// The entries of the current directory that are in wanted, in directory order.
+std::vector<std::string> inDirectoryOrder(const std::set<std::string>& wanted) {
+  std::vector<std::string> names;
+  for (const std::string& name : entriesOf(".")) {
+    if (wanted.count(name) != 0) names.push_back(name);
+  }
+  return names;
+}
+
+TEST_F(FileServicesTest, FileExistsOnlyForAPlainFileThatOpens) {
+  writeFile("REPORT.TXT", "x");
+  fs::create_directory("Docs");
+  writeFile("Docs/Inner.txt", "x");
+  ASSERT_EQ(::mkfifo("PIPE.TXT", 0644), 0);
+  ASSERT_EQ(::symlink("REPORT.TXT", "LINK.TXT"), 0);
+  ASSERT_EQ(::symlink("GONE.TXT", "DANGLING.TXT"), 0);
+  writeFile("LOCKED.TXT", "x");
+  ASSERT_EQ(::chmod("LOCKED.TXT", 0444), 0);
+
+  const struct {
+    std::string name;
+    bool exists;
+  } cases[] = {
+      {"REPORT.TXT", true},
+      {"report.txt", true},
+      {"REPORT.TXT    ", true},
+      {"REPORT.TXT\0MORE"s, true},
+      {"DOCS\\INNER.TXT", true},
+      {"C:docs/inner.TXT", true},
+      {scratch_ / "DOCS/INNER.TXT", true},
+      {"LINK.TXT", true},    // links are followed
+      {"LOCKED.TXT", true},  // read-only files open for reading
+      {"", false},
+      {"   ", false},
+      {"MISSING.TXT", false},
+      {"DOCS", false},
+      {"NODIR/REPORT.TXT", false},
+      {"REPORT.TXT/X", false},
+      {"PIPE.TXT", false},  // answers at once, without waiting for a writer
+      {"DANGLING.TXT", false},
+      {"/dev/null", false},
+      {"REPORT.*", false},  // no wildcards here
+  };
+  for (const auto& c : cases) EXPECT_EQ(fileExists(c.name), c.exists) << '"' << c.name << '"';
+}
+
+TEST_F(FileServicesTest, ScanDeliversOnlyPlainFilesWithDosNamesInDirectoryOrder) {
+  for (const char* name : {"ABC001.ASC", "ABC002.ASC", "ABC068.ASC", "ABCNOTES.TXT", "abc003.asc",
+                           ".ABC004.ASC", "ABC0000005.ASC", "ABC 006.ASC", "XYZ001.ASC"}) {
+    writeFile(name, "x");
+  }
+  writeFile("ABC007.ASC", "x");
+  ASSERT_EQ(::chmod("ABC007.ASC", 0444), 0);  // read-only files are plain files too
+  fs::create_directory("ABC008.ASC");
+  ASSERT_EQ(::mkfifo("ABC009.ASC", 0644), 0);
+  ASSERT_EQ(::symlink("ABC001.ASC", "ABC010.ASC"), 0);
+  ASSERT_EQ(::symlink("NOWHERE", "ABC011.ASC"), 0);
+
+  const std::vector<std::string> expected = inDirectoryOrder(
+      {"ABC001.ASC", "ABC002.ASC", "ABC068.ASC", "abc003.asc", "ABC007.ASC", "ABC010.ASC"});
+  EXPECT_EQ(scanAll("ABC*.ASC"), expected);
+  EXPECT_EQ(scanAll("abc*.asc   "), expected);
+
+  // The scan stays ended.
+  EXPECT_EQ(findNext(), kNoMoreFiles);
+  EXPECT_EQ(findNext(), kNoMoreFiles);
+
+  // The mask widens the scan to directories and system files.
+  EXPECT_EQ(
+      scanAll("ABC00?.ASC", kAttrDirectory),
+      inDirectoryOrder({"ABC001.ASC", "ABC002.ASC", "abc003.asc", "ABC007.ASC", "ABC008.ASC"}));
+  EXPECT_EQ(scanAll("ABC009.ASC", kAttrSystem), std::vector<std::string>{"ABC009.ASC"});
+  EXPECT_EQ(scanAll("ABC009.ASC", 0), std::vector<std::string>{});
+}
+
+TEST_F(FileServicesTest, ScanStatusesForEmptyMissingAndUnmatchedPatterns) {
+  writeFile("ABC001.ASC", "x");
+  fs::create_directory("Sub");
+  writeFile("Sub/ABC002.ASC", "x");
+
+  EXPECT_EQ(findFirst("", 0), kEmptyPattern);
+  EXPECT_EQ(findFirst("   ", 0), kEmptyPattern);
+  EXPECT_EQ(findFirst("\0ABC*.ASC"s, 0), kEmptyPattern);
+  EXPECT_NE(findFirst("NOTHING*.*", 0), kSuccess);
+  EXPECT_EQ(findFirst("NODIR/*.*", 0), kPathNotFound);
+  EXPECT_EQ(findFirst("ABC001.ASC/*.*", 0), kPathNotFound);
+  EXPECT_EQ(scanAll("SUB\\abc*.ASC"), std::vector<std::string>{"ABC002.ASC"});
+  EXPECT_EQ(scanAll(scratch_ / "sub/*.*"), std::vector<std::string>{"ABC002.ASC"});
+
+  // An empty pattern leaves the running scan as it was.
+  ASSERT_EQ(findFirst("*.ASC", 0), kSuccess);
+  EXPECT_EQ(findFirst("", 0), kEmptyPattern);
+  std::string target(12, ' ');
+  EXPECT_EQ(matchName(target), 10);
+  EXPECT_EQ(target, "ABC001.ASC  ");
+
+  // A failed findFirst leaves no match current.
+  EXPECT_EQ(findFirst("NODIR/*.*", 0), kPathNotFound);
+  target = std::string(12, '-');
+  EXPECT_EQ(matchName(target), 0);
+  EXPECT_EQ(target, std::string(12, '-'));
+  EXPECT_NE(findNext(), kSuccess);
+}
+
+TEST_F(FileServicesTest, OverlongPatternsAreCutTo79Characters) {
+  writeFile("ABC001.ASC", "x");
+  writeFile("ABCX", "x");
+  std::string pattern;
+  for (int i = 0; i < 37; ++i) pattern += "./";
+  pattern += "/ABC*.ASC";  // 75 characters before "ABC*": the cut leaves names without extension
+  ASSERT_GT(pattern.size(), 79u);
+  EXPECT_EQ(scanAll(pattern), std::vector<std::string>{"ABCX"});
+}
+
+TEST_F(FileServicesTest, DeletingEachMatchDoesNotDisturbTheScan) {
+  std::set<std::string> names;
+  for (int i = 1; i <= 12; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "ABC%03d.ASC", i);
+    writeFile(name, "x");
+    names.insert(name);
+  }
+  writeFile("KEEP.TXT", "x");
+  const std::vector<std::string> expected = inDirectoryOrder(names);
+
+  std::vector<std::string> delivered;
+  for (Status status = findFirst("ABC*.ASC", 0); status == kSuccess; status = findNext()) {
+    std::string target(12, ' ');
+    delivered.push_back(target.substr(0, matchName(target)));
+    EXPECT_EQ(deleteFile(target), kSuccess) << target;  // padded with blanks, as callers do
+    ASSERT_LE(delivered.size(), names.size());
+  }
+  EXPECT_EQ(delivered, expected);
+  EXPECT_EQ(entriesOf("."), std::vector<std::string>{"KEEP.TXT"});
+}
+
+TEST_F(FileServicesTest, AMatchDeletedBeforeItsTurnIsNotDelivered) {
+  for (const char* name : {"ABC001.ASC", "ABC002.ASC", "ABC003.ASC"}) writeFile(name, "x");
+  const std::vector<std::string> order =
+      inDirectoryOrder({"ABC001.ASC", "ABC002.ASC", "ABC003.ASC"});
+  ASSERT_EQ(findFirst("ABC*.ASC", 0), kSuccess);
+  ASSERT_EQ(deleteFile(order[1]), kSuccess);
+  std::vector<std::string> delivered{order[0]};
+  while (findNext() == kSuccess) {
+    std::string target(12, ' ');
+    delivered.push_back(target.substr(0, matchName(target)));
+  }
+  EXPECT_EQ(delivered, (std::vector<std::string>{order[0], order[2]}));
+}
+
+TEST_F(FileServicesTest, MatchNameWritesOverTheFrontOfTheTarget) {
+  writeFile("ABC001.ASC", "x");
+  writeFile("ABCDE001.ASC", "x");
+  writeFile("NOEXT", "x");
+
+  std::string shortTarget(11, ' ');
+  ASSERT_EQ(findFirst("ABC001.ASC", 0), kSuccess);
+  EXPECT_EQ(matchName(shortTarget), -1);
+  EXPECT_EQ(shortTarget, std::string(11, ' '));
+
+  const struct {
+    const char* pattern;
+    std::string target;
+    int count;
+    std::string after;
+  } cases[] = {
+      {"ABC001.ASC", std::string(12, ' '), 10, "ABC001.ASC  "},
+      {"ABCDE*.ASC", std::string(12, ' '), 12, "ABCDE001.ASC"},
+      {"NOEXT", std::string(12, ' '), 5, "NOEXT       "},
+      {"ABC001.ASC", "xxxxxxxxxxxxxxx", 10, "ABC001.ASCxxxxx"},
+  };
+  for (auto c : cases) {
+    ASSERT_EQ(findFirst(c.pattern, 0), kSuccess) << c.pattern;
+    EXPECT_EQ(matchName(c.target), c.count) << c.pattern;
+    EXPECT_EQ(c.target, c.after) << c.pattern;
+  }
+  // At the end no match is current: nothing is written.
+  EXPECT_EQ(findNext(), kNoMoreFiles);
+  std::string target(12, '-');
+  EXPECT_EQ(matchName(target), 0);
+  EXPECT_EQ(target, std::string(12, '-'));
+}
+
+TEST_F(FileServicesTest, DeleteFileStatuses) {
+  writeFile("LOCKED.ASC", "x");
+  ASSERT_EQ(::chmod("LOCKED.ASC", 0444), 0);
+  fs::create_directory("ADIR");
+  writeFile("ABC001.ASC", "x");
+  writeFile("TARGET.TXT", "x");
+  ASSERT_EQ(::symlink("TARGET.TXT", "LINK.ASC"), 0);
+
+  const struct {
+    std::string name;
+    Status status;
+  } cases[] = {
+      {"", kFileNotFound},
+      {"MISSING.ASC", kFileNotFound},
+      {"ABC*.ASC", kFileNotFound},  // wildcards are not expanded
+      {"NODIR/ABC001.ASC", kPathNotFound},
+      {"ABC001.ASC/X", kPathNotFound},
+      {"ADIR", kAccessDenied},
+      {"locked.asc", kAccessDenied},  // read-only, and we are likely root
+      {"LINK.ASC", kSuccess},         // the link goes, not what it points at
+      {"abc001.asc   ", kSuccess},
+  };
+  for (const auto& c : cases) EXPECT_EQ(deleteFile(c.name), c.status) << '"' << c.name << '"';
+  EXPECT_EQ(readFile("LOCKED.ASC"), "x");
+  EXPECT_TRUE(fs::is_directory("ADIR"));
+  EXPECT_EQ(readFile("TARGET.TXT"), "x");
+  EXPECT_FALSE(fs::exists(fs::symlink_status("LINK.ASC")));
+  EXPECT_FALSE(fs::exists("ABC001.ASC"));
+
+  const std::string longName(79, 'L');
+  writeFile(longName, "x");
+  EXPECT_EQ(deleteFile(longName + "IGNORED"), kSuccess);
+  EXPECT_FALSE(fs::exists(longName));
+}
+
+TEST_F(FileServicesTest, RenameNeverReplacesAndChangesNothingWhenRefused) {
+  writeFile("ABC068.ASC", "last page");
+  writeFile("ABC003.ASC", "taken");
+  writeFile("abc004.asc", "taken in other case");
+  fs::create_directory("Sub");
+
+  const struct {
+    std::string from;
+    std::string to;
+    Status status;
+  } refused[] = {
+      {"ABC068.ASC", "ABC003.ASC", kAccessDenied},
+      {"ABC068.ASC", "ABC004.ASC", kAccessDenied},
+      {"ABC068.ASC", "abc068.ASC", kAccessDenied},  // its own name in another case
+      {"ABC068.ASC", "SUB", kAccessDenied},
+      {"", "ABC005.ASC", kFileNotFound},
+      {"ABC068.ASC", "", kFileNotFound},
+      {"ABC068.ASC", "   ", kFileNotFound},
+      {"MISSING.ASC", "ABC005.ASC", kFileNotFound},
+      {"NODIR/ABC068.ASC", "ABC005.ASC", kPathNotFound},
+      {"ABC068.ASC", "NODIR/ABC005.ASC", kPathNotFound},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(renameFile(c.from, c.to), c.status) << c.from << " -> " << c.to;
+  }
+  EXPECT_EQ(readFile("ABC068.ASC"), "last page");
+  EXPECT_EQ(readFile("ABC003.ASC"), "taken");
+  EXPECT_EQ(readFile("abc004.asc"), "taken in other case");
+  EXPECT_EQ(entriesOf("Sub"), std::vector<std::string>{});
+
+  EXPECT_EQ(renameFile("abc068.asc  ", "ABC005.ASC  "), kSuccess);
+  EXPECT_FALSE(fs::exists("ABC068.ASC"));
+  EXPECT_EQ(readFile("ABC005.ASC"), "last page");
+
+  // A path to another directory of the same drive moves the file there.
+  EXPECT_EQ(renameFile("ABC005.ASC", "SUB\\MOVED.ASC"), kSuccess);
+  EXPECT_EQ(readFile("Sub/MOVED.ASC"), "last page");
+}
+
+// A directory on another file system than the scratch directory, or empty.
+class OtherDevice {
+ public:
+  explicit OtherDevice(const ScratchDirectory& scratch) : mountPoint_(scratch / "other") {
+    fs::create_directory(mountPoint_);
+    if (::mount("tmpfs", mountPoint_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") == 0) {
+      mounted_ = true;
+    } else {
+      error_ = errno;
+    }
+  }
+  ~OtherDevice() {
+    if (mounted_) ::umount2(mountPoint_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  int error() const { return error_; }
+  const std::string& path() const { return mountPoint_; }
+
+ private:
+  std::string mountPoint_;
+  bool mounted_ = false;
+  int error_ = 0;
+};
+
+TEST_F(FileServicesTest, RenameAcrossFileSystemsIsNotTheSameDevice) {
+  OtherDevice other(scratch_);
+  if (!other.mounted()) {
+    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(other.error())
+                 << "); no second device to rename onto";
+  }
+  writeFile("ABC068.ASC", "x");
+  EXPECT_EQ(renameFile("ABC068.ASC", "OTHER/ABC003.ASC"), kNotSameDevice);
+  EXPECT_EQ(readFile("ABC068.ASC"), "x");
+}
+
+TEST(RemoveCharsTest, RemovesEveryOccurrenceAndKeepsTheTextsLength) {
+  const struct {
+    std::string text;
+    std::string chars;
+    int length;
+    std::string after;
+  } cases[] = {
+      {"ABC00 5.ASC", " ", 10, "ABC005.ASCC"},
+      {"   ", " ", 0, "   "},
+      {"", " ", 0, ""},
+      {"AB", "", 2, "AB"},
+      {"A  B", " ", 2, "AB B"},  // a run vanishes; the tail keeps what it held
+      {"A-B C", " -", 3, "ABC C"},
+      {"ABC", "XYZ", 3, "ABC"},
+      {"AAA", "A", 0, "AAA"},
+  };
+  for (auto c : cases) {
+    const std::string before = c.text;
+    EXPECT_EQ(removeChars(c.text, c.chars), c.length) << '"' << before << '"';
+    EXPECT_EQ(c.text, c.after) << '"' << before << '"';
+  }
+}
+
+// Runs body in a child process that has no root privileges; gives its exit status, or
+// -1 when the privileges could not be dropped.
+int runUnprivileged(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(255);
+    ::_exit(body());
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 254;
+  return WEXITSTATUS(status) == 255 ? -1 : WEXITSTATUS(status);
+}
+
+TEST_F(FileServicesTest, DirectoriesWithoutReadOrWritePermission) {
+  // Root passes by the permission bits, so the checks run in a child without root.
+  fs::create_directory("NOREAD");
+  writeFile("NOREAD/INSIDE.TXT", "x");
+  fs::create_directory("NOWRITE");
+  writeFile("NOWRITE/STAYS.TXT", "x");
+  ASSERT_EQ(::chmod("NOREAD/INSIDE.TXT", 0644), 0);
+  ASSERT_EQ(::chmod("NOWRITE/STAYS.TXT", 0666), 0);
+  ASSERT_EQ(::chmod("NOREAD", 0333), 0);
+  ASSERT_EQ(::chmod("NOWRITE", 0555), 0);
+  ASSERT_EQ(::chmod(scratch_.path().c_str(), 0755), 0);
+
+  const int failed = runUnprivileged([] {
+    if (findFirst("NOREAD/*.*", 0) == kSuccess) return 1;  // cannot be listed
+    if (!fileExists("NOREAD/INSIDE.TXT")) return 2;        // the exact name still opens
+    if (deleteFile("NOWRITE/STAYS.TXT") != kAccessDenied) return 3;
+    if (renameFile("NOWRITE/STAYS.TXT", "NOWRITE/MOVED.TXT") != kAccessDenied) return 4;
+    if (renameFile("NOWRITE/STAYS.TXT", "MOVED.TXT") != kAccessDenied) return 5;
+    try {
+      TextOutput::create("NOWRITE/NEW.TXT");
+      return 6;
+    } catch (const FatalError& error) {
+      if (error.failure() != Failure::PermissionDenied) return 7;
+    }
+    return 0;
+  });
+  if (failed == -1) GTEST_SKIP() << "cannot drop root privileges here to show permission refusals";
+  EXPECT_EQ(failed, 0) << "check " << failed << " failed";
+  EXPECT_TRUE(fs::exists("NOWRITE/STAYS.TXT"));
+  ASSERT_EQ(::chmod("NOREAD", 0755), 0);
+  ASSERT_EQ(::chmod("NOWRITE", 0755), 0);
+}
+
+}  // namespace
+}  // namespace splintra::files
