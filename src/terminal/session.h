@@ -38,17 +38,19 @@ bool active();
 int signalWakeFd();
 
 // Handles the signals recorded since the last call, and drains the pipe:
-//   SIGWINCH  -> a full repaint is requested (see takeRepaintRequest()),
-//   SIGCONT   -> raw mode and the screen modes are applied again, and a full
-//                repaint is requested,
-//   SIGTERM, SIGHUP, SIGINT, SIGQUIT -> stop(), then _exit(128 + signal).
+//   SIGTERM, SIGHUP, SIGINT, SIGQUIT -> stop(), then _exit(128 + signal),
+//   SIGCONT   -> raw mode and the screen modes are applied again, then the
+//                repaint handler runs,
+//   SIGWINCH  -> the repaint handler runs (the window size may have changed).
 // Cheap when nothing is pending; safe to call before start().
 void serviceSignals();
 
-// Returns true once after serviceSignals() saw a signal that needs the whole
-// screen sent again (window size change, return from suspension), or after
-// start(). The presenter asks this before each frame.
-bool takeRepaintRequest();
+// The function serviceSignals() calls when the whole screen must be sent
+// again. The display installs one that re-reads the window size and sends
+// its last frame in full. It is never called from a signal handler, and not
+// while it is already running. nullptr removes it.
+using RepaintHandler = void (*)(void* context);
+void setRepaintHandler(RepaintHandler handler, void* context);
 
 // Current terminal size in cells from TIOCGWINSZ on standard output;
 // false when it cannot be read.

@@ -1,0 +1,235 @@
+#include "terminal/session.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace splintra::terminal {
+namespace {
+
+// Alternate screen, autowrap off (so the bottom-right cell never scrolls), cursor hidden.
+constexpr char kEnterModes[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
+// Colours reset, cursor shape reset, cursor shown, autowrap on, alternate screen left.
+constexpr char kRestoreModes[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+
+constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int kNoticeSignals[] = {SIGWINCH, SIGCONT};
+constexpr int kMaxSignal = 65;
+
+// Shared with the handlers: only flags, the saved settings and the pipe's write end.
+volatile std::sig_atomic_t gActive = 0;
+volatile std::sig_atomic_t gPending[kMaxSignal] = {};
+volatile std::sig_atomic_t gWakeWriteFd = -1;
+struct termios gSaved {};
+
+int gWakeReadFd = -1;
+struct sigaction gPrevious[kMaxSignal] {};
+bool gAtExitRegistered = false;
+RepaintHandler gRepaint = nullptr;
+void* gRepaintContext = nullptr;
+bool gInRepaint = false;
+
+// Writes all of the bytes unless the descriptor fails; async-signal-safe.
+void writeAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+// Everything the terminal needs to be as it was; only async-signal-safe calls.
+void emergencyRestore() {
+  writeAll(STDOUT_FILENO, kRestoreModes, sizeof kRestoreModes - 1);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
+}
+
+void onNotice(int signal) {
+  const int savedErrno = errno;
+  gPending[signal] = 1;
+  const int fd = gWakeWriteFd;
+  if (fd >= 0) {
+    const char byte = static_cast<char>(signal);
+    [[maybe_unused]] ssize_t ignored = ::write(fd, &byte, 1);
+  }
+  errno = savedErrno;
+}
+
+void onFatal(int signal) {
+  if (gActive) {
+    gActive = 0;
+    emergencyRestore();
+  }
+  // The handler was installed with SA_RESETHAND: the default action is back in place, and
+  // the re-raised signal is delivered as soon as this handler returns.
+  ::raise(signal);
+}
+
+struct termios rawSettings(const struct termios& from) {
+  struct termios raw = from;
+  raw.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+void install(int signal, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  ::sigaction(signal, &action, &gPrevious[signal]);
+}
+
+void uninstall(int signal) {
+  ::sigaction(signal, &gPrevious[signal], nullptr);
+}
+
+bool makePipe() {
+  int fds[2];
+  if (::pipe(fds) != 0) return false;
+  for (int fd : fds) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  gWakeReadFd = fds[0];
+  gWakeWriteFd = fds[1];
+  return true;
+}
+
+void closePipe() {
+  const int writeFd = gWakeWriteFd;
+  gWakeWriteFd = -1;
+  if (writeFd >= 0) ::close(writeFd);
+  if (gWakeReadFd >= 0) ::close(gWakeReadFd);
+  gWakeReadFd = -1;
+}
+
+void drainPipe() {
+  if (gWakeReadFd < 0) return;
+  char buffer[64];
+  while (::read(gWakeReadFd, buffer, sizeof buffer) > 0) {
+  }
+}
+
+void stopAtExit() {
+  stop();
+}
+
+void runRepaint() {
+  if (gRepaint == nullptr || gInRepaint) return;
+  gInRepaint = true;
+  gRepaint(gRepaintContext);
+  gInRepaint = false;
+}
+
+}  // namespace
+
+bool start() {
+  if (gActive) return true;
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    std::fputs("splintra: standard input and standard output must be a terminal\n", stderr);
+    return false;
+  }
+  struct termios saved {};
+  if (::tcgetattr(STDIN_FILENO, &saved) != 0) {
+    std::fprintf(stderr, "splintra: cannot read the terminal settings: %s\n", std::strerror(errno));
+    return false;
+  }
+  if (!makePipe()) {
+    std::fprintf(stderr, "splintra: cannot create a pipe: %s\n", std::strerror(errno));
+    return false;
+  }
+  gSaved = saved;
+  for (int i = 0; i < kMaxSignal; ++i) gPending[i] = 0;
+  for (int s : kTerminatingSignals) install(s, onNotice, SA_RESTART);
+  for (int s : kNoticeSignals) install(s, onNotice, SA_RESTART);
+  for (int s : kFatalSignals) install(s, onFatal, SA_RESETHAND);
+
+  const struct termios raw = rawSettings(saved);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  gActive = 1;
+  writeAll(STDOUT_FILENO, kEnterModes, sizeof kEnterModes - 1);
+  if (!gAtExitRegistered) {
+    std::atexit(stopAtExit);
+    gAtExitRegistered = true;
+  }
+  return true;
+}
+
+void stop() {
+  if (!gActive) return;
+  emergencyRestore();
+  gActive = 0;
+  for (int s : kFatalSignals) uninstall(s);
+  for (int s : kNoticeSignals) uninstall(s);
+  for (int s : kTerminatingSignals) uninstall(s);
+  closePipe();
+}
+
+bool active() {
+  return gActive != 0;
+}
+
+int signalWakeFd() {
+  return gWakeReadFd;
+}
+
+void serviceSignals() {
+  drainPipe();
+  for (int s : kTerminatingSignals) {
+    if (gPending[s]) {
+      stop();
+      ::_exit(128 + s);
+    }
+  }
+  bool repaint = false;
+  if (gPending[SIGCONT]) {
+    gPending[SIGCONT] = 0;
+    if (gActive) {
+      const struct termios raw = rawSettings(gSaved);
+      ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+      writeAll(STDOUT_FILENO, kEnterModes, sizeof kEnterModes - 1);
+    }
+    repaint = true;
+  }
+  if (gPending[SIGWINCH]) {
+    gPending[SIGWINCH] = 0;
+    repaint = true;
+  }
+  if (repaint) runRepaint();
+}
+
+void setRepaintHandler(RepaintHandler handler, void* context) {
+  gRepaint = handler;
+  gRepaintContext = context;
+}
+
+bool windowSize(int& rows, int& columns) {
+  struct winsize size {};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    return false;
+  }
+  rows = size.ws_row;
+  columns = size.ws_col;
+  return true;
+}
+
+}  // namespace splintra::terminal
