@@ -1,0 +1,198 @@
+#include "engine/final_page.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/engine_test_support.h"
+#include "engine/line_passes.h"
+#include "engine/page_writer.h"
+#include "files/fatal_error.h"
+
+namespace splintra::engine {
+namespace {
+
+using testing::directoryEntries;
+using testing::numberedLines;
+using testing::numberedRange;
+using testing::pageBytes;
+using testing::readFile;
+using testing::RecordingProgress;
+using testing::ScratchDirectory;
+using testing::writeFile;
+using Lines = std::vector<std::string>;
+
+std::string headerLine(int page) {
+  return std::string(39, ' ') + "T" + std::string(29, ' ') + "Page " + std::to_string(page);
+}
+
+// A final page: the header block, the earlier content, two empty lines, the body, three
+// empty lines.
+std::string finalBytes(int page, const Lines& body, const Lines& earlier = {}) {
+  Lines all = earlier;
+  all.insert(all.end(), {"", ""});
+  all.insert(all.end(), body.begin(), body.end());
+  return pageBytes(headerLine(page), all);
+}
+
+// The whole job as the screens run it: examination, splitting, final page.
+RecordingProgress runJob(const SplitJob& job) {
+  LineStore store;
+  RecordingProgress progress;
+  EXPECT_EQ(examineInput(job, store, progress), ExamineOutcome::Completed);
+  const LineNumber lines = splitInput(job, store, progress);
+  completeFinalPage(job, store, lines, progress);
+  return progress;
+}
+
+Lines sorted(Lines names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(FinalPageName, SqueezesTheBlanksOut) {
+  EXPECT_EQ(finalPageName("ABC", 3), "ABC003.ASC");
+  EXPECT_EQ(finalPageName("ABC", 10), "ABC010.ASC");
+  EXPECT_EQ(finalPageName("ABC", 67), "ABC067.ASC");
+  EXPECT_EQ(finalPageName("ABC", 100), "ABC0100.ASC");
+  EXPECT_EQ(finalPageName("A C", 5), "AC005.ASC");
+  EXPECT_EQ(temporaryPageName("ABC"), "ABC068.ASC");
+}
+
+TEST(CompleteFinalPage, TheWorkedExample) {
+  ScratchDirectory dir;
+  writeFile("IN.TXT", numberedLines(130));
+  const auto progress = runJob(SplitJob{"IN.TXT", "ABC", "Quarterly"});
+
+  const std::string header = std::string(35, ' ') + "Quarterly" + std::string(25, ' ') + "Page ";
+  EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(header + "1", numberedRange(1, 59)));
+  EXPECT_EQ(readFile("ABC002.ASC"), pageBytes(header + "2", numberedRange(60, 119)));
+  Lines body{"", ""};
+  for (const auto& line : numberedRange(120, 130)) body.push_back(line);
+  EXPECT_EQ(readFile("ABC003.ASC"), pageBytes(header + "3", body));
+  EXPECT_EQ(sorted(directoryEntries()),
+            (Lines{"ABC001.ASC", "ABC002.ASC", "ABC003.ASC", "IN.TXT"}));
+
+  const Lines tail(progress.events.end() - 3, progress.events.end());
+  EXPECT_EQ(tail, (Lines{"lineRead 129", "lineRead 130", "pageFileStarted ABC003.ASC"}));
+}
+
+TEST(CompleteFinalPage, NumbersTheFinalPageAfterTheRegularOnes) {
+  for (int total : {0, 59, 60, 119, 120, 4019}) {
+    SCOPED_TRACE("lines " + std::to_string(total));
+    ScratchDirectory dir;
+    writeFile("IN.TXT", numberedLines(total));
+    runJob(SplitJob{"IN.TXT", "ABC", "T"});
+    const int regular = total / 60;
+    const int first = regular == 0 ? 1 : 60 * regular;
+    EXPECT_EQ(readFile(finalPageName("ABC", regular + 1)),
+              finalBytes(regular + 1, numberedRange(first, total)));
+    EXPECT_EQ(directoryEntries().size(), static_cast<std::size_t>(regular + 2));
+    EXPECT_FALSE(std::filesystem::exists("ABC068.ASC"));
+  }
+}
+
+TEST(CompleteFinalPage, DropsTheEmptyLinesOfTheRemainder) {
+  struct Case {
+    Lines remainder;  // lines 60, 61, ...
+    Lines body;
+  };
+  const Case cases[] = {
+      {{"A", "", "B"}, {"A", "B"}},
+      {{"", "", ""}, {}},
+      {{"", "x\ny", ""}, {"x\ny"}},  // a line holding an LF is not empty
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir;
+    std::string text = numberedLines(59);
+    for (const auto& line : c.remainder) text += line + "\r\n";
+    writeFile("IN.TXT", text);
+    runJob(SplitJob{"IN.TXT", "ABC", "T"});
+    EXPECT_EQ(readFile("ABC002.ASC"), finalBytes(2, c.body));
+  }
+}
+
+TEST(CompleteFinalPage, OtherFilesOfTheSetTakePartInTheCount) {
+  ScratchDirectory dir;
+  writeFile("ABOUT.ASC", "about\r\n");
+  writeFile("IN.TXT", numberedLines(70));
+  runJob(SplitJob{"IN.TXT", "AB", "T"});
+  EXPECT_EQ(readFile("AB001.ASC"), pageBytes(headerLine(1), numberedRange(1, 59)));
+  EXPECT_EQ(readFile("AB003.ASC"), finalBytes(3, numberedRange(60, 70)));
+  EXPECT_FALSE(std::filesystem::exists("AB002.ASC"));
+  EXPECT_EQ(readFile("ABOUT.ASC"), "about\r\n");
+}
+
+TEST(CompleteFinalPage, ALeftoverTemporaryFileIsAppendedTo) {
+  ScratchDirectory dir;
+  writeFile("ABC068.ASC", "OLD1\r\nOLD2\r\n");
+  writeFile("IN.TXT", numberedLines(10));
+  runJob(SplitJob{"IN.TXT", "ABC", "T"});
+  EXPECT_EQ(readFile("ABC001.ASC"), finalBytes(1, numberedRange(1, 10), {"OLD1", "OLD2"}));
+  EXPECT_EQ(sorted(directoryEntries()), (Lines{"ABC001.ASC", "IN.TXT"}));
+}
+
+// When the counted number's name belongs to a file that is not a page of this job, the final
+// page takes the next free number and never touches that file.
+TEST(CompleteFinalPage, ATakenNumberIsPassedOverAndTheOtherFileKept) {
+  struct Case {
+    Lines strays;
+    std::string finalName;
+    int page;
+  };
+  const Case cases[] = {
+      {{"ABC003.ASC"}, "ABC004.ASC", 4},                // counted 3, and 3 is taken
+      {{"ABC004.ASC", "ABC005.ASC"}, "ABC006.ASC", 6},  // counted 4; 4 and 5 are taken
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir;
+    for (const auto& name : c.strays) writeFile(name, "stray " + name + "\r\n");
+    writeFile("IN.TXT", numberedLines(70));
+    const auto progress = runJob(SplitJob{"IN.TXT", "ABC", "T"});
+
+    EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), numberedRange(1, 59)));
+    EXPECT_EQ(readFile(c.finalName), finalBytes(c.page, numberedRange(60, 70)));
+    for (const auto& name : c.strays) EXPECT_EQ(readFile(name), "stray " + name + "\r\n");
+    EXPECT_FALSE(std::filesystem::exists("ABC068.ASC"));
+    EXPECT_EQ(progress.events.back(), "pageFileStarted " + c.finalName);
+  }
+}
+
+TEST(CompleteFinalPage, ACountOfZeroIsTakenAsOne) {
+  ScratchDirectory dir;
+  // With a dot in the prefix the temporary name is no DOS name, so the scan counts nothing.
+  writeFile("IN.TXT", numberedLines(3));
+  runJob(SplitJob{"IN.TXT", "A.B", "T"});
+  EXPECT_EQ(readFile("A.B001.ASC"), finalBytes(1, numberedRange(1, 3)));
+  EXPECT_FALSE(std::filesystem::exists("A.B068.ASC"));
+}
+
+TEST(CompleteFinalPage, WithNoFreeNumberUpTo999TheTemporaryFileStays) {
+  ScratchDirectory dir;
+  // 998 files besides the temporary one: the count is 999 and its name is taken too.
+  for (int page = 1; page <= 999; ++page) {
+    if (page != 68) writeFile(finalPageName("ABC", page), "other\r\n");
+  }
+  const std::size_t filesBefore = directoryEntries().size();
+  writeFile("IN.TXT", numberedLines(5));
+  LineStore store;
+  RecordingProgress progress;
+  ASSERT_EQ(examineInput(SplitJob{"IN.TXT", "ABC", "T"}, store, progress),
+            ExamineOutcome::Completed);
+  const LineNumber lines = splitInput(SplitJob{"IN.TXT", "ABC", "T"}, store, progress);
+  try {
+    completeFinalPage(SplitJob{"IN.TXT", "ABC", "T"}, store, lines, progress);
+    FAIL() << "a final page was written";
+  } catch (const files::FatalError& e) {
+    EXPECT_EQ(e.failure(), files::Failure::PermissionDenied);
+    EXPECT_EQ(e.fileName(), "ABC068.ASC");
+  }
+  EXPECT_EQ(readFile("ABC068.ASC"), "\r\n\r\n" + numberedLines(5) + "\r\n\r\n\r\n");
+  EXPECT_EQ(readFile("ABC001.ASC"), "other\r\n");
+  EXPECT_EQ(readFile("ABC0999.ASC"), "other\r\n");
+  EXPECT_EQ(directoryEntries().size(), filesBefore + 2);
+}
+
+}  // namespace
+}  // namespace splintra::engine

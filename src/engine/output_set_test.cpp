@@ -1,0 +1,90 @@
+#include "engine/output_set.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/engine_test_support.h"
+
+namespace splintra::engine {
+namespace {
+
+using testing::directoryEntries;
+using testing::RecordingProgress;
+using testing::ScratchDirectory;
+using testing::writeFile;
+using Lines = std::vector<std::string>;
+
+// The reports deleteOutputSet should make for the given set: each name padded to 12
+// characters, in the order the directory holds them now.
+Lines expectedReports(const std::vector<std::string>& set) {
+  Lines reports;
+  for (const auto& name : directoryEntries()) {
+    if (std::find(set.begin(), set.end(), name) == set.end()) continue;
+    reports.push_back("deletingFile " + name + std::string(12 - name.size(), ' '));
+  }
+  return reports;
+}
+
+TEST(OutputSet, ExistsOnlyWithItsFirstPage) {
+  ScratchDirectory dir;
+  EXPECT_FALSE(outputSetExists("ABC"));
+  writeFile("ABC002.ASC", "x");
+  EXPECT_FALSE(outputSetExists("ABC"));
+  writeFile("ABC001.ASC", "x");
+  EXPECT_TRUE(outputSetExists("ABC"));
+  EXPECT_FALSE(outputSetExists("AB"));
+}
+
+TEST(OutputSet, DeletesEveryFileOfThePrefixInDirectoryOrder) {
+  struct Case {
+    std::string prefix;
+    Lines set;
+    Lines others;
+  };
+  const Case cases[] = {
+      {"ABC", {"ABC001.ASC", "ABC002.ASC", "ABC068.ASC"}, {"ABCNOTES.TXT", "AB001.ASC"}},
+      {"ABCDE", {"ABCDE001.ASC", "ABCDE.ASC"}, {"ABCD001.ASC", "ABCDE001.TXT"}},
+      {"AB", {"AB001.ASC", "ABOUT.ASC"}, {"A001.ASC"}},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory dir;
+    for (const auto& name : c.set) writeFile(name, "page");
+    for (const auto& name : c.others) writeFile(name, "other");
+    std::filesystem::create_directory(c.prefix + "DIR.ASC");
+    const Lines expected = expectedReports(c.set);
+
+    RecordingProgress progress;
+    deleteOutputSet(c.prefix, progress);
+
+    EXPECT_EQ(progress.events, expected) << c.prefix;
+    for (const auto& name : c.set) EXPECT_FALSE(std::filesystem::exists(name)) << name;
+    for (const auto& name : c.others) EXPECT_TRUE(std::filesystem::exists(name)) << name;
+    EXPECT_TRUE(std::filesystem::is_directory(c.prefix + "DIR.ASC"));
+  }
+}
+
+TEST(OutputSet, AFileThatCannotBeDeletedIsReportedAndStays) {
+  ScratchDirectory dir;
+  writeFile("ABC001.ASC", "read-only");
+  writeFile("ABC002.ASC", "page");
+  std::filesystem::permissions("ABC001.ASC", std::filesystem::perms::owner_read);
+  const Lines expected = expectedReports({"ABC001.ASC", "ABC002.ASC"});
+  RecordingProgress progress;
+  deleteOutputSet("ABC", progress);
+  EXPECT_EQ(progress.events, expected);
+  EXPECT_TRUE(std::filesystem::exists("ABC001.ASC"));
+  EXPECT_FALSE(std::filesystem::exists("ABC002.ASC"));
+}
+
+TEST(OutputSet, AnEmptySetGivesNoReport) {
+  ScratchDirectory dir;
+  writeFile("ABX001.ASC", "other");
+  RecordingProgress progress;
+  deleteOutputSet("ABC", progress);
+  EXPECT_TRUE(progress.events.empty());
+  EXPECT_TRUE(std::filesystem::exists("ABX001.ASC"));
+}
+
+}  // namespace
+}  // namespace splintra::engine
