@@ -1,0 +1,252 @@
+#include "terminal/session.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace splintra::terminal {
+namespace {
+
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
+constexpr char kRestore[] = "\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+
+bool sameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+bool isRaw(const termios& t) {
+  return (t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) == 0 && (t.c_iflag & (IXON | ICRNL)) == 0 &&
+         t.c_cc[VMIN] == 1;
+}
+
+// A pseudo-terminal whose slave end becomes the standard input, output and error (and the
+// controlling terminal) of a child process running a test body.
+class PtyRun {
+ public:
+  PtyRun() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+    slaveName_ = ::ptsname(master_);
+    slave_ = ::open(slaveName_.c_str(), O_RDWR | O_NOCTTY);
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ::ioctl(master_, TIOCSWINSZ, &size);
+  }
+  ~PtyRun() {
+    if (slave_ >= 0) ::close(slave_);
+    if (master_ >= 0) ::close(master_);
+  }
+  bool ok() const { return master_ >= 0 && slave_ >= 0; }
+  termios settings() const {
+    termios t{};
+    ::tcgetattr(slave_, &t);
+    return t;
+  }
+  void type(const std::string& bytes) {
+    [[maybe_unused]] ssize_t n = ::write(master_, bytes.data(), bytes.size());
+  }
+
+  // Runs the body in a child and returns its wait status; the body ends the child itself or
+  // returns an exit code.
+  int run(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setsid();
+      const int fd = ::open(slaveName_.c_str(), O_RDWR);  // becomes the controlling terminal
+      ::dup2(fd, 0);
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+      if (fd > 2) ::close(fd);
+      ::close(master_);
+      ::_exit(body());
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      drain(20);
+    }
+    drain(0);
+    return status;
+  }
+
+  std::string output;
+
+ private:
+  void drain(int timeoutMs) {
+    pollfd p{master_, POLLIN, 0};
+    while (::poll(&p, 1, timeoutMs) > 0) {
+      char buffer[4096];
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      output.append(buffer, static_cast<std::size_t>(n));
+      timeoutMs = 0;
+    }
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::string slaveName_;
+};
+
+bool endsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+struct ExitCase {
+  const char* name;
+  std::function<int()> body;
+  bool signalled;
+  int code;  // exit status, or the signal
+};
+
+TEST(Session, EveryWayOutRestoresTheTerminal) {
+  auto raiseAndService = [](int signal) {
+    return [signal] {
+      if (!start()) return 90;
+      ::raise(signal);
+      pollfd p{signalWakeFd(), POLLIN, 0};
+      if (::poll(&p, 1, 1000) != 1) return 91;  // the handler woke the pipe
+      serviceSignals();
+      return 92;  // not reached: serviceSignals ends the program
+    };
+  };
+  auto raiseFatal = [](int signal) {
+    return [signal] {
+      if (!start()) return 90;
+      ::raise(signal);
+      return 93;
+    };
+  };
+  const ExitCase cases[] = {
+      {"stop", [] { return start() ? (stop(), stop(), 0) : 90; }, false, 0},
+      {"exit", [] { return start() ? (std::exit(3), 0) : 90; }, false, 3},
+      {"SIGTERM", raiseAndService(SIGTERM), false, 128 + SIGTERM},
+      {"SIGHUP", raiseAndService(SIGHUP), false, 128 + SIGHUP},
+      {"SIGINT", raiseAndService(SIGINT), false, 128 + SIGINT},
+      {"SIGQUIT", raiseAndService(SIGQUIT), false, 128 + SIGQUIT},
+      {"SIGSEGV", raiseFatal(SIGSEGV), true, SIGSEGV},
+      {"SIGBUS", raiseFatal(SIGBUS), true, SIGBUS},
+      {"SIGFPE", raiseFatal(SIGFPE), true, SIGFPE},
+      {"SIGILL", raiseFatal(SIGILL), true, SIGILL},
+      {"abort", [] { return start() ? (std::abort(), 0) : 90; }, true, SIGABRT},
+  };
+  for (const ExitCase& c : cases) {
+    PtyRun pty;
+    ASSERT_TRUE(pty.ok());
+    const termios before = pty.settings();
+    const int status = pty.run(c.body);
+    if (c.signalled) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << c.name << " status " << status;
+      EXPECT_EQ(WTERMSIG(status), c.code) << c.name;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << c.name << " status " << status;
+      EXPECT_EQ(WEXITSTATUS(status), c.code) << c.name;
+    }
+    EXPECT_TRUE(sameSettings(pty.settings(), before)) << c.name;
+    EXPECT_EQ(pty.output.rfind(kEnter, 0), 0u) << c.name;
+    EXPECT_TRUE(endsWith(pty.output, kRestore)) << c.name;
+  }
+}
+
+TEST(Session, RawModeKeepsTypeAhead) {
+  PtyRun pty;
+  ASSERT_TRUE(pty.ok());
+  pty.type("abc");  // typed before the program starts
+  const int status = pty.run([] {
+    if (!start()) return 90;
+    termios now{};
+    ::tcgetattr(0, &now);
+    if (!isRaw(now)) return 91;
+    std::string got;
+    pollfd p{0, POLLIN, 0};
+    while (got.size() < 3 && ::poll(&p, 1, 2000) == 1) {
+      char c;
+      if (::read(0, &c, 1) != 1) break;
+      got.push_back(c);
+    }
+    stop();
+    return got == "abc" ? 0 : 92;
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(Session, WindowChangeAndContinueRepaintFromTheMainLoop) {
+  PtyRun pty;
+  ASSERT_TRUE(pty.ok());
+  const int status = pty.run([] {
+    static int repaints = 0;
+    setRepaintHandler([](void*) { ++repaints; }, nullptr);
+    if (!start()) return 90;
+    ::raise(SIGWINCH);
+    if (repaints != 0) return 91;  // never from the handler itself
+    serviceSignals();
+    if (repaints != 1) return 92;
+    serviceSignals();
+    if (repaints != 1) return 93;  // handled once
+
+    // A shell that stopped the program put its own settings back; SIGCONT re-enters raw mode.
+    termios cooked{};
+    ::tcgetattr(0, &cooked);
+    cooked.c_lflag |= ICANON | ECHO;
+    ::tcsetattr(0, TCSANOW, &cooked);
+    ::raise(SIGCONT);
+    serviceSignals();
+    termios now{};
+    ::tcgetattr(0, &now);
+    if (!isRaw(now)) return 94;
+    if (repaints != 2) return 95;
+    int rows = 0, columns = 0;
+    if (!windowSize(rows, columns) || rows != 25 || columns != 80) return 96;
+    stop();
+    setRepaintHandler(nullptr, nullptr);
+    return 0;
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The screen modes were sent again on continuing.
+  EXPECT_NE(pty.output.find(kEnter, 1), std::string::npos);
+}
+
+TEST(Session, RefusesToStartWithoutATerminal) {
+  int errPipe[2];
+  ASSERT_EQ(::pipe(errPipe), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(errPipe[1], 2);
+    ::close(errPipe[0]);
+    const bool started = start();
+    ::_exit(started ? 1 : (signalWakeFd() == -1 && !active() ? 0 : 2));
+  }
+  ::close(errPipe[1]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  std::string message;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(errPipe[0], buffer, sizeof buffer)) > 0;) {
+    message.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(errPipe[0]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_FALSE(message.empty());
+  EXPECT_EQ(message.find('\n'), message.size() - 1) << message;  // one line
+}
+
+}  // namespace
+}  // namespace splintra::terminal
