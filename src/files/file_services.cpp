@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
 #include "files/directory_scan.h"
 #include "files/dos_name.h"
+#include "files/rename_no_replace.h"
 
 namespace splintra::files {
 
@@ -48,33 +48,6 @@ Status directoryStatus(int errorNumber) {
 }
 
 constexpr std::size_t kMatchNameField = 12;
-
-// Moves oldPath to newPath unless newPath exists. Uses the file system's own no-replace
-// rename where it offers one; elsewhere a hard link and unlink (which cannot replace
-// either), and for what cannot be linked a rename after a check.
-int renameWithoutReplacing(const std::string& oldPath, const std::string& newPath) {
-#if defined(RENAME_NOREPLACE)
-  if (::renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0) {
-    return 0;
-  }
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-#endif
-  struct stat st {};
-  if (::lstat(oldPath.c_str(), &st) != 0) return errno;
-  if (!S_ISDIR(st.st_mode)) {
-    if (::link(oldPath.c_str(), newPath.c_str()) == 0) {
-      if (::unlink(oldPath.c_str()) == 0) return 0;
-      const int error = errno;
-      ::unlink(newPath.c_str());
-      return error;
-    }
-    if (errno == EEXIST || errno == EXDEV || errno == ENOENT || errno == ENOTDIR) return errno;
-  }
-  if (::lstat(newPath.c_str(), &st) == 0) return EEXIST;
-  if (errno != ENOENT) return errno;
-  if (::rename(oldPath.c_str(), newPath.c_str()) != 0) return errno;
-  return 0;
-}
 
 }  // namespace
 
@@ -149,15 +122,14 @@ Status renameFile(std::string_view givenOld, std::string_view givenNew) {
   if (to.directoryError != 0) return directoryStatus(to.directoryError);
   if (to.leafFound) return kAccessDenied;
 
-  if (const int error = renameWithoutReplacing(from.path(), to.requestedPath()); error != 0) {
+  if (const int error = renameNoReplace(from.path(), to.requestedPath()); error != 0) {
     return statusFromErrno(error);
   }
   return kSuccess;
 }
 
 int removeChars(std::string& text, std::string_view chars) {
-  std::size_t length = text.size();
-  if (length == 0 || chars.empty()) return static_cast<int>(length);
+  if (text.empty() || chars.empty()) return static_cast<int>(text.size());
   // The text without the removed characters is built apart and laid over the front of
   // the text, so the positions from the new length on keep what they held.
   std::string kept = text;
@@ -166,8 +138,7 @@ int removeChars(std::string& text, std::string_view chars) {
     if (kept.empty()) break;
   }
   std::copy(kept.begin(), kept.end(), text.begin());
-  length = kept.size();
-  return static_cast<int>(length);
+  return static_cast<int>(kept.size());
 }
 
 }  // namespace splintra::files
