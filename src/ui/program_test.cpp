@@ -1,0 +1,307 @@
+// The built program: its arguments, and whole runs in a real terminal (tmux at 80 x 25)
+// with keys sent to it and the screen read back.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ui/flow_test_support.h"
+
+namespace splintra::ui {
+namespace {
+
+using namespace testing;
+using namespace std::chrono_literals;
+
+// Single-quoted for sh.
+std::string shellQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+int shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string programPath() {
+  const char* dir = std::getenv("SPLINTRA_BUILD_DIR");
+  if (dir == nullptr) return "";
+  const std::string path = std::string(dir) + "/splintra";
+  return ::access(path.c_str(), X_OK) == 0 ? path : "";
+}
+
+#define REQUIRE_PROGRAM()                                                            \
+  const std::string program = programPath();                                         \
+  if (program.empty()) {                                                             \
+    GTEST_SKIP() << "build/splintra not found (SPLINTRA_BUILD_DIR is set by ctest)"; \
+  }
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  // Runs the program with arguments and no terminal; gives its status.
+  int run(const std::string& program, const std::string& arguments) {
+    return shell(shellQuoted(program) + " " + arguments + " </dev/null >" +
+                 shellQuoted(scratch / "out") + " 2>" + shellQuoted(scratch / "err"));
+  }
+  std::string out() const { return readFile(scratch / "out"); }
+  std::string err() const { return readFile(scratch / "err"); }
+  ScratchDirectory scratch;
+};
+
+TEST_F(ProgramTest, HelpAndVersionEndWithStatusZero) {
+  REQUIRE_PROGRAM();
+  EXPECT_EQ(run(program, "--version"), 0);
+  EXPECT_EQ(out(), "splintra 0.1.0\n");
+  EXPECT_EQ(err(), "");
+  EXPECT_EQ(run(program, "--help"), 0);
+  EXPECT_NE(out().find("usage: splintra"), std::string::npos);
+  EXPECT_EQ(err(), "");
+}
+
+TEST_F(ProgramTest, OtherArgumentsGiveTheUsageAndStatusTwo) {
+  REQUIRE_PROGRAM();
+  for (const char* arguments : {"REPORT.TXT", "--bogus", "--help --version", "-"}) {
+    EXPECT_EQ(run(program, arguments), 2) << arguments;
+    EXPECT_EQ(err(), "usage: splintra [--help | --version]\n") << arguments;
+    EXPECT_EQ(out(), "") << arguments;
+  }
+}
+
+TEST_F(ProgramTest, WithoutATerminalItSaysSoAndEndsWithStatusOne) {
+  REQUIRE_PROGRAM();
+  EXPECT_EQ(run(program, ""), 1);
+  const std::string message = err();
+  ASSERT_FALSE(message.empty());
+  EXPECT_EQ(message.find('\n'), message.size() - 1) << message;  // one line
+  EXPECT_EQ(out(), "");
+}
+
+// One tmux server on a socket of its own, one 80 x 25 pane running a shell command in the
+// scratch directory. The pane stays after the command ends, so the screen can still be read.
+class Tmux {
+ public:
+  Tmux(const std::string& directory, const std::string& command) {
+    static int counter = 0;
+    socket_ = "ui-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    const std::string config = directory + "/tmux.conf";
+    writeFile(config, "set -g status off\nset -g remain-on-exit on\nset -g history-limit 0\n");
+    started_ = shell("tmux -L " + socket_ + " -f " + shellQuoted(config) +
+                     " new-session -d -s t -x 80 -y 25 -c " + shellQuoted(directory) + " " +
+                     shellQuoted(command) + " </dev/null >/dev/null 2>&1") == 0;
+  }
+  ~Tmux() { shell("tmux -L " + socket_ + " kill-server >/dev/null 2>&1"); }
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  bool started() const { return started_; }
+
+  // Keys by tmux name (Enter, Escape, F1, ...).
+  void keys(const std::string& names) { tmux("send-keys -t t " + names); }
+  // Text typed character by character.
+  void type(const std::string& text) { tmux("send-keys -t t -l " + shellQuoted(text)); }
+
+  std::vector<std::string> screen() {
+    const std::string file = std::filesystem::temp_directory_path() / (socket_ + ".capture");
+    tmux("capture-pane -p -t t > " + shellQuoted(file));
+    std::vector<std::string> rows;
+    std::string text = readFile(file), row;
+    std::remove(file.c_str());
+    for (char c : text) {
+      if (c == '\n') {
+        rows.push_back(row);
+        row.clear();
+      } else {
+        row += c;
+      }
+    }
+    rows.resize(25);
+    return rows;
+  }
+  bool shows(const std::string& text) {
+    for (const auto& row : screen()) {
+      if (row.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  // Polls until the condition holds; false after the time-out.
+  static bool waitUntil(const std::function<bool()>& condition,
+                        std::chrono::milliseconds timeout = 10s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return condition();
+  }
+  bool waitFor(const std::string& text) {
+    return waitUntil([&] { return shows(text); });
+  }
+  bool waitForGone(const std::string& text) {
+    return waitUntil([&] { return !shows(text); });
+  }
+
+ private:
+  void tmux(const std::string& arguments) {
+    shell("tmux -L " + socket_ + " " + arguments + " </dev/null 2>/dev/null");
+  }
+  std::string socket_;
+  bool started_ = false;
+};
+
+class TerminalRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (shell("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    program_ = programPath();
+    if (program_.empty()) GTEST_SKIP() << "build/splintra not found (SPLINTRA_BUILD_DIR)";
+  }
+
+  // The program in a pane, its status and the terminal settings before and after it kept
+  // in files of the scratch directory.
+  std::unique_ptr<Tmux> start() {
+    const std::string command = "stty -g > before.txt; " + shellQuoted(program_) +
+                                " 2> err.txt; s=$?; stty -g > after.txt; "
+                                "echo \"status=$s\" > status.txt";
+    auto tmux = std::make_unique<Tmux>(scratch.path(), command);
+    EXPECT_TRUE(tmux->started());
+    return tmux;
+  }
+  bool ended() { return ::access((scratch / "status.txt").c_str(), F_OK) == 0; }
+  std::string status() {
+    Tmux::waitUntil(
+        [&] { return readFile(scratch / "status.txt").find('\n') != std::string::npos; });
+    return readFile(scratch / "status.txt");
+  }
+  void expectTerminalRestored() {
+    EXPECT_FALSE(readFile(scratch / "before.txt").empty());
+    EXPECT_EQ(readFile(scratch / "after.txt"), readFile(scratch / "before.txt"));
+  }
+
+  ScratchDirectory scratch;
+  std::string program_;
+};
+
+TEST_F(TerminalRunTest, TypicalJobAndNEndWithStatusZero) {
+  writeFile(scratch / "REPORT.TXT", crlfText(numberedLines(130)));
+  auto tmux = start();
+  ASSERT_TRUE(tmux->waitFor("Path Name to process (d:/Pathname/Filename):"));
+  auto rows = tmux->screen();
+  EXPECT_NE(rows[2].find("Corvanta V.2.0"), std::string::npos);
+  EXPECT_NE(rows[23].find(" Splintra v.2.0"), std::string::npos);
+
+  tmux->type("report.txt");
+  tmux->keys("Enter");
+  tmux->type("abc");
+  tmux->keys("Enter");
+  tmux->type("Quarterly");
+  tmux->keys("Enter");
+  ASSERT_TRUE(tmux->waitFor("Process another file? Yes No"));
+  rows = tmux->screen();
+  EXPECT_NE(rows[8].find("Processing File: REPORT.TXT"), std::string::npos) << rows[8];
+  EXPECT_NE(rows[9].find("Line Count: 130"), std::string::npos) << rows[9];
+
+  tmux->type("n");
+  EXPECT_EQ(status(), "status=0\n");
+  expectTerminalRestored();
+  EXPECT_EQ(readFile(scratch / "err.txt"), "");
+  for (const char* page : {"ABC001.ASC", "ABC002.ASC", "ABC003.ASC"}) {
+    EXPECT_TRUE(files::testing::isRegularFile(scratch / page)) << page;
+  }
+  EXPECT_FALSE(std::filesystem::exists(scratch / "ABC068.ASC"));
+}
+
+// Each box answered in turn, jobs one after the other, and X to end.
+TEST_F(TerminalRunTest, EveryBoxIsAnsweredAndXEndsWithStatusZero) {
+  writeFile(scratch / "REPORT.TXT", crlfText(numberedLines(130)));
+  writeFile(scratch / "BIG.TXT", crlfText(numberedLines(4020)));
+  writeFile(scratch / "ABC001.ASC", "an earlier page\r\n");
+  auto tmux = start();
+  ASSERT_TRUE(tmux->waitFor("Path Name to process"));
+
+  tmux->type("nothere.txt");
+  tmux->keys("Enter");
+  ASSERT_TRUE(tmux->waitFor("Path name not found!"));
+  EXPECT_TRUE(tmux->shows("<Any Key Continues>"));
+  tmux->keys("F5");
+  ASSERT_TRUE(tmux->waitForGone("Path name not found!"));
+
+  tmux->type("report.txt");
+  tmux->keys("Enter");
+  tmux->type("abc");
+  tmux->keys("Enter");
+  ASSERT_TRUE(tmux->waitFor("Files already exist!"));
+  tmux->type("n");
+  ASSERT_TRUE(tmux->waitForGone("Files already exist!"));
+  EXPECT_EQ(readFile(scratch / "ABC001.ASC"), "an earlier page\r\n");
+
+  tmux->type("report.txt");
+  tmux->keys("Enter");
+  tmux->type("abc");
+  tmux->keys("Enter");
+  ASSERT_TRUE(tmux->waitFor("Overwrite? (y/n)"));
+  tmux->type("y");
+  tmux->keys("Enter");  // the tag: empty
+  ASSERT_TRUE(tmux->waitFor("Process another file?"));
+  EXPECT_TRUE(files::testing::isRegularFile(scratch / "ABC003.ASC"));
+
+  tmux->type("y");
+  ASSERT_TRUE(tmux->waitForGone("Process another file?"));
+  tmux->type("big.txt");
+  tmux->keys("Enter");
+  tmux->type("big");
+  tmux->keys("Enter");
+  tmux->keys("Enter");
+  ASSERT_TRUE(tmux->waitFor("File is too large to process"));
+  tmux->type("x");
+  EXPECT_EQ(status(), "status=0\n");
+  expectTerminalRestored();
+  EXPECT_FALSE(std::filesystem::exists(scratch / "BIG001.ASC"));
+}
+
+// A page file that cannot be replaced ends the program: the terminal is put back first,
+// then one line names the failure and the file, and the status is 1.
+TEST_F(TerminalRunTest, FatalFileErrorRestoresTheTerminalAndEndsWithStatusOne) {
+  writeFile(scratch / "REPORT.TXT", crlfText(numberedLines(130)));
+  writeFile(scratch / "ABC001.ASC", "read-only page\r\n");
+  ::chmod((scratch / "ABC001.ASC").c_str(), 0444);
+  auto tmux = start();
+  ASSERT_TRUE(tmux->waitFor("Path Name to process"));
+  tmux->type("REPORT.TXT");
+  tmux->keys("Enter");
+  tmux->type("ABC");
+  tmux->keys("Enter");
+  ASSERT_TRUE(tmux->waitFor("Overwrite? (y/n)"));
+  tmux->type("y");
+  tmux->keys("Enter");
+
+  EXPECT_EQ(status(), "status=1\n");
+  expectTerminalRestored();
+  const std::string message = readFile(scratch / "err.txt");
+  EXPECT_EQ(message.rfind("splintra: Permission denied: ", 0), 0u) << message;
+  EXPECT_NE(message.find("ABC001.ASC"), std::string::npos) << message;
+  EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
+  // The alternate screen was left: the pane no longer shows the program's screen.
+  EXPECT_FALSE(tmux->shows("Corvanta"));
+  EXPECT_EQ(readFile(scratch / "ABC001.ASC"), "read-only page\r\n");
+}
+
+}  // namespace
+}  // namespace splintra::ui
