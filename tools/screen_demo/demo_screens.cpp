@@ -1,0 +1,130 @@
+#include "demo_screens.h"
+
+#include <cstdio>
+
+#include "screen/box.h"
+#include "screen/region.h"
+#include "screen/text_surface.h"
+#include "terminal/cp437.h"
+
+namespace splintra::screen_demo {
+namespace {
+
+using namespace splintra::screen;
+
+BoxRequest& request() {
+  static BoxRequest r;
+  return r;
+}
+
+RegionBuffer& savedCells() {
+  static RegionBuffer buffer(4000);
+  return buffer;
+}
+
+void panelText(const char* text, int row, int column) {
+  printAt(text, row, column, BrightWhite, Blue);
+}
+
+}  // namespace
+
+void drawMainScreen() {
+  clearScreen();
+  placeCursor(23, 1);
+  setCursorVisible(false);
+  BoxRequest& r = request();
+  r.top = 3, r.left = 2, r.bottom = 23, r.right = 78;
+  r.style = 0, r.foreground = BrightWhite, r.background = Blue;
+  drawBox(r, kSystemDisplayOptions);
+  r.top = 8, r.left = 5, r.bottom = 12, r.right = 75;
+  r.style = 1, r.shadow = ShadowBlack;
+  drawBox(r, kSystemDisplayOptions);
+  panelText("Corvanta V.2.0", 3, 21);
+  panelText("Text page splitter  ", 4, 27);
+  panelText("Path Name to process (d:/Pathname/Filename):", 9, 6);
+  panelText("Default file name prefix (5 Chars Max):", 11, 6);
+  panelText("Header Tag (30 Chars Max):", 12, 6);
+  printAt(" Splintra v.2.0                                                                 ", 24, 1,
+          BrightWhite, Red);
+}
+
+void drawStyleBoxes() {
+  const std::int16_t shadows[5] = {ShadowBlack, ShadowDim, 7, 0x1E, ShadowBlack};
+  BoxRequest& r = request();
+  for (int style = 0; style < 5; ++style) {
+    r.top = 20, r.bottom = 21;
+    r.left = static_cast<std::int16_t>(5 + 15 * style);
+    r.right = static_cast<std::int16_t>(r.left + 9);
+    r.style = static_cast<BoxStyle>(style);
+    r.foreground = style % 2 ? Yellow : BrightWhite;
+    r.background = style % 2 ? Red : Cyan;
+    r.shadow = shadows[style];
+    r.titleColor = style >= 3 ? LightGreen : -1;
+    r.title = "Style " + std::to_string(style);
+    drawBox(r, kSystemDisplayOptions);
+  }
+  r.titleColor = -1;
+}
+
+void drawCharacterLine() {
+  std::string line;
+  for (int code = 1; code < 32; ++code) line.push_back(static_cast<char>(code));
+  line.push_back(static_cast<char>(127));
+  for (int code : {130, 142, 156, 171, 176, 177, 178, 219, 220, 221, 222, 223}) {
+    line.push_back(static_cast<char>(code));
+  }
+  for (int code = 224; code < 255; ++code) line.push_back(static_cast<char>(code));
+  line.resize(80, '.');
+  line[79] = '#';  // the bottom-right cell
+  writeAt(line, 25, 1, composeAttribute(LightCyan, Black), kSystemDisplayOptions);
+  printAt("blink", 1, 75, 16 + Yellow, Blue);
+}
+
+void openDialog() {
+  RegionBuffer& buffer = savedCells();
+  buffer.resize(static_cast<std::size_t>(regionCellCount(12, 19, 18, 61)));
+  saveRegion(buffer, 12, 19, 18, 61, kSystemDisplayOptions);
+  BoxRequest& r = request();
+  r.top = 13, r.left = 20, r.bottom = 17, r.right = 60;
+  r.style = 2, r.foreground = Yellow, r.background = Red;
+  r.explode = -1, r.shadow = ShadowNone, r.titleColor = BrightWhite;
+  r.title.clear();
+  drawBox(r, kSystemDisplayOptions);
+  printAt("                 !ERROR!", 13, 20, Yellow, Red);
+  printAt("           Path name not found!", 14, 20, Yellow, Red);
+  printAt("               Try Again...", 15, 20, Yellow, Red);
+  printAt("           <Any Key Continues>", 17, 20, Yellow, Red);
+}
+
+void closeDialog() {
+  restoreRegion(savedCells(), 12, 19, 18, 61, kSystemDisplayOptions);
+}
+
+void drawAll() {
+  drawMainScreen();
+  drawStyleBoxes();
+  drawCharacterLine();
+  openDialog();
+}
+
+std::string dumpGrid() {
+  const Display& d = display();
+  std::string out;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      terminal::appendUtf8(out, terminal::cp437ToUnicode(d.at(row, column).character));
+    }
+    out.push_back('\n');
+  }
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02X", d.at(row, column).attribute);
+      out += hex;
+    }
+    out.push_back('\n');
+  }
+  return out;
+}
+
+}  // namespace splintra::screen_demo

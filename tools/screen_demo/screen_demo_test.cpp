@@ -1,0 +1,229 @@
+// The demonstration program on a real terminal emulator: tmux at 80 x 25 runs it, and what
+// the pane shows is compared cell by cell, character and colour, with the grid the program
+// says it drew. Afterwards the pane's terminal settings are what they were before.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Cell {
+  char32_t character = U' ';
+  int foreground = 39;
+  int background = 49;
+  bool blink = false;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+using Grid = std::vector<std::vector<Cell>>;
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream s(text);
+  for (std::string line; std::getline(s, line);) out.push_back(line);
+  return out;
+}
+
+std::u32string decodeUtf8(const std::string& s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i++]);
+    const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+    for (int k = 0; k < extra && i < s.size(); ++k) {
+      c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+// The grid from the program's --dump: 25 lines of characters, then 25 of attribute bytes.
+// Colours are given as the SGR numbers a terminal reports: PC blue 1 and red 4 swap places.
+Grid expectedGrid(const std::string& dump) {
+  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  const std::vector<std::string> text = lines(dump);
+  Grid grid(25, std::vector<Cell>(80));
+  if (text.size() < 50) return {};
+  for (int r = 0; r < 25; ++r) {
+    const std::u32string chars = decodeUtf8(text[static_cast<std::size_t>(r)]);
+    for (int c = 0; c < 80 && c < static_cast<int>(chars.size()); ++c) {
+      const int attribute = std::stoi(
+          text[static_cast<std::size_t>(25 + r)].substr(static_cast<std::size_t>(2 * c), 2),
+          nullptr, 16);
+      const int fg = attribute & 15, bg = (attribute >> 4) & 7;
+      grid[r][c] = Cell{chars[static_cast<std::size_t>(c)], (fg < 8 ? 30 : 90) + kAnsi[fg & 7],
+                        40 + kAnsi[bg], (attribute & 0x80) != 0};
+    }
+  }
+  return grid;
+}
+
+// The pane as capture-pane -e -N prints it: text with SGR sequences.
+Grid parseCapture(const std::string& capture) {
+  Grid grid(25, std::vector<Cell>(80));
+  Cell pen;
+  const std::vector<std::string> rows = lines(capture);
+  for (std::size_t r = 0; r < rows.size() && r < 25; ++r) {
+    const std::string& line = rows[r];
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < line.size();) {
+      if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+        const std::size_t end = line.find('m', i);
+        if (end == std::string::npos) break;
+        std::stringstream params(line.substr(i + 2, end - i - 2));
+        std::vector<int> values;
+        for (std::string p; std::getline(params, p, ';');)
+          values.push_back(p.empty() ? 0 : std::stoi(p));
+        if (values.empty()) values.push_back(0);
+        for (int v : values) {
+          if (v == 0) {
+            pen = Cell{};
+          } else if (v == 5) {
+            pen.blink = true;
+          } else if (v == 25) {
+            pen.blink = false;
+          } else if ((v >= 30 && v <= 39) || (v >= 90 && v <= 97)) {
+            pen.foreground = v;
+          } else if ((v >= 40 && v <= 49) || (v >= 100 && v <= 107)) {
+            pen.background = v;
+          }
+        }
+        i = end + 1;
+        continue;
+      }
+      const std::size_t start = i++;
+      while (i < line.size() && (static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) ++i;
+      const std::u32string c = decodeUtf8(line.substr(start, i - start));
+      if (column < 80 && !c.empty()) {
+        Cell cell = pen;
+        cell.character = c[0];
+        grid[r][column] = cell;
+      }
+      ++column;
+    }
+  }
+  return grid;
+}
+
+std::string firstDifference(const Grid& want, const Grid& got) {
+  for (int r = 0; r < 25; ++r) {
+    for (int c = 0; c < 80; ++c) {
+      const Cell& w = want[r][c];
+      const Cell& g = got[r][c];
+      if (!(w == g)) {
+        std::ostringstream s;
+        s << "row " << r + 1 << " column " << c + 1 << ": want U+" << std::hex
+          << static_cast<unsigned>(w.character) << std::dec << " " << w.foreground << "/"
+          << w.background << (w.blink ? " blink" : "") << ", pane has U+" << std::hex
+          << static_cast<unsigned>(g.character) << std::dec << " " << g.foreground << "/"
+          << g.background << (g.blink ? " blink" : "");
+        return s.str();
+      }
+    }
+  }
+  return {};
+}
+
+class Tmux {
+ public:
+  Tmux(const std::string& directory) {
+    static int counter = 0;
+    socket_ = "sdemo-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    config_ = directory + "/tmux.conf";
+    std::ofstream(config_) << "set -g status off\n";
+  }
+  ~Tmux() { run(tmux("kill-server") + " 2>/dev/null"); }
+  std::string tmux(const std::string& arguments) const {
+    return "tmux -L " + socket_ + " -f " + config_ + " " + arguments;
+  }
+  std::string format(const std::string& f) const {
+    std::string out = run(tmux("display-message -p '" + f + "'"));
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+
+ private:
+  std::string socket_;
+  std::string config_;
+};
+
+template <typename Condition>
+bool waitFor(Condition condition, std::chrono::seconds limit = std::chrono::seconds(10)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
+
+TEST(ScreenDemoOnTmux, PaneShowsTheDrawnGridAndTheTerminalIsRestored) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  const char* buildDir = std::getenv("SPLINTRA_BUILD_DIR");
+  if (buildDir == nullptr) GTEST_SKIP() << "SPLINTRA_BUILD_DIR is not set (run through ctest)";
+  const std::string demo = std::string(buildDir) + "/tools/screen_demo/screen_demo";
+  if (::access(demo.c_str(), X_OK) != 0) GTEST_SKIP() << demo << " has not been built";
+
+  const Grid want = expectedGrid(run(demo + " --dump"));
+  ASSERT_EQ(want.size(), 25u) << "the demo's --dump gave no grid";
+
+  char directoryTemplate[] = "/tmp/sdemo-XXXXXX";
+  ASSERT_NE(::mkdtemp(directoryTemplate), nullptr);
+  const std::string dir = directoryTemplate;
+  ::unsetenv("TMUX");
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  {
+    Tmux tmux(dir);
+    const std::string script = "stty -g > " + dir + "/before; " + demo + "; echo $? > " + dir +
+                               "/rc; stty -g > " + dir + "/after; sleep 600";
+    ASSERT_EQ(std::system((tmux.tmux("new-session -d -x 80 -y 25 \"" + script + "\"")).c_str()), 0);
+    ASSERT_EQ(tmux.format("#{pane_width}x#{pane_height}"), "80x25");
+
+    Grid got;
+    const bool shown = waitFor([&] {
+      got = parseCapture(run(tmux.tmux("capture-pane -e -p -N")));
+      return firstDifference(want, got).empty();
+    });
+    EXPECT_TRUE(shown) << firstDifference(want, got);
+    EXPECT_EQ(tmux.format("#{alternate_on}"), "1");
+    EXPECT_EQ(tmux.format("#{cursor_flag}"), "0");
+
+    run(tmux.tmux("send-keys x"));
+    ASSERT_TRUE(waitFor([&] { return !readFile(dir + "/after").empty(); }))
+        << "the demo did not end on a key";
+    EXPECT_EQ(readFile(dir + "/rc"), "0\n");
+    EXPECT_EQ(readFile(dir + "/after"), readFile(dir + "/before"));
+    EXPECT_EQ(tmux.format("#{alternate_on}"), "0");
+    EXPECT_EQ(tmux.format("#{cursor_flag}"), "1");
+  }
+  run("rm -rf " + dir);
+}
+
+}  // namespace
