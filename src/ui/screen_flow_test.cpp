@@ -208,6 +208,8 @@ TEST_F(ScreenFlowTest, ProgressFramesShowTheCountsClimbing) {
 }
 
 TEST_F(ScreenFlowTest, PathNotFoundBoxLeavesTheScreenAsItWas) {
+  FrameRecorder animation(screen::FrameMoment::AnimationStep);
+  screen::display().attach(&animation);
   script.type("missing.txt").mark("typed").enter();
   script.mark("box").key(keys::function(1));
   script.mark("path again");
@@ -226,6 +228,12 @@ TEST_F(ScreenFlowTest, PathNotFoundBoxLeavesTheScreenAsItWas) {
   // No shadow: the cells left of and below the box are untouched.
   EXPECT_EQ(box.attributes(19, 17, 59), script.at("typed").attributes(19, 17, 59));
   EXPECT_EQ(box.attributes(13, 17, 18), script.at("typed").attributes(13, 17, 18));
+  // The box grew from the centre in seven frames, the first with interior rows 14-16,
+  // columns 37-43, over the form's bottom frame line.
+  ASSERT_EQ(animation.frames.size(), 7u);
+  EXPECT_EQ(animation.frames[0].text(13, 35, 45), "\xC4\xC9" + std::string(7, '\xCD') + "\xBB\xC4");
+  EXPECT_EQ(animation.frames[0].text(17, 36, 44), "\xC8" + std::string(7, '\xCD') + "\xBC");
+  EXPECT_EQ(animation.frames[6].text(12, 19, 61), box.text(12, 19, 61));
 
   // Afterwards everything is as before the box, except that the path field starts empty.
   const Snapshot& again = script.at("path again");
