@@ -1,6 +1,7 @@
 #include "demo_screens.h"
 
 #include <cstdio>
+#include <string>
 
 #include "screen/box.h"
 #include "screen/region.h"
@@ -41,6 +42,16 @@ void drawMainScreen() {
   drawBox(r, kSystemDisplayOptions);
   panelText("Corvanta V.2.0", 3, 21);
   panelText("Text page splitter  ", 4, 27);
+  const struct {
+    int row, column, length;
+  } adverts[] = {{16, 25, 24}, {17, 29, 17}, {18, 26, 23}, {19, 28, 19},
+                 {20, 20, 39}, {21, 14, 50}, {22, 14, 49}};
+  const std::string words = "Pages of sixty lines, numbered and headed, ready to send or print. ";
+  for (const auto& a : adverts) {
+    panelText(words.substr(static_cast<std::size_t>(a.row % 7), static_cast<std::size_t>(a.length))
+                  .c_str(),
+              a.row, a.column);
+  }
   panelText("Path Name to process (d:/Pathname/Filename):", 9, 6);
   panelText("Default file name prefix (5 Chars Max):", 11, 6);
   panelText("Header Tag (30 Chars Max):", 12, 6);
