@@ -85,8 +85,8 @@ void Presenter::invalidate() {
 }
 
 std::string Presenter::notice(int rows, int columns) {
-  return "Please enlarge the terminal to at least 80 x 25 (it is " + std::to_string(columns) +
-         " x " + std::to_string(rows) + ")";
+  return "Enlarge the terminal to 80 x 25 (now " + std::to_string(columns) + " x " +
+         std::to_string(rows) + ")";
 }
 
 void Presenter::present(const Frame& frame) {

@@ -184,46 +184,104 @@ bool waitFor(Condition condition, std::chrono::seconds limit = std::chrono::seco
   return condition();
 }
 
-TEST(ScreenDemoOnTmux, PaneShowsTheDrawnGridAndTheTerminalIsRestored) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+struct DemoRun {
+  std::string demo;
+  std::string dir;
+  Grid want;
+};
+
+// Finds the built demo and its grid; false (with the reason) when the test cannot run here.
+bool prepare(DemoRun& setup, std::string& reason) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) {
+    reason = "tmux is not installed";
+    return false;
+  }
   const char* buildDir = std::getenv("SPLINTRA_BUILD_DIR");
-  if (buildDir == nullptr) GTEST_SKIP() << "SPLINTRA_BUILD_DIR is not set (run through ctest)";
-  const std::string demo = std::string(buildDir) + "/tools/screen_demo/screen_demo";
-  if (::access(demo.c_str(), X_OK) != 0) GTEST_SKIP() << demo << " has not been built";
-
-  const Grid want = expectedGrid(run(demo + " --dump"));
-  ASSERT_EQ(want.size(), 25u) << "the demo's --dump gave no grid";
-
+  if (buildDir == nullptr) {
+    reason = "SPLINTRA_BUILD_DIR is not set (run through ctest)";
+    return false;
+  }
+  setup.demo = std::string(buildDir) + "/tools/screen_demo/screen_demo";
+  if (::access(setup.demo.c_str(), X_OK) != 0) {
+    reason = setup.demo + " has not been built";
+    return false;
+  }
+  setup.want = expectedGrid(run(setup.demo + " --dump"));
   char directoryTemplate[] = "/tmp/sdemo-XXXXXX";
-  ASSERT_NE(::mkdtemp(directoryTemplate), nullptr);
-  const std::string dir = directoryTemplate;
+  if (::mkdtemp(directoryTemplate) == nullptr) {
+    reason = "no scratch directory";
+    return false;
+  }
+  setup.dir = directoryTemplate;
   ::unsetenv("TMUX");
   ::setenv("LC_ALL", "C.UTF-8", 1);
+  return true;
+}
+
+// Starts the demo in a new pane of the given size, with the settings saved before and after.
+void startDemo(const Tmux& tmux, const DemoRun& r, int columns, int rows) {
+  const std::string script = "stty -g > " + r.dir + "/before; " + r.demo + "; echo $? > " + r.dir +
+                             "/rc; stty -g > " + r.dir + "/after; sleep 600";
+  ASSERT_EQ(std::system(tmux.tmux("new-session -d -x " + std::to_string(columns) + " -y " +
+                                  std::to_string(rows) + " \"" + script + "\"")
+                            .c_str()),
+            0);
+}
+
+void expectGridShown(const Tmux& tmux, const DemoRun& r) {
+  Grid got;
+  const bool shown = waitFor([&] {
+    got = parseCapture(run(tmux.tmux("capture-pane -e -p -N")));
+    return firstDifference(r.want, got).empty();
+  });
+  EXPECT_TRUE(shown) << firstDifference(r.want, got);
+  EXPECT_EQ(tmux.format("#{alternate_on}"), "1");
+  EXPECT_EQ(tmux.format("#{cursor_flag}"), "0");
+}
+
+void expectEndsOnAKeyAndRestores(const Tmux& tmux, const DemoRun& r) {
+  run(tmux.tmux("send-keys x"));
+  ASSERT_TRUE(waitFor([&] { return !readFile(r.dir + "/after").empty(); }))
+      << "the demo did not end on a key";
+  EXPECT_EQ(readFile(r.dir + "/rc"), "0\n");
+  EXPECT_EQ(readFile(r.dir + "/after"), readFile(r.dir + "/before"));
+  EXPECT_EQ(tmux.format("#{alternate_on}"), "0");
+  EXPECT_EQ(tmux.format("#{cursor_flag}"), "1");
+}
+
+TEST(ScreenDemoOnTmux, PaneShowsTheDrawnGridAndTheTerminalIsRestored) {
+  DemoRun r;
+  std::string reason;
+  if (!prepare(r, reason)) GTEST_SKIP() << reason;
+  ASSERT_EQ(r.want.size(), 25u) << "the demo's --dump gave no grid";
   {
-    Tmux tmux(dir);
-    const std::string script = "stty -g > " + dir + "/before; " + demo + "; echo $? > " + dir +
-                               "/rc; stty -g > " + dir + "/after; sleep 600";
-    ASSERT_EQ(std::system((tmux.tmux("new-session -d -x 80 -y 25 \"" + script + "\"")).c_str()), 0);
+    Tmux tmux(r.dir);
+    startDemo(tmux, r, 80, 25);
     ASSERT_EQ(tmux.format("#{pane_width}x#{pane_height}"), "80x25");
-
-    Grid got;
-    const bool shown = waitFor([&] {
-      got = parseCapture(run(tmux.tmux("capture-pane -e -p -N")));
-      return firstDifference(want, got).empty();
-    });
-    EXPECT_TRUE(shown) << firstDifference(want, got);
-    EXPECT_EQ(tmux.format("#{alternate_on}"), "1");
-    EXPECT_EQ(tmux.format("#{cursor_flag}"), "0");
-
-    run(tmux.tmux("send-keys x"));
-    ASSERT_TRUE(waitFor([&] { return !readFile(dir + "/after").empty(); }))
-        << "the demo did not end on a key";
-    EXPECT_EQ(readFile(dir + "/rc"), "0\n");
-    EXPECT_EQ(readFile(dir + "/after"), readFile(dir + "/before"));
-    EXPECT_EQ(tmux.format("#{alternate_on}"), "0");
-    EXPECT_EQ(tmux.format("#{cursor_flag}"), "1");
+    expectGridShown(tmux, r);
+    expectEndsOnAKeyAndRestores(tmux, r);
   }
-  run("rm -rf " + dir);
+  run("rm -rf " + r.dir);
+}
+
+TEST(ScreenDemoOnTmux, SmallPaneShowsANoticeUntilItIsEnlarged) {
+  DemoRun r;
+  std::string reason;
+  if (!prepare(r, reason)) GTEST_SKIP() << reason;
+  ASSERT_EQ(r.want.size(), 25u) << "the demo's --dump gave no grid";
+  {
+    Tmux tmux(r.dir);
+    startDemo(tmux, r, 60, 20);
+    std::string capture;
+    EXPECT_TRUE(waitFor([&] {
+      capture = run(tmux.tmux("capture-pane -p"));
+      return capture.find("Enlarge the terminal to 80 x 25 (now 60 x 20)") != std::string::npos;
+    })) << capture;
+    run(tmux.tmux("resize-window -x 80 -y 25"));
+    expectGridShown(tmux, r);
+    expectEndsOnAKeyAndRestores(tmux, r);
+  }
+  run("rm -rf " + r.dir);
 }
 
 }  // namespace
