@@ -6,6 +6,7 @@
 #include <deque>
 #include <initializer_list>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +23,8 @@ class ScriptExhausted : public std::runtime_error {
 struct ScriptItem {
   ScriptItem(KeyCode key) : sequence{key} {}  // NOLINT: implicit on purpose
   ScriptItem(std::string_view text);          // NOLINT
-  ScriptItem(const char* text) : ScriptItem(std::string_view(text)) {}  // NOLINT
+  ScriptItem(const char* text) : ScriptItem(std::string_view(text)) {}         // NOLINT
+  ScriptItem(const std::string& text) : ScriptItem(std::string_view(text)) {}  // NOLINT
   std::vector<KeyCode> sequence;
 };
 
