@@ -83,7 +83,7 @@ void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRe
                        SplitProgress& progress) {
   const std::string temporaryName = temporaryPageName(job.filePrefix);
 
-  auto temporary = files::TextOutput::append(temporaryName);
+  auto temporary = files::TextOutput::append(temporaryName, kPageWriteBuffer);
   temporary.write("\r\n\r\n");
   for (LineNumber n = 1; n <= linesRead; ++n) {
     // An empty slot is an empty line or a line already on a regular page: either way
@@ -105,7 +105,7 @@ void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRe
   readBack.close();
 
   files::deleteFile(name);
-  auto out = files::TextOutput::create(name);
+  auto out = files::TextOutput::create(name, kPageWriteBuffer);
   writePageHeader(out, job.headerTag, page);
   progress.pageFileStarted(name);
   for (LineNumber n = 1; n <= lines; ++n) {

@@ -1,8 +1,8 @@
 #include "engine/line_reader.h"
 
 #include <cstdint>
-#include <cstring>
 
+#include "engine/steering_scan.h"
 #include "files/fatal_error.h"
 
 namespace splintra::engine {
@@ -12,31 +12,6 @@ constexpr std::uint8_t kNul = 0x00;
 constexpr std::uint8_t kLf = 0x0A;
 constexpr std::uint8_t kCr = 0x0D;
 constexpr std::uint8_t kCtrlZ = 0x1A;
-
-constexpr bool isSteering(std::uint8_t b) {
-  return b == kNul || b == kLf || b == kCr || b == kCtrlZ;
-}
-
-// The first byte in [p, end) that steers the line rules, or end. Eight bytes at a time: a
-// word is looked at byte by byte only when one of its bytes lies below 1Bh (all four
-// steering bytes do; of ordinary text only other control characters such as TAB).
-const std::uint8_t* findSteering(const std::uint8_t* p, const std::uint8_t* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-  constexpr std::uint64_t kBelow = kOnes * (kCtrlZ + 1);
-  while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if (((word - kBelow) & ~word & kHighs) != 0) {
-      for (int i = 0; i < 8; ++i) {
-        if (isSteering(p[i])) return p + i;
-      }
-    }
-    p += 8;
-  }
-  while (p < end && !isSteering(*p)) ++p;
-  return p;
-}
 
 [[noreturn]] void lineTooLong(const files::TextInput& input) {
   files::raiseFatal(files::Failure::LineTooLong, input.name());
@@ -83,7 +58,7 @@ void readLine(files::TextInput& input, Sink& sink) {
   while (!input.atEnd()) {
     const std::uint8_t* begin = input.data();
     const std::uint8_t* end = begin + input.available();
-    const std::uint8_t* stop = findSteering(begin, end);
+    const std::uint8_t* stop = findSteeringByte(begin, end);
     if (stop != begin) {
       const auto run = static_cast<std::size_t>(stop - begin);
       add(input, sink, begin, run);

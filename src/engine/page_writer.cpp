@@ -68,7 +68,7 @@ void writePageHeader(files::TextOutput& out, std::string_view tag, int page) {
 void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first, LineNumber last,
                SplitProgress& progress) {
   const std::string name = pageFileName(job.filePrefix, page);
-  auto out = files::TextOutput::create(name);
+  auto out = files::TextOutput::create(name, kPageWriteBuffer);
   writePageHeader(out, job.headerTag, page);
   progress.pageFileStarted(name);
   for (LineNumber n = first; n <= last; ++n) {

@@ -3,6 +3,7 @@
 // as CR LF, the header line, CR LF, the body lines each ended by CR LF, and three empty
 // lines. The header line holds the tag centred on column 40 and "Page <k>" at column 70.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@
 namespace splintra::engine {
 
 inline constexpr int kLabelColumn = 70;
+// Page files are written through a buffer of this size (a page of long lines is about
+// 2 MB; fewer, larger writes cost the file system less).
+inline constexpr std::size_t kPageWriteBuffer = 128 * 1024;
 
 // prefix + the page number in three digits with leading zeros + ".ASC".
 std::string pageFileName(std::string_view prefix, int page);

@@ -1,0 +1,19 @@
+#pragma once
+// Finding the next byte that steers the line rules (NUL, LF, CR, 1Ah) in a buffer: the
+// line reader's inner loop. Text between two such bytes is copied or skipped as a whole.
+
+#include <cstdint>
+
+namespace splintra::engine {
+
+// The first NUL, LF, CR or 1Ah in [p, end), or end. Uses the widest variant below that
+// the processor runs.
+const std::uint8_t* findSteeringByte(const std::uint8_t* p, const std::uint8_t* end);
+
+// The variants, each giving the same result; a variant the build or the processor lacks
+// gives nullptr from steeringScanner.
+enum class ScanVariant { Portable, Sse2, Avx2 };
+using SteeringScanner = const std::uint8_t* (*)(const std::uint8_t*, const std::uint8_t*);
+SteeringScanner steeringScanner(ScanVariant variant);
+
+}  // namespace splintra::engine
