@@ -1,5 +1,6 @@
 #include "terminal/presenter.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,6 +60,11 @@ Presenter::Output Presenter::fdOutput(int fd) {
       const ssize_t n = ::write(fd, data, size);
       if (n < 0) {
         if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+          // A descriptor in non-blocking mode: wait until it takes the rest of the frame.
+          pollfd ready{fd, POLLOUT, 0};
+          if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+        }
         return;
       }
       data += n;

@@ -33,6 +33,9 @@ struct termios gSaved {};
 int gWakeReadFd = -1;
 struct sigaction gPrevious[kMaxSignal] {};
 bool gAtExitRegistered = false;
+// The fatal handlers run here, so that a stack overflow still restores the terminal.
+alignas(16) char gAltStack[64 * 1024];
+bool gAltStackSet = false;
 RepaintHandler gRepaint = nullptr;
 void* gRepaintContext = nullptr;
 bool gInRepaint = false;
@@ -161,7 +164,13 @@ bool start() {
   for (int i = 0; i < kMaxSignal; ++i) gPending[i] = 0;
   for (int s : kTerminatingSignals) install(s, onNotice, SA_RESTART);
   for (int s : kNoticeSignals) install(s, onNotice, SA_RESTART);
-  for (int s : kFatalSignals) install(s, onFatal, SA_RESETHAND);
+  if (!gAltStackSet) {
+    stack_t stack{};
+    stack.ss_sp = gAltStack;
+    stack.ss_size = sizeof gAltStack;
+    gAltStackSet = ::sigaltstack(&stack, nullptr) == 0;
+  }
+  for (int s : kFatalSignals) install(s, onFatal, SA_RESETHAND | SA_ONSTACK);
 
   const struct termios raw = rawSettings(saved);
   ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);

@@ -100,6 +100,15 @@ class PtyRun {
   std::string slaveName_;
 };
 
+// Recurses until the stack runs out.
+volatile int gDepthLimit = 1 << 30;
+int deepen(int depth) {
+  volatile char frame[256];
+  frame[0] = static_cast<char>(depth);
+  if (depth >= gDepthLimit) return frame[0];
+  return deepen(depth + 1) + frame[0];
+}
+
 bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -141,6 +150,7 @@ TEST(Session, EveryWayOutRestoresTheTerminal) {
       {"SIGFPE", raiseFatal(SIGFPE), true, SIGFPE},
       {"SIGILL", raiseFatal(SIGILL), true, SIGILL},
       {"abort", [] { return start() ? (std::abort(), 0) : 90; }, true, SIGABRT},
+      {"stack overflow", [] { return start() ? deepen(0) : 90; }, true, SIGSEGV},
   };
   for (const ExitCase& c : cases) {
     PtyRun pty;
