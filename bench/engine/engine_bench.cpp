@@ -5,10 +5,10 @@
 //
 // Two inputs of 4,019 lines are generated in a scratch directory under /tmp: (a) lines of
 // 80 characters, (b) lines of 32,000 characters (about 128 MB). Each program runs as its
-// own process in an empty output directory, the two alternating `runs` times (default 7);
-// the median wall times, their ratio (ours / split) and the peak resident set of each
-// (wait4) are printed per input. Targets: ratio <= 1.2 on both inputs, our peak <= 8 MB
-// on (b).
+// own process in an empty output directory, the two alternating `runs` times (default 11);
+// the median wall times and CPU times (user + system), their ratios (ours / split) and the
+// peak resident set of each (wait4) are printed per input. Targets: ratio <= 1.2 on both inputs,
+// our peak <= 8 MB on (b).
 
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -28,9 +28,14 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Run {
-  double seconds;
+  double seconds;     // wall time
+  double cpuSeconds;  // user + system
   long peakKiB;
 };
+
+double secondsOf(const struct timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
 
 void generateInput(const std::string& path, int lines, std::size_t width) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -73,7 +78,8 @@ Run runIn(const fs::path& dir, const std::vector<std::string>& args) {
     std::fprintf(stderr, "engine_bench: %s failed (status %d)\n", args[0].c_str(), status);
     std::exit(1);
   }
-  return {std::chrono::duration<double>(stop - start).count(), usage.ru_maxrss};
+  return {std::chrono::duration<double>(stop - start).count(),
+          secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime), usage.ru_maxrss};
 }
 
 double median(std::vector<double> v) {
@@ -83,7 +89,7 @@ double median(std::vector<double> v) {
 }
 
 void compare(const char* label, const fs::path& input, const fs::path& out, int runs) {
-  std::vector<double> ours, theirs;
+  std::vector<double> ours, theirs, oursCpu, theirsCpu;
   long oursPeak = 0, theirsPeak = 0;
   for (int i = 0; i < runs; ++i) {
     emptyDirectory(out);
@@ -92,21 +98,24 @@ void compare(const char* label, const fs::path& input, const fs::path& out, int 
     const Run b = runIn(out, {"split", "-l", "60", input.string(), "x"});
     ours.push_back(a.seconds);
     theirs.push_back(b.seconds);
+    oursCpu.push_back(a.cpuSeconds);
+    theirsCpu.push_back(b.cpuSeconds);
     oursPeak = std::max(oursPeak, a.peakKiB);
     theirsPeak = std::max(theirsPeak, b.peakKiB);
   }
   const double o = median(ours), t = median(theirs);
-  std::printf(
-      "%s  %8.1f MB  ours %8.2f ms  split %8.2f ms  ratio %5.2f  peak RSS ours %6.2f MB"
-      "  split %6.2f MB\n",
-      label, static_cast<double>(fs::file_size(input)) / 1e6, o * 1e3, t * 1e3, o / t,
-      static_cast<double>(oursPeak) / 1024.0, static_cast<double>(theirsPeak) / 1024.0);
+  const double oc = median(oursCpu), tc = median(theirsCpu);
+  std::printf("%s (%.1f MB)\n", label, static_cast<double>(fs::file_size(input)) / 1e6);
+  std::printf("  wall  ours %8.2f ms  split %8.2f ms  ratio %5.2f\n", o * 1e3, t * 1e3, o / t);
+  std::printf("  cpu   ours %8.2f ms  split %8.2f ms  ratio %5.2f\n", oc * 1e3, tc * 1e3, oc / tc);
+  std::printf("  peak RSS ours %6.2f MB  split %6.2f MB\n", static_cast<double>(oursPeak) / 1024.0,
+              static_cast<double>(theirsPeak) / 1024.0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
   char pattern[] = "/tmp/splintra-engine-bench-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) {
     std::perror("mkdtemp");
@@ -118,7 +127,7 @@ int main(int argc, char** argv) {
 
   std::printf("median of %d alternating runs; 4,019 lines each\n", runs);
   generateInput((scratch / "A.TXT").string(), 4019, 80);
-  compare("(a) 80-character lines   ", scratch / "A.TXT", out, runs);
+  compare("(a) 80-character lines", scratch / "A.TXT", out, runs);
   fs::remove(scratch / "A.TXT");
   generateInput((scratch / "B.TXT").string(), 4019, 32000);
   compare("(b) 32,000-character lines", scratch / "B.TXT", out, runs);

@@ -23,6 +23,9 @@ class KeepText {
   explicit KeepText(std::string& line) : line_(line) { line_.clear(); }
   std::size_t size() const { return line_.size(); }
   void add(const std::uint8_t* p, std::size_t n) {
+    // A large piece (most of a long line, or its part after a refill) gets exactly the room
+    // it needs; small pieces let the string grow as usual.
+    if (n >= 1024 && n > line_.capacity() - line_.size()) line_.reserve(line_.size() + n);
     line_.append(reinterpret_cast<const char*>(p), n);
   }
   void finish() {
