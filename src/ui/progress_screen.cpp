@@ -49,9 +49,12 @@ void ProgressScreen::lineRead(std::int32_t lineNumber) {
   showFrame();
 }
 
+// The page file is open now. A frame is where the terminal's signals are acted on, and a
+// signal acted on here would end the program with the page half-written (and, for the final
+// page, with the rest of the text held only in memory). So no frame is asked for: the name
+// shows with the next frame, which comes once the file is closed.
 void ProgressScreen::pageFileStarted(std::string_view fileName) {
   printIn(fileName, 24, 16, StatusColors);
-  showFrame();
 }
 
 void ProgressScreen::deletingFile(std::string_view fileName) {

@@ -1,6 +1,8 @@
 #pragma once
 // The engine's progress reports rendered on the main screen. Each report writes its texts
-// at once and asks for a frame; the presenter decides how many of those reach the terminal.
+// at once and asks for a frame (the presenter decides how many of those reach the
+// terminal), except pageFileStarted: it comes while a page file is open, and no frame is
+// asked for while one is (see progress_screen.cpp).
 
 #include <cstdint>
 #include <string_view>

@@ -5,6 +5,7 @@
 #include "engine/output_set.h"
 #include "files/file_services.h"
 #include "keyboard/key_wait.h"
+#include "screen/display.h"
 #include "screen/text_surface.h"
 #include "ui/input_form.h"
 #include "ui/message_box.h"
@@ -95,6 +96,8 @@ FlowState ScreenFlow::examining() {
 FlowState ScreenFlow::splitting() {
   const std::int32_t linesRead = engine::splitInput(job_, store_, progress_);
   engine::completeFinalPage(job_, store_, linesRead, progress_);
+  // The final page's name, written while its file was open, shows now that it is closed.
+  screen::display().present(screen::FrameMoment::Progress);
   return FlowState::AnotherFile;
 }
 

@@ -1,0 +1,80 @@
+// The progress screen during a whole job: a frame is where the terminal's signals are acted
+// on (and a terminating one ends the program at once), so no frame may be asked for while a
+// page file is open; each page file's name still reaches the screen in a later frame.
+
+#include "ui/progress_screen.h"
+
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ui/flow_test_support.h"
+#include "ui/screen_flow.h"
+
+namespace splintra::ui {
+namespace {
+
+using namespace testing;
+
+// The page files (names ending in .ASC) this process holds open right now.
+std::vector<std::string> openPageFiles() {
+  std::vector<std::string> open;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(entry.path().c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    const std::string path(target, static_cast<std::size_t>(n));
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ASC") == 0) open.push_back(path);
+  }
+  return open;
+}
+
+// At every frame: which page files are open, and the file name shown on the status row.
+class WatchingSink : public screen::FrameSink {
+ public:
+  void present(const screen::Display& display, screen::FrameMoment) override {
+    ++frames;
+    for (const auto& path : openPageFiles()) openAtFrame.push_back(path);
+    const std::string shown = Snapshot::of(display).text(24, 2, 25);
+    if (names.empty() || names.back() != shown) names.push_back(shown);
+  }
+  int frames = 0;
+  std::vector<std::string> openAtFrame;
+  std::vector<std::string> names;
+};
+
+TEST(ProgressScreenTest, NoFrameWhileAPageFileIsOpenAndEveryNameIsShownAfter) {
+  if (!std::filesystem::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd to look at";
+  ScratchDirectory scratch;
+  CurrentDirectoryGuard cwd(scratch.path());
+  // 130 lines: pages 1 and 2 from the splitting pass, page 3 through the temporary file.
+  writeFile(scratch / "REPORT.TXT", crlfText(numberedLines(130)));
+  screen::display().reset();
+  WatchingSink sink;
+  screen::display().attach(&sink);
+  FlowScript script;
+  keyboard::setKeySource(&script);
+  script.field("REPORT.TXT").field("ABC").field("Quarterly").type("n");
+
+  ScreenFlow flow;
+  EXPECT_EQ(flow.run(), 0);
+  keyboard::setKeySource(nullptr);
+  screen::display().attach(nullptr);
+  screen::display().reset();
+
+  EXPECT_GT(sink.frames, 130);  // the sink saw the passes, not just the key waits
+  EXPECT_EQ(sink.openAtFrame, std::vector<std::string>{});
+  for (const char* name :
+       {"Output File:  ABC001.ASC", "Output File:  ABC002.ASC", "Output File:  ABC003.ASC"}) {
+    EXPECT_NE(std::find(sink.names.begin(), sink.names.end(), name), sink.names.end()) << name;
+  }
+}
+
+}  // namespace
+}  // namespace splintra::ui
