@@ -33,6 +33,9 @@ struct termios gSaved {};
 int gWakeReadFd = -1;
 struct sigaction gPrevious[kMaxSignal] {};
 bool gAtExitRegistered = false;
+// SIGTSTP is taken over only when it had its default action: a parent that made it ignored
+// (a shell without job control) wants the program never to stop.
+bool gStopHandled = false;
 // The fatal handlers run here, so that a stack overflow still restores the terminal.
 alignas(16) char gAltStack[64 * 1024];
 bool gAltStackSet = false;
@@ -136,6 +139,26 @@ void stopAtExit() {
   stop();
 }
 
+// SIGTSTP: the terminal as it was found, then stopped with the default action; on SIGCONT
+// execution goes on here, and the caller re-enters raw mode and repaints.
+void suspend() {
+  emergencyRestore();
+  struct sigaction defaultAction {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  struct sigaction ours {};
+  ::sigaction(SIGTSTP, &defaultAction, &ours);
+  sigset_t stopOnly, previousMask;
+  sigemptyset(&stopOnly);
+  sigaddset(&stopOnly, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stopOnly, &previousMask);
+  // Stops here. In an orphaned process group the kernel discards the signal instead, and
+  // the program simply goes on.
+  ::raise(SIGTSTP);
+  ::sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+  ::sigaction(SIGTSTP, &ours, nullptr);
+}
+
 void runRepaint() {
   if (gRepaint == nullptr || gInRepaint) return;
   gInRepaint = true;
@@ -164,6 +187,12 @@ bool start() {
   for (int i = 0; i < kMaxSignal; ++i) gPending[i] = 0;
   for (int s : kTerminatingSignals) install(s, onNotice, SA_RESTART);
   for (int s : kNoticeSignals) install(s, onNotice, SA_RESTART);
+  {
+    struct sigaction inherited {};
+    ::sigaction(SIGTSTP, nullptr, &inherited);
+    gStopHandled = inherited.sa_handler == SIG_DFL;
+    if (gStopHandled) install(SIGTSTP, onNotice, SA_RESTART);
+  }
   if (!gAltStackSet) {
     stack_t stack{};
     stack.ss_sp = gAltStack;
@@ -189,6 +218,8 @@ void stop() {
   gActive = 0;
   for (int s : kFatalSignals) uninstall(s);
   for (int s : kNoticeSignals) uninstall(s);
+  if (gStopHandled) uninstall(SIGTSTP);
+  gStopHandled = false;
   for (int s : kTerminatingSignals) uninstall(s);
   closePipe();
 }
@@ -210,6 +241,13 @@ void serviceSignals() {
     }
   }
   bool repaint = false;
+  if (gPending[SIGTSTP]) {
+    gPending[SIGTSTP] = 0;
+    if (gActive) {
+      suspend();
+      gPending[SIGCONT] = 1;  // back from the stop: raw mode again and a full repaint
+    }
+  }
   if (gPending[SIGCONT]) {
     gPending[SIGCONT] = 0;
     if (gActive) {

@@ -10,7 +10,8 @@
 // exit(), a terminating signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT; the program
 // then ends with status 128 + signal) and a fatal one (SIGSEGV, SIGABRT,
 // SIGBUS, SIGFPE, SIGILL; re-raised with the default action after the
-// restore).
+// restore). SIGTSTP restores the terminal and stops the program; SIGCONT
+// puts raw mode and the screen back.
 //
 // Signal handlers do no work of their own beyond the emergency restore: they
 // record the signal and write one byte into a self-pipe. A loop that blocks
@@ -39,6 +40,10 @@ int signalWakeFd();
 
 // Handles the signals recorded since the last call, and drains the pipe:
 //   SIGTERM, SIGHUP, SIGINT, SIGQUIT -> stop(), then _exit(128 + signal),
+//   SIGTSTP   -> the terminal restored as by stop(), then the program stops
+//                (the signal's default action); once continued, as SIGCONT
+//                (unless SIGTSTP was ignored when the session started: then
+//                it stays ignored),
 //   SIGCONT   -> raw mode and the screen modes are applied again, then the
 //                repaint handler runs,
 //   SIGWINCH  -> the repaint handler runs (the window size may have changed).

@@ -230,6 +230,74 @@ TEST(Session, WindowChangeAndContinueRepaintFromTheMainLoop) {
   EXPECT_NE(pty.output.find(kEnter, 1), std::string::npos);
 }
 
+// SIGTSTP from outside: the terminal is put back and the program stops; SIGCONT takes raw
+// mode and the screen again and repaints. The program runs as a job of its own process group
+// in the foreground, as a job-control shell starts it (a stop signal sent to an orphaned
+// process group is discarded by the kernel, so the session leader cannot be the one stopped).
+TEST(Session, StopRestoresTheTerminalAndContinueTakesItBack) {
+  PtyRun pty;
+  ASSERT_TRUE(pty.ok());
+  const int status = pty.run([] {
+    termios before{};
+    ::tcgetattr(0, &before);
+    const pid_t job = ::fork();
+    if (job == 0) {
+      ::setpgid(0, 0);
+      while (::tcgetpgrp(0) != ::getpgrp()) ::usleep(1000);
+      static int repaints = 0;
+      setRepaintHandler([](void*) { ++repaints; }, nullptr);
+      if (!start()) ::_exit(90);
+      ::raise(SIGTSTP);
+      serviceSignals();  // stops in here until SIGCONT
+      termios now{};
+      ::tcgetattr(0, &now);
+      const int code = !isRaw(now) ? 91 : repaints != 1 ? 92 : 0;
+      stop();
+      ::_exit(code);
+    }
+    ::setpgid(job, job);
+    ::tcsetpgrp(0, job);
+    int jobStatus = 0;
+    if (::waitpid(job, &jobStatus, WUNTRACED) != job) return 80;
+    if (!WIFSTOPPED(jobStatus) || WSTOPSIG(jobStatus) != SIGTSTP) return 81;
+    termios stopped{};
+    ::tcgetattr(0, &stopped);
+    const bool restoredWhileStopped = sameSettings(stopped, before);
+    ::kill(job, SIGCONT);
+    if (::waitpid(job, &jobStatus, 0) != job) return 82;
+    if (!WIFEXITED(jobStatus)) return 83;
+    if (WEXITSTATUS(jobStatus) != 0) return WEXITSTATUS(jobStatus);
+    return restoredWhileStopped ? 0 : 84;
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Entered, restored for the stop, entered again, restored at the end.
+  const std::size_t restoreForStop = pty.output.find(kRestore);
+  ASSERT_NE(restoreForStop, std::string::npos) << pty.output;
+  EXPECT_NE(pty.output.find(kEnter, restoreForStop), std::string::npos);
+  EXPECT_TRUE(endsWith(pty.output, kRestore));
+}
+
+// A parent that made SIGTSTP ignored (a shell without job control) keeps the program from
+// ever stopping: the session leaves the signal ignored.
+TEST(Session, IgnoredStopSignalStaysIgnored) {
+  PtyRun pty;
+  ASSERT_TRUE(pty.ok());
+  const int status = pty.run([] {
+    ::signal(SIGTSTP, SIG_IGN);
+    if (!start()) return 90;
+    struct sigaction now {};
+    ::sigaction(SIGTSTP, nullptr, &now);
+    const bool ignored = now.sa_handler == SIG_IGN;
+    ::raise(SIGTSTP);
+    serviceSignals();
+    stop();
+    return ignored ? 0 : 91;
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(Session, RefusesToStartWithoutATerminal) {
   int errPipe[2];
   ASSERT_EQ(::pipe(errPipe), 0);
