@@ -47,11 +47,15 @@ struct Reading {
 Reading readBuffered(std::size_t bufferSize, bool keep) {
   Reading r;
   auto input = splintra::files::TextInput::open(scratchFile(), bufferSize);
+  // Lines are read into one string that still holds the line before, as a slot of the
+  // line store may: the reader must replace it, not add to it.
+  std::string line = "text of an earlier line";
   try {
     while (!splintra::engine::atTextEnd(input)) {
       if (keep) {
         r.lines.emplace_back();
-        splintra::engine::readTextLine(input, r.lines.back());
+        splintra::engine::readTextLine(input, line);
+        r.lines.back() = line;
       } else {
         splintra::engine::skipTextLine(input);
         r.lines.emplace_back();

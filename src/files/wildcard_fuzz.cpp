@@ -1,5 +1,8 @@
 // Fuzzes the DOS wildcard matcher against a direct model of the 8+3 field rules.
-// Input: the first byte chooses where the rest splits into pattern and name.
+// Input: the first byte chooses where the rest splits into pattern and name. Random bytes
+// seldom make a pattern that matches a name, so a second pattern is also derived from the
+// name itself, the pattern's bytes choosing per position: keep, "?", "*", other case, or
+// another character (a near miss).
 
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +73,34 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
+std::string derivedPattern(std::string_view name, std::string_view steering) {
+  std::string pattern;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const unsigned char choice =
+        steering.empty() ? 0 : static_cast<unsigned char>(steering[i % steering.size()]);
+    const char c = name[i];
+    switch (choice % 8) {
+      case 1:
+        pattern += c == '.' ? c : '?';
+        break;
+      case 2:
+        pattern += '*';
+        if (choice & 8) return pattern;  // the rest of the name left out
+        // the "*" stands for the rest of its field; the name goes on after it
+        break;
+      case 3:
+        pattern += upper(c) == c ? lower(c) : upper(c);
+        break;
+      case 4:
+        pattern += c == 'Z' || c == 'z' ? 'A' : static_cast<char>(c + 1);
+        break;
+      default:
+        pattern += c;
+    }
+  }
+  return pattern;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -94,5 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(splintra::files::dosWildcardMatch(name, name));
     check(splintra::files::dosWildcardMatch("*.*", name));
   }
+
+  const std::string derived = derivedPattern(name, pattern);
+  check(splintra::files::dosWildcardMatch(derived, name) == modelMatch(derived, name));
   return 0;
 }

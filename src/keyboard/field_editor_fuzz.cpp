@@ -1,6 +1,9 @@
-// Random key streams into fields of random width and position. At every key wait the field
-// on the screen must show the text then fill only, the buffer must be blank from the text's
+// Random key streams into fields of random width and position, empty or holding a text at
+// the start (with a length that may lie outside the field). At every key wait the field on
+// the screen must show the text then fill only, the buffer must be blank from the text's
 // end on, and the cursor must stand within the text (or on the last column when one past).
+// When the edit ends, the length lies within the field (the whole field with mustFill) and
+// the exit code is one the editor can give.
 
 #include <cstddef>
 #include <cstdint>
@@ -88,14 +91,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   screen::placeCursor(kRow, column);
 
   std::string buffer(static_cast<std::size_t>(width), ' ');
-  FuzzKeys keys(data + 4, size - 4, buffer, column);
-  keyboard::setKeySource(&keys);
+  data += 4;
+  size -= 4;
   int length = 0;
+  if ((flags & 32) && size > 0) {
+    // A text at the start: its length, possibly outside 0..width, then its characters.
+    length = static_cast<std::int8_t>(data[0]);
+    ++data;
+    --size;
+    const int textLength = length < 0 ? 0 : (length > width ? width : length);
+    for (int i = 0; i < textLength; ++i) {
+      const std::uint8_t b = size > 0 ? data[0] : 'a';
+      if (size > 0) {
+        ++data;
+        --size;
+      }
+      buffer[static_cast<std::size_t>(i)] = static_cast<char>(33 + b % 94);
+    }
+  }
+  const bool mustFill = (flags & 16) != 0;
+  FuzzKeys keys(data, size, buffer, column);
+  keyboard::setKeySource(&keys);
+  const int givenLength = length;
   try {
-    keyboard::editField(buffer, length, classes, (flags & 16) ? -1 : 0, 0x1F);
-    check(length >= 0 && length <= width);
-    for (int i = length; i < width; ++i) check(buffer[static_cast<std::size_t>(i)] == ' ');
-    if (width > 0) check(!screen::display().cursor().visible);
+    const std::int16_t exitCode =
+        keyboard::editField(buffer, length, classes, mustFill ? -1 : 0, 0x1F);
+    if (width == 0) {
+      check(exitCode == 0 && length == givenLength);  // nothing to edit: ends at once
+    } else {
+      check(length >= 0 && length <= width);
+      // With exitOnOtherKeys an extended key ends it with minus its scan code (0 for scan 0).
+      check(exitCode == 13 || exitCode == 27 || ((flags & 1) && exitCode <= 0));
+      if (mustFill) check(length == width);
+      check(!screen::display().cursor().visible);
+    }
+    for (int i = length < 0 ? 0 : length; i < width; ++i)
+      check(buffer[static_cast<std::size_t>(i)] == ' ');
   } catch (const OutOfKeys&) {
   }
   check(buffer.size() == static_cast<std::size_t>(width));

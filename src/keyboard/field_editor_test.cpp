@@ -397,13 +397,21 @@ TEST_F(FieldEditorTest, ExitCodes) {
   };
   const Options other{.exitOnOtherKeys = -1};
   const Case cases[] = {
-      {keys::Enter, {}, 13},           {keys::Escape, {}, 27},
-      {keys::Up, other, -72},          {keys::Down, other, -80},
-      {keys::PageUp, other, -73},      {keys::PageDown, other, -81},
-      {keys::function(1), other, -59}, {keys::function(10), other, -68},
-      {keys::ctrl('e'), other, -72},   {keys::ctrl('x'), other, -80},
-      {keys::ctrl('r'), other, -73},   {keys::ctrl('c'), other, -81},
+      {keys::Enter, {}, 13},
+      {keys::Escape, {}, 27},
+      {keys::Up, other, -72},
+      {keys::Down, other, -80},
+      {keys::PageUp, other, -73},
+      {keys::PageDown, other, -81},
+      {keys::function(1), other, -59},
+      {keys::function(10), other, -68},
+      {keys::ctrl('e'), other, -72},
+      {keys::ctrl('x'), other, -80},
+      {keys::ctrl('r'), other, -73},
+      {keys::ctrl('c'), other, -81},
       {KeyCode{0, 16}, other, -16},  // Alt+Q
+      // A character the code page lacks arrives as an extended key without a scan code.
+      {KeyCode{0, 0}, other, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "key " << c.key.charCode << "/" << c.key.scanCode);
