@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "ui/fault_test_support.h"
 #include "ui/flow_test_support.h"
 
 namespace splintra::ui {
@@ -22,31 +23,6 @@ namespace {
 
 using namespace testing;
 using namespace std::chrono_literals;
-
-// Single-quoted for sh.
-std::string shellQuoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
-int shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string programPath() {
-  const char* dir = std::getenv("SPLINTRA_BUILD_DIR");
-  if (dir == nullptr) return "";
-  const std::string path = std::string(dir) + "/splintra";
-  return ::access(path.c_str(), X_OK) == 0 ? path : "";
-}
 
 #define REQUIRE_PROGRAM()                                                            \
   const std::string program = programPath();                                         \
@@ -94,78 +70,6 @@ TEST_F(ProgramTest, WithoutATerminalItSaysSoAndEndsWithStatusOne) {
   EXPECT_EQ(out(), "");
 }
 
-// One tmux server on a socket of its own, one 80 x 25 pane running a shell command in the
-// scratch directory. The pane stays after the command ends, so the screen can still be read.
-class Tmux {
- public:
-  Tmux(const std::string& directory, const std::string& command) {
-    static int counter = 0;
-    socket_ = "ui-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    const std::string config = directory + "/tmux.conf";
-    writeFile(config, "set -g status off\nset -g remain-on-exit on\nset -g history-limit 0\n");
-    started_ = shell("tmux -L " + socket_ + " -f " + shellQuoted(config) +
-                     " new-session -d -s t -x 80 -y 25 -c " + shellQuoted(directory) + " " +
-                     shellQuoted(command) + " </dev/null >/dev/null 2>&1") == 0;
-  }
-  ~Tmux() { shell("tmux -L " + socket_ + " kill-server >/dev/null 2>&1"); }
-  Tmux(const Tmux&) = delete;
-  Tmux& operator=(const Tmux&) = delete;
-
-  bool started() const { return started_; }
-
-  // Keys by tmux name (Enter, Escape, F1, ...).
-  void keys(const std::string& names) { tmux("send-keys -t t " + names); }
-  // Text typed character by character.
-  void type(const std::string& text) { tmux("send-keys -t t -l " + shellQuoted(text)); }
-
-  std::vector<std::string> screen() {
-    const std::string file = std::filesystem::temp_directory_path() / (socket_ + ".capture");
-    tmux("capture-pane -p -t t > " + shellQuoted(file));
-    std::vector<std::string> rows;
-    std::string text = readFile(file), row;
-    std::remove(file.c_str());
-    for (char c : text) {
-      if (c == '\n') {
-        rows.push_back(row);
-        row.clear();
-      } else {
-        row += c;
-      }
-    }
-    rows.resize(25);
-    return rows;
-  }
-  bool shows(const std::string& text) {
-    for (const auto& row : screen()) {
-      if (row.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-  // Polls until the condition holds; false after the time-out.
-  static bool waitUntil(const std::function<bool()>& condition,
-                        std::chrono::milliseconds timeout = 10s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-      if (condition()) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return condition();
-  }
-  bool waitFor(const std::string& text) {
-    return waitUntil([&] { return shows(text); });
-  }
-  bool waitForGone(const std::string& text) {
-    return waitUntil([&] { return !shows(text); });
-  }
-
- private:
-  void tmux(const std::string& arguments) {
-    shell("tmux -L " + socket_ + " " + arguments + " </dev/null 2>/dev/null");
-  }
-  std::string socket_;
-  bool started_ = false;
-};
-
 class TerminalRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -186,8 +90,7 @@ class TerminalRunTest : public ::testing::Test {
   }
   bool ended() { return ::access((scratch / "status.txt").c_str(), F_OK) == 0; }
   std::string status() {
-    Tmux::waitUntil(
-        [&] { return readFile(scratch / "status.txt").find('\n') != std::string::npos; });
+    waitUntil([&] { return readFile(scratch / "status.txt").find('\n') != std::string::npos; });
     return readFile(scratch / "status.txt");
   }
   void expectTerminalRestored() {
