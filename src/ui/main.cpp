@@ -31,7 +31,9 @@ void printHelp() {
              "Run it in the folder the page files are to go to, and type the input file's path,\n"
              "a name prefix of up to 5 characters and a header tag of up to 30 characters. Each\n"
              "page file PREFIX001.ASC, PREFIX002.ASC, ... holds up to 60 lines of the input under\n"
-             "a header line with the tag and the page number.\n",
+             "a header line with the tag and the page number.\n"
+             "\n"
+             "The screen, the keys, the page-file layout and the exit statuses: man splintra\n",
              stdout);
 }
 

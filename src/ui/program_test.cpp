@@ -49,6 +49,7 @@ TEST_F(ProgramTest, HelpAndVersionEndWithStatusZero) {
   EXPECT_EQ(err(), "");
   EXPECT_EQ(run(program, "--help"), 0);
   EXPECT_NE(out().find("usage: splintra"), std::string::npos);
+  EXPECT_NE(out().find("man splintra"), std::string::npos);
   EXPECT_EQ(err(), "");
 }
 
