@@ -91,7 +91,25 @@ constexpr int kLargeLines = 4019;  // pages 1 to 66 and the final page 67: about
 
 void writeLines(const std::string& path, int count, const LineText& line) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (int n = 1; n <= count; ++n) out << line(n) << "\r\n";
+  std::string lines;
+  for (int n = 1; n <= count; ++n) {
+    lines += line(n);
+    lines += "\r\n";
+    if (lines.size() >= (1u << 20) || n == count) {
+      out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+      lines.clear();
+    }
+  }
+}
+
+// The whole file in one read (the pages of the large input are 2 MB each).
+std::string wholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return "";
+  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 class FaultTest : public ::testing::Test {
@@ -152,7 +170,7 @@ class FaultTest : public ::testing::Test {
     }
     return pages;
   }
-  std::string jobFile(const std::string& name) const { return readFile(job_ + "/" + name); }
+  std::string jobFile(const std::string& name) const { return wholeFile(job_ + "/" + name); }
 
   // The page files are pages 1 to m of the job, each complete; gives m.
   int expectCompletePages(const LineText& line, int total) {
@@ -198,15 +216,21 @@ struct SignalCase {
   Moment moment;
 };
 
-std::string caseName(const ::testing::TestParamInfo<SignalCase>& info) {
-  const char* signal = info.param.signal == SIGTERM  ? "SIGTERM"
-                       : info.param.signal == SIGHUP ? "SIGHUP"
-                                                     : "SIGINT";
-  const char* moment = info.param.moment == Moment::Field      ? "WhileAFieldIsEdited"
-                       : info.param.moment == Moment::Box      ? "WhileABoxIsShown"
-                       : info.param.moment == Moment::PagePass ? "WhileAPageIsWritten"
-                                                               : "WhileTheFinalPageIsMade";
+std::string describe(const SignalCase& c) {
+  const char* signal = c.signal == SIGTERM ? "SIGTERM" : c.signal == SIGHUP ? "SIGHUP" : "SIGINT";
+  const char* moment = c.moment == Moment::Field      ? "WhileAFieldIsEdited"
+                       : c.moment == Moment::Box      ? "WhileABoxIsShown"
+                       : c.moment == Moment::PagePass ? "WhileAPageIsWritten"
+                                                      : "WhileTheFinalPageIsMade";
   return std::string(signal) + moment;
+}
+
+void PrintTo(const SignalCase& c, std::ostream* out) {
+  *out << describe(c);
+}
+
+std::string caseName(const ::testing::TestParamInfo<SignalCase>& info) {
+  return describe(info.param);
 }
 
 class SignalTest : public FaultTest, public ::testing::WithParamInterface<SignalCase> {};
@@ -568,6 +592,7 @@ TEST_F(FaultTest, LinksPlantedUnderPageNamesNeverWriteOutsideTheDirectory) {
     std::filesystem::remove_all(job_);
     std::filesystem::create_directory(job_);
     std::filesystem::remove(scratch / "status.txt");
+    writeFile(outside_, "a file beside the job's directory\n");
     writeLines(job_ + "/INPUT.TXT", 130, smallLine);
     std::filesystem::create_symlink("../outside.txt", job_ + "/" + c.link);
     // The link to a plain file counts as a page of an earlier set only under ABC001.ASC.
