@@ -74,9 +74,12 @@ class Tmux {
     started_ = shell("tmux -L " + socket_ + " -f " + shellQuoted(config_) +
                      " new-session -d -s t -x 80 -y 25 -c " + shellQuoted(directory) + " " +
                      shellQuoted(command) + " </dev/null >/dev/null 2>&1") == 0;
+    if (started_) socketPath_ = format("#{socket_path}");
   }
   ~Tmux() {
     shell("tmux -L " + socket_ + " kill-server >/dev/null 2>&1");
+    // The server leaves its socket behind.
+    if (!socketPath_.empty()) std::remove(socketPath_.c_str());
     std::remove(config_.c_str());
   }
   Tmux(const Tmux&) = delete;
@@ -158,6 +161,7 @@ class Tmux {
   }
 
   std::string socket_;
+  std::string socketPath_;
   std::string config_;
   bool started_ = false;
 };
