@@ -192,4 +192,18 @@ inline std::string filled(std::string text, std::size_t width) {
   return text;
 }
 
+// The screen, the insert state, the field settings and the key source as a program has them
+// at start, with `source` delivering the keys; endFreshProgram() detaches everything again.
+inline void startFreshProgram(keyboard::KeySource& source) {
+  screen::display().reset();
+  keyboard::setInsertState(false);
+  keyboard::fieldSettings() = keyboard::FieldSettings{};
+  keyboard::setKeySource(&source);
+}
+inline void endFreshProgram() {
+  keyboard::setKeySource(nullptr);
+  screen::display().attach(nullptr);
+  screen::display().reset();
+}
+
 }  // namespace splintra::ui::testing

@@ -27,16 +27,8 @@ std::vector<KeyCode> typed(std::string_view text, KeyCode last = keys::Enter) {
 
 class EnterFieldTest : public ::testing::TestWithParam<FieldCase> {
  protected:
-  void SetUp() override {
-    screen::display().reset();
-    keyboard::setInsertState(false);
-    keyboard::fieldSettings() = keyboard::FieldSettings{};
-    keyboard::setKeySource(&script);
-  }
-  void TearDown() override {
-    keyboard::setKeySource(nullptr);
-    screen::display().reset();
-  }
+  void SetUp() override { startFreshProgram(script); }
+  void TearDown() override { endFreshProgram(); }
   FlowScript script;
 };
 

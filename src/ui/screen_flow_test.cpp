@@ -27,17 +27,8 @@ constexpr std::string_view kTagPrompt = "Header Tag (30 Chars Max):";
 
 class ScreenFlowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    screen::display().reset();
-    keyboard::setInsertState(false);
-    keyboard::fieldSettings() = keyboard::FieldSettings{};
-    keyboard::setKeySource(&script);
-  }
-  void TearDown() override {
-    keyboard::setKeySource(nullptr);
-    screen::display().attach(nullptr);
-    screen::display().reset();
-  }
+  void SetUp() override { startFreshProgram(script); }
+  void TearDown() override { endFreshProgram(); }
 
   int runFlow() {
     ScreenFlow flow;
