@@ -66,7 +66,14 @@ class Tmux {
  public:
   explicit Tmux(const std::string& tag)
       : socket_("splintra-keys-" + tag + "-" + std::to_string(::getpid())) {}
-  ~Tmux() { tmux("kill-server"); }
+  ~Tmux() {
+    tmux("kill-server");
+    // The server leaves its socket file behind.
+    std::remove(
+        (std::string(std::getenv("TMUX_TMPDIR") != nullptr ? std::getenv("TMUX_TMPDIR") : "/tmp") +
+         "/tmux-" + std::to_string(::getuid()) + "/" + socket_)
+            .c_str());
+  }
 
   std::string tmux(const std::string& args, int* status = nullptr) const {
     return run("env -u TMUX tmux -L " + socket_ + " -f /dev/null " + args, status);

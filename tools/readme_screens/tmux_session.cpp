@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 extern char** environ;
@@ -90,6 +91,11 @@ TmuxSession::TmuxSession(const std::string& directory, const std::string& comman
 
 TmuxSession::~TmuxSession() {
   tmux({"kill-server"});
+  // The server leaves its socket file behind.
+  std::remove(
+      (std::string(std::getenv("TMUX_TMPDIR") != nullptr ? std::getenv("TMUX_TMPDIR") : "/tmp") +
+       "/tmux-" + std::to_string(::getuid()) + "/" + socket_)
+          .c_str());
 }
 
 CommandResult TmuxSession::tmux(std::vector<std::string> arguments) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -159,7 +160,14 @@ class Tmux {
     config_ = directory + "/tmux.conf";
     std::ofstream(config_) << "set -g status off\n";
   }
-  ~Tmux() { run(tmux("kill-server") + " 2>/dev/null"); }
+  ~Tmux() {
+    run(tmux("kill-server") + " 2>/dev/null");
+    // The server leaves its socket file behind.
+    std::remove(
+        (std::string(std::getenv("TMUX_TMPDIR") != nullptr ? std::getenv("TMUX_TMPDIR") : "/tmp") +
+         "/tmux-" + std::to_string(::getuid()) + "/" + socket_)
+            .c_str());
+  }
   std::string tmux(const std::string& arguments) const {
     return "tmux -L " + socket_ + " -f " + config_ + " " + arguments;
   }
