@@ -122,8 +122,8 @@ class Tmux {
     return waitUntil([&] { return !shows(text); });
   }
   // A tmux format of the pane: #{alternate_on}, #{cursor_flag}, #{pane_tty}, ...
-  std::string format(const std::string& spec) {
-    std::string text = capture("display-message -p -t t " + shellQuoted(spec), false);
+  std::string format(const std::string& pattern) {
+    std::string text = capture("display-message -p -t t " + shellQuoted(pattern), false);
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
   }
