@@ -1,6 +1,7 @@
 #include "engine/final_page.h"
 
 #include <cctype>
+#include <vector>
 
 #include "engine/line_reader.h"
 #include "engine/page_writer.h"
@@ -85,13 +86,14 @@ void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRe
 
   auto temporary = files::TextOutput::append(temporaryName, kPageWriteBuffer);
   temporary.write("\r\n\r\n");
+  // An empty slot is an empty line or a line already on a regular page: either way
+  // nothing is left of it to write.
+  std::vector<std::string_view> remainder;
   for (LineNumber n = 1; n <= linesRead; ++n) {
-    // An empty slot is an empty line or a line already on a regular page: either way
-    // nothing is left of it to write.
-    if (store.isEmpty(n)) continue;
-    temporary.writeLine(store.text(n));
-    store.clear(n);
+    if (!store.isEmpty(n)) remainder.push_back(store.text(n));
   }
+  temporary.writeLines(remainder);
+  for (LineNumber n = 1; n <= linesRead; ++n) store.clear(n);
   temporary.write("\r\n\r\n\r\n");
   temporary.close();
 
@@ -108,9 +110,10 @@ void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRe
   auto out = files::TextOutput::create(name, kPageWriteBuffer);
   writePageHeader(out, job.headerTag, page);
   progress.pageFileStarted(name);
-  for (LineNumber n = 1; n <= lines; ++n) {
-    out.writeLine(store.text(n));
-  }
+  std::vector<std::string_view> body;
+  body.reserve(static_cast<std::size_t>(lines));
+  for (LineNumber n = 1; n <= lines; ++n) body.push_back(store.text(n));
+  out.writeLines(body);
   out.close();
 }
 

@@ -78,6 +78,30 @@ TEST(CompleteFinalPage, TheWorkedExample) {
   EXPECT_EQ(tail, (Lines{"lineRead 129", "lineRead 130", "pageFileStarted ABC003.ASC"}));
 }
 
+TEST(CompleteFinalPage, PagesOfLongLinesHaveTheSameLayout) {
+  // Lines long enough to be written without being copied, among short and empty ones, on
+  // the regular pages and on the final page.
+  ScratchDirectory dir;
+  Lines lines;
+  std::string input;
+  for (int n = 1; n <= 130; ++n) {
+    std::string line = n % 7 == 0 ? "" : "line " + std::to_string(n);
+    if (n % 3 == 0) line.append(n % 2 == 0 ? 32000 : 5000, static_cast<char>('a' + n % 26));
+    input += line + "\r\n";
+    lines.push_back(std::move(line));
+  }
+  writeFile("IN.TXT", input);
+  runJob(SplitJob{"IN.TXT", "ABC", "T"});
+
+  EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), Lines(&lines[0], &lines[59])));
+  EXPECT_EQ(readFile("ABC002.ASC"), pageBytes(headerLine(2), Lines(&lines[59], &lines[119])));
+  Lines body;
+  for (std::size_t i = 119; i < lines.size(); ++i) {
+    if (!lines[i].empty()) body.push_back(lines[i]);
+  }
+  EXPECT_EQ(readFile("ABC003.ASC"), finalBytes(3, body));
+}
+
 TEST(CompleteFinalPage, NumbersTheFinalPageAfterTheRegularOnes) {
   for (int total : {0, 59, 60, 119, 120, 4019}) {
     SCOPED_TRACE("lines " + std::to_string(total));

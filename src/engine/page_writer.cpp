@@ -1,6 +1,7 @@
 #include "engine/page_writer.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace splintra::engine {
 namespace {
@@ -71,10 +72,13 @@ void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first
   auto out = files::TextOutput::create(name, kPageWriteBuffer);
   writePageHeader(out, job.headerTag, page);
   progress.pageFileStarted(name);
-  for (LineNumber n = first; n <= last; ++n) {
-    out.writeLine(store.text(n));
-    store.clear(n);
-  }
+  // The page's lines go out in gathered writes straight from their slots; once they are
+  // all in the file the slots are emptied.
+  std::vector<std::string_view> lines;
+  lines.reserve(static_cast<std::size_t>(last - first + 1));
+  for (LineNumber n = first; n <= last; ++n) lines.push_back(store.text(n));
+  out.writeLines(lines);
+  for (LineNumber n = first; n <= last; ++n) store.clear(n);
   out.write(kTrailer);
   out.close();
 }

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <new>
 #include <utility>
 
@@ -15,6 +17,13 @@
 namespace splintra::files {
 
 namespace {
+
+// The most pieces one writev takes.
+#ifdef IOV_MAX
+constexpr std::size_t kMaxGatherPieces = IOV_MAX;
+#else
+constexpr std::size_t kMaxGatherPieces = 1024;
+#endif
 
 // Why a name could not be resolved: a missing or non-directory directory part is
 // "Path not found"; anything else is what the file system said.
@@ -239,6 +248,89 @@ void TextOutput::write(std::string_view bytes) {
     bytes.remove_prefix(count);
     if (buffer_.size() >= capacity_) flush();
   }
+}
+
+void TextOutput::writeLines(std::span<const std::string_view> texts) {
+  if (fd_ < 0) raiseFatal(Failure::DeviceIoError, name_);
+  // The bytes waiting to go out, in order: stretches of the buffer (by offset, so that
+  // nothing points into it while it is appended to) and long texts where they lie.
+  struct Piece {
+    const char* text;  // nullptr: a stretch of the buffer
+    std::size_t offset;
+    std::size_t size;
+  };
+  std::vector<Piece> pieces;
+  std::vector<iovec> gather;
+  std::size_t outside = 0;  // bytes of the pending long texts
+  std::size_t stretchStart = 0;  // bytes buffered before the call go first
+
+  const auto endStretch = [&] {
+    if (buffer_.size() > stretchStart) {
+      pieces.push_back({nullptr, stretchStart, buffer_.size() - stretchStart});
+    }
+    stretchStart = buffer_.size();
+  };
+  const auto sendAll = [&] {
+    endStretch();
+    gather.clear();
+    for (const Piece& piece : pieces) {
+      const char* at = piece.text != nullptr ? piece.text : buffer_.data() + piece.offset;
+      gather.push_back({const_cast<char*>(at), piece.size});
+    }
+    pieces.clear();
+    outside = 0;
+    stretchStart = 0;
+    const int error = writeGathered(gather);
+    buffer_.clear();  // what did not reach the file is lost with the failure
+    if (error != 0) raiseFatal(failureFromErrno(error), name_);
+  };
+  const auto putBuffered = [&](std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (buffer_.size() >= capacity_) sendAll();
+      const std::size_t count = std::min(capacity_ - buffer_.size(), bytes.size());
+      buffer_.append(bytes.data(), count);
+      bytes.remove_prefix(count);
+    }
+  };
+
+  for (const std::string_view text : texts) {
+    if (text.size() >= kDirectWriteText) {
+      endStretch();
+      pieces.push_back({text.data(), 0, text.size()});
+      outside += text.size();
+    } else {
+      putBuffered(text);
+    }
+    putBuffered("\r\n");
+    // Long texts are gathered without a limit in bytes (they cost no memory of ours): a
+    // page of long lines then goes out in one writev, and the file system's cost per write
+    // call is paid once, not once per buffer.
+    if (pieces.size() + 2 >= kMaxGatherPieces) sendAll();
+  }
+  // No long text may stay pending: the caller may release it on return. Short pieces
+  // alone wait in the buffer as written bytes always do.
+  if (outside > 0) sendAll();
+}
+
+int TextOutput::writeGathered(std::vector<iovec>& pieces) noexcept {
+  std::size_t next = 0;
+  while (next < pieces.size()) {
+    const int count = static_cast<int>(std::min(pieces.size() - next, kMaxGatherPieces));
+    const ssize_t written = ::writev(fd_, pieces.data() + next, count);
+    if (written == 0) return ENOSPC;  // a regular file that takes nothing has no room left
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    // A short write: the rest goes again, from where the file stopped taking bytes.
+    auto left = static_cast<std::size_t>(written);
+    while (next < pieces.size() && left >= pieces[next].iov_len) left -= pieces[next++].iov_len;
+    if (left > 0) {
+      pieces[next].iov_base = static_cast<char*>(pieces[next].iov_base) + left;
+      pieces[next].iov_len -= left;
+    }
+  }
+  return 0;
 }
 
 int TextOutput::writeOut() noexcept {

@@ -8,14 +8,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct iovec;
 
 namespace splintra::files {
 
 inline constexpr std::size_t kDefaultReadBuffer = 64 * 1024;
 inline constexpr std::size_t kDefaultWriteBuffer = 16 * 1024;
+// Texts of at least this many bytes are written by writeLines without being copied.
+inline constexpr std::size_t kDirectWriteText = 4096;
 
 class TextInput {
  public:
@@ -77,6 +82,13 @@ class TextOutput {
     write(text);
     write("\r\n");
   }
+  // Each text followed by CR LF, the same bytes as writeLine of each in turn. A long text
+  // (kDirectWriteText bytes or more) is not copied into the buffer: the long texts and the
+  // buffered bytes between them go to the file together in one writev (several when there
+  // are more pieces than one call takes). Every long text has been handed to the file when
+  // this returns (only short pieces may stay buffered), so the texts may be released at
+  // once. A failure raises FatalError as write does.
+  void writeLines(std::span<const std::string_view> texts);
   // Flushes the buffer and closes; a failure raises FatalError ("Disk full", ...).
   void close();
 
@@ -86,6 +98,8 @@ class TextOutput {
   TextOutput(int fd, std::string name, std::size_t bufferSize);
   // Writes the buffer out and empties it; gives 0 or the errno of the failure.
   int writeOut() noexcept;
+  // Writes all of pieces with writev (they are used up in doing so); gives 0 or the errno.
+  int writeGathered(std::vector<iovec>& pieces) noexcept;
   void flush();
   void closeQuietly() noexcept;
   int fd_ = -1;

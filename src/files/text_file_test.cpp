@@ -120,6 +120,43 @@ TEST_F(TextFileTest, WriteLineEndsEveryLineWithCrLf) {
   EXPECT_EQ(readFile("LINES.TXT"), "first\r\n\r\nthird\r\n");
 }
 
+TEST_F(TextFileTest, WriteLinesWritesWhatWriteLineWouldAroundBufferedBytes) {
+  // Short, empty and long texts (around the size from which texts are not copied), and
+  // more pieces than one gathered write takes.
+  std::vector<std::string> texts = {"short",
+                                    "",
+                                    std::string(kDirectWriteText - 1, 'a'),
+                                    std::string(kDirectWriteText, 'b'),
+                                    "",
+                                    std::string(3 * kDirectWriteText + 7, 'c'),
+                                    "tail"};
+  for (int i = 0; i < 700; ++i) {
+    texts.push_back(std::string(kDirectWriteText + static_cast<std::size_t>(i), 'A' + i % 26));
+  }
+  texts.push_back("last");
+  std::string expected = "before|";
+  for (const auto& t : texts) expected += t + "\r\n";
+  expected += "|after";
+
+  for (std::size_t buffer :
+       {std::size_t{1}, std::size_t{3}, std::size_t{100}, kDefaultWriteBuffer}) {
+    std::vector<std::string> copies = texts;
+    TextOutput output = TextOutput::create("GATHER.TXT", buffer);
+    output.write("before|");
+    output.writeLines(std::vector<std::string_view>(copies.begin(), copies.end()));
+    // The texts are the caller's again as soon as the call returns.
+    for (auto& c : copies) c.assign(c.size(), '#');
+    output.write("|after");
+    output.close();
+    EXPECT_EQ(readFile("GATHER.TXT"), expected) << "write buffer " << buffer;
+  }
+
+  TextOutput none = TextOutput::create("NONE.TXT");
+  none.writeLines({});
+  none.close();
+  EXPECT_EQ(readFile("NONE.TXT"), "");
+}
+
 TEST_F(TextFileTest, AnEmptyFileIsAtEndAtOnce) {
   writeFile("EMPTY.TXT", "");
   TextInput input = TextInput::open("EMPTY.TXT");
@@ -309,6 +346,16 @@ TEST_F(TextFileTest, AFullDiskEndsWritingWithDiskFullAndKeepsWhatWasFlushed) {
   EXPECT_GE(onDisk.size(), flushed);
   EXPECT_LT(onDisk.size(), bytes.size());
   EXPECT_EQ(onDisk, bytes.substr(0, onDisk.size()));
+
+  // Long texts written without the buffer fail the same way.
+  {
+    const std::string third = scratch_ / "disk/ABC003.ASC";
+    TextOutput output = TextOutput::create(third, kBuffer);
+    const std::vector<std::string_view> lines(4, std::string_view(bytes).substr(0, 32000));
+    const FatalError error = fatalErrorOf([&] { output.writeLines(lines); });
+    EXPECT_EQ(error.failure(), Failure::DiskFull);
+    EXPECT_EQ(error.fileName(), third);
+  }
 
   // With the disk full, bytes still buffered fail at close rather than vanishing.
   const std::string second = scratch_ / "disk/ABC002.ASC";
