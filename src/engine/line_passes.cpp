@@ -2,6 +2,7 @@
 
 #include "engine/line_reader.h"
 #include "engine/page_writer.h"
+#include "files/dos_name.h"
 #include "files/text_file.h"
 
 namespace splintra::engine {
@@ -26,6 +27,9 @@ ExamineOutcome examineInput(const SplitJob& job, LineStore& store, SplitProgress
 
 LineNumber splitInput(const SplitJob& job, LineStore& store, SplitProgress& progress) {
   progress.splitStarted(job.inputPath);
+  // Every page file is created in the same directory: its listing (to replace a file whose
+  // name differs only in case) is kept open for the pass rather than opened for each page.
+  const files::DirectoryListingSession listing;
   auto input = files::TextInput::open(job.inputPath);
   LineNumber n = 1;
   while (!atTextEnd(input)) {

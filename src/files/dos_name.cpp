@@ -30,6 +30,52 @@ std::string join(const std::string& directory, std::string_view component) {
   return path;
 }
 
+// The directory stream kept while a DirectoryListingSession lives, and the directory it
+// lists (device and inode, fixed when it was opened).
+struct KeptListing {
+  int sessions = 0;
+  DIR* stream = nullptr;
+  dev_t device = 0;
+  ino_t inode = 0;
+
+  void drop() {
+    if (stream != nullptr) ::closedir(stream);
+    stream = nullptr;
+  }
+};
+
+KeptListing& keptListing() {
+  static KeptListing kept;
+  return kept;
+}
+
+// A stream listing directory from its first entry: outside a session a new one; in a
+// session the kept one rewound when it lists the directory the path names now, else a new
+// one that is kept in its place. nullptr when the directory cannot be listed.
+DIR* openListing(const std::string& directory) {
+  KeptListing& kept = keptListing();
+  if (kept.sessions == 0) return ::opendir(directory.c_str());
+  struct stat now {};
+  if (::stat(directory.c_str(), &now) != 0) return nullptr;
+  if (kept.stream != nullptr && now.st_dev == kept.device && now.st_ino == kept.inode) {
+    ::rewinddir(kept.stream);
+    return kept.stream;
+  }
+  kept.drop();
+  DIR* stream = ::opendir(directory.c_str());
+  struct stat opened {};
+  if (stream != nullptr && ::fstat(::dirfd(stream), &opened) == 0) {
+    kept.stream = stream;
+    kept.device = opened.st_dev;
+    kept.inode = opened.st_ino;
+  }
+  return stream;
+}
+
+void closeListing(DIR* stream) {
+  if (stream != keptListing().stream) ::closedir(stream);
+}
+
 // Finds component in directory: the exact entry, else the first equal ignoring case.
 // Gives 0 and sets found, or an errno (ENOENT when no entry matches).
 int findEntry(const std::string& directory, std::string_view component, std::string& found) {
@@ -41,7 +87,7 @@ int findEntry(const std::string& directory, std::string_view component, std::str
   }
   if (errno != ENOENT) return errno;
 
-  DIR* dir = ::opendir(directory.c_str());
+  DIR* dir = openListing(directory);
   if (dir == nullptr) return ENOENT;  // cannot be listed: only the exact name could be found
   int result = ENOENT;
   while (const dirent* entry = ::readdir(dir)) {
@@ -53,11 +99,20 @@ int findEntry(const std::string& directory, std::string_view component, std::str
       break;
     }
   }
-  ::closedir(dir);
+  closeListing(dir);
   return result;
 }
 
 }  // namespace
+
+DirectoryListingSession::DirectoryListingSession() {
+  ++keptListing().sessions;
+}
+
+DirectoryListingSession::~DirectoryListingSession() {
+  KeptListing& kept = keptListing();
+  if (--kept.sessions == 0) kept.drop();
+}
 
 std::string cleanDosName(std::string_view name) {
   const std::size_t nul = name.find('\0');

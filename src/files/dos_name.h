@@ -47,6 +47,20 @@ struct ResolvedName {
   std::string requestedPath() const;
 };
 
+// While one of these lives, a directory listed to find a name ignoring case is kept open
+// and rewound for the next lookup in the same directory, instead of being opened and
+// closed for each (a rewound stream shows the directory as it is at that moment, as a new
+// one would). Which directory a path names is checked on every lookup, so a changed
+// current directory is never listed by mistake. The stream is closed when the last
+// session ends. For a run of lookups in one directory, such as creating a pass's page files.
+class DirectoryListingSession {
+ public:
+  DirectoryListingSession();
+  ~DirectoryListingSession();
+  DirectoryListingSession(const DirectoryListingSession&) = delete;
+  DirectoryListingSession& operator=(const DirectoryListingSession&) = delete;
+};
+
 // Resolves a name already cleaned by cleanDosName. With findLeaf false only the directory
 // part is looked up (for a wildcard pattern); the leaf stays as given and not found.
 ResolvedName resolveDosName(std::string_view cleanedName, bool findLeaf = true);

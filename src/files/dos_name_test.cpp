@@ -62,5 +62,47 @@ TEST(DosNameTest, ComponentsResolveExactlyFirstElseIgnoringCase) {
   EXPECT_EQ(resolveDosName("DOCS/OLD/A.TXT/B").directoryError, ENOTDIR);
 }
 
+int openDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(DosNameTest, AListingSessionSeesEveryChangeAndTheCurrentDirectory) {
+  testing::ScratchDirectory first, second;
+  testing::CurrentDirectoryGuard inFirst(first.path());
+  const int descriptors = openDescriptors();
+  {
+    const DirectoryListingSession session;
+    const auto leafOf = [](const char* name) {
+      const ResolvedName resolved = resolveDosName(name);
+      return resolved.leafFound ? resolved.leaf : std::string("(none)");
+    };
+    EXPECT_EQ(leafOf("ABC001.ASC"), "(none)");
+    // Entries made, removed and renamed after a listing are seen by the next lookup.
+    testing::writeFile("abc001.asc", "");
+    EXPECT_EQ(leafOf("ABC001.ASC"), "abc001.asc");
+    std::filesystem::rename("abc001.asc", "Abc001.Asc");
+    EXPECT_EQ(leafOf("ABC001.ASC"), "Abc001.Asc");
+    std::filesystem::remove("Abc001.Asc");
+    EXPECT_EQ(leafOf("ABC001.ASC"), "(none)");
+
+    // A new current directory is listed, not the one listed before.
+    testing::writeFile(second / "abc002.asc", "");
+    testing::writeFile("ABC002.asc", "");
+    {
+      testing::CurrentDirectoryGuard inSecond(second.path());
+      EXPECT_EQ(leafOf("ABC002.ASC"), "abc002.asc");
+    }
+    EXPECT_EQ(leafOf("ABC002.ASC"), "ABC002.asc");
+    // Another directory named by the path is listed too.
+    EXPECT_EQ(resolveDosName(second / "ABC002.ASC").leaf, "abc002.asc");
+    EXPECT_EQ(leafOf("ABC002.ASC"), "ABC002.asc");
+  }
+  EXPECT_EQ(openDescriptors(), descriptors) << "a listing left open after the session";
+}
+
 }  // namespace
 }  // namespace splintra::files
