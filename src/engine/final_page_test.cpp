@@ -7,6 +7,7 @@
 
 #include "engine/engine_test_support.h"
 #include "engine/line_passes.h"
+#include "engine/output_set.h"
 #include "engine/page_writer.h"
 #include "files/fatal_error.h"
 
@@ -76,6 +77,23 @@ TEST(CompleteFinalPage, TheWorkedExample) {
 
   const Lines tail(progress.events.end() - 3, progress.events.end());
   EXPECT_EQ(tail, (Lines{"lineRead 129", "lineRead 130", "pageFileStarted ABC003.ASC"}));
+}
+
+// A blank inside the prefix stays in the regular pages' names and is squeezed out of the
+// final page's; the regular pages and the temporary file are counted all the same, and the
+// next job's deletion of the set finds them.
+TEST(CompleteFinalPage, APrefixWithABlankCountsItsOwnPages) {
+  ScratchDirectory dir;
+  writeFile("IN.TXT", numberedLines(130));
+  runJob(SplitJob{"IN.TXT", "A B", "T"});
+  EXPECT_EQ(sorted(directoryEntries()), (Lines{"A B001.ASC", "A B002.ASC", "AB003.ASC", "IN.TXT"}));
+  EXPECT_EQ(readFile("AB003.ASC"), finalBytes(3, numberedRange(120, 130)));
+
+  RecordingProgress deletions;
+  deleteOutputSet("A B", deletions);
+  EXPECT_EQ(sorted(deletions.events),
+            (Lines{"deletingFile A B001.ASC  ", "deletingFile A B002.ASC  "}));
+  EXPECT_EQ(sorted(directoryEntries()), (Lines{"AB003.ASC", "IN.TXT"}));
 }
 
 TEST(CompleteFinalPage, PagesOfLongLinesHaveTheSameLayout) {

@@ -106,8 +106,9 @@ TEST_F(FileServicesTest, ScanDeliversOnlyPlainFilesWithDosNamesInDirectoryOrder)
   ASSERT_EQ(::symlink("ABC001.ASC", "ABC010.ASC"), 0);
   ASSERT_EQ(::symlink("NOWHERE", "ABC011.ASC"), 0);
 
-  const std::vector<std::string> expected = inDirectoryOrder(
-      {"ABC001.ASC", "ABC002.ASC", "ABC068.ASC", "abc003.asc", "ABC007.ASC", "ABC010.ASC"});
+  const std::vector<std::string> expected =
+      inDirectoryOrder({"ABC001.ASC", "ABC002.ASC", "ABC068.ASC", "abc003.asc", "ABC 006.ASC",
+                        "ABC007.ASC", "ABC010.ASC"});
   EXPECT_EQ(scanAll("ABC*.ASC"), expected);
   EXPECT_EQ(scanAll("abc*.asc   "), expected);
 

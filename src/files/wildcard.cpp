@@ -32,12 +32,17 @@ bool isDosNameCharacter(char c) {
   return kPunctuation.find(c) != std::string_view::npos;
 }
 
-bool isDosNamePart(std::string_view part, std::size_t width) {
+// A blank may stand in the name part, where the system's own page files carry the blanks of
+// their prefix, but not in the extension, and a part is never blanks alone.
+bool isDosNamePart(std::string_view part, std::size_t width, bool blanksAllowed) {
   if (part.empty() || part.size() > width) return false;
+  bool nonBlank = false;
   for (char c : part) {
+    if (c == ' ' && blanksAllowed) continue;
     if (!isDosNameCharacter(c)) return false;
+    nonBlank = true;
   }
-  return true;
+  return nonBlank;
 }
 
 }  // namespace
@@ -54,10 +59,13 @@ DosFields dosFields(std::string_view component) {
 }
 
 bool isDosName(std::string_view name) {
+  // A trailing blank is not part of a name: such a host name would be delivered and then
+  // used as another file's name.
+  if (name.empty() || name.back() == ' ') return false;
   const std::size_t dot = name.find('.');
-  if (dot == std::string_view::npos) return isDosNamePart(name, kNameField);
-  return isDosNamePart(name.substr(0, dot), kNameField) &&
-         isDosNamePart(name.substr(dot + 1), kExtensionField);
+  if (dot == std::string_view::npos) return isDosNamePart(name, kNameField, true);
+  return isDosNamePart(name.substr(0, dot), kNameField, true) &&
+         isDosNamePart(name.substr(dot + 1), kExtensionField, false);
 }
 
 bool dosWildcardMatch(std::string_view pattern, std::string_view name) {

@@ -11,7 +11,9 @@
 // Only names DOS could hold take part. Such a name has 1 to 8 characters, then
 // optionally one dot and 1 to 3 characters, and each character is an ASCII letter, a
 // digit or one of ! # $ % & ' ( ) - @ ^ _ ` { } ~ (the characters DOS accepts in a
-// name, less those of other code pages). So no blank, no second dot, no leading dot, no
+// name, less those of other code pages). The part before the dot may also hold blanks
+// (page files take the blanks of their prefix), though not blanks alone; the extension
+// holds none, and the name never ends with one. So no second dot, no leading dot, no
 // wildcard, no byte outside ASCII. Every other host name never matches any pattern:
 // nothing can be delivered, deleted or counted under a name cut short.
 

@@ -24,18 +24,21 @@ char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
 
-bool modelPartOk(std::string_view part, std::size_t width) {
+// The name part may hold blanks (not blanks alone), the extension none.
+bool modelPartOk(std::string_view part, std::size_t width, bool blanks) {
   if (part.empty() || part.size() > width) return false;
-  return part.find_first_not_of(kNameCharacters) == std::string_view::npos;
+  const std::string allowed = std::string(kNameCharacters) + (blanks ? " " : "");
+  return part.find_first_not_of(allowed) == std::string_view::npos &&
+         part.find_first_not_of(' ') != std::string_view::npos;
 }
 
 bool modelIsDosName(std::string_view name) {
   std::size_t dots = 0;
   for (char c : name) dots += c == '.';
-  if (dots > 1) return false;
+  if (dots > 1 || name.empty() || name.back() == ' ') return false;
   const std::size_t dot = name.find('.');
-  if (dot == std::string_view::npos) return modelPartOk(name, 8);
-  return modelPartOk(name.substr(0, dot), 8) && modelPartOk(name.substr(dot + 1), 3);
+  if (dot == std::string_view::npos) return modelPartOk(name, 8, true);
+  return modelPartOk(name.substr(0, dot), 8, true) && modelPartOk(name.substr(dot + 1), 3, false);
 }
 
 // One field: upper-cased characters, a "*" turning the rest into "?", cut and

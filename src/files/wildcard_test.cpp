@@ -66,8 +66,14 @@ TEST(WildcardTest, NamesDosCouldNotHoldNeverMatch) {
       {".", false},
       {"..", false},
       {"A.B.C", false},
-      {"AB C.TXT", false},
+      {"AB C.TXT", true},    // a page file of the prefix "AB C"
+      {" AB001.ASC", true},  // ... and of " AB"
+      {"A B", true},
+      {"AB .ASC", true},
+      {"A B ", false},      // a trailing blank is no part of a name
+      {"    .ASC", false},  // blanks alone
       {"ABC.TX ", false},
+      {"ABC.T X", false},  // no blank in the extension
       {"A*B", false},
       {"A?B", false},
       {"A+B", false},
