@@ -8,11 +8,6 @@
 namespace splintra::engine {
 namespace {
 
-constexpr std::uint8_t kNul = 0x00;
-constexpr std::uint8_t kLf = 0x0A;
-constexpr std::uint8_t kCr = 0x0D;
-constexpr std::uint8_t kCtrlZ = 0x1A;
-
 [[noreturn]] void lineTooLong(const files::TextInput& input) {
   files::raiseFatal(files::Failure::LineTooLong, input.name());
 }

@@ -9,11 +9,6 @@
 namespace splintra::engine {
 namespace {
 
-constexpr std::uint8_t kNul = 0x00;
-constexpr std::uint8_t kLf = 0x0A;
-constexpr std::uint8_t kCr = 0x0D;
-constexpr std::uint8_t kCtrlZ = 0x1A;
-
 constexpr bool isSteering(std::uint8_t b) {
   return b == kNul || b == kLf || b == kCr || b == kCtrlZ;
 }

@@ -6,6 +6,12 @@
 
 namespace splintra::engine {
 
+// The bytes that steer the line rules.
+inline constexpr std::uint8_t kNul = 0x00;
+inline constexpr std::uint8_t kLf = 0x0A;
+inline constexpr std::uint8_t kCr = 0x0D;
+inline constexpr std::uint8_t kCtrlZ = 0x1A;
+
 // The first NUL, LF, CR or 1Ah in [p, end), or end. Uses the widest variant below that
 // the processor runs.
 const std::uint8_t* findSteeringByte(const std::uint8_t* p, const std::uint8_t* end);
