@@ -40,11 +40,12 @@ int main(int argc, char** argv) {
   LineStore store;
   NoProgress progress;
   try {
-    if (examineInput(job, store, progress) == ExamineOutcome::TooLarge) {
+    const Examination examination = examineInput(job, store, progress);
+    if (examination.outcome == ExamineOutcome::TooLarge) {
       std::fprintf(stderr, "engine_driver: %s has 4,020 lines or more\n", argv[1]);
       return 2;
     }
-    const LineNumber lines = splitInput(job, store, progress);
+    const LineNumber lines = splitInput(job, examination.lineCount, store, progress);
     completeFinalPage(job, store, lines, progress);
   } catch (const splintra::files::FatalError& e) {
     std::fprintf(stderr, "engine_driver: %s\n", e.what());

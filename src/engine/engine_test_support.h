@@ -15,9 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/line_store.h"
 #include "engine/split_progress.h"
 
 namespace splintra::engine::testing {
+
+// A line count for splitInput that no test input reaches: the pass reads the whole input.
+inline constexpr LineNumber kUncounted = 1'000'000;
 
 // A fresh directory under /tmp, made the current directory; the one before is restored and
 // the scratch directory removed with everything in it when this goes.

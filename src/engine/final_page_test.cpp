@@ -15,6 +15,7 @@ namespace splintra::engine {
 namespace {
 
 using testing::directoryEntries;
+using testing::kUncounted;
 using testing::numberedLines;
 using testing::numberedRange;
 using testing::pageBytes;
@@ -41,8 +42,8 @@ std::string finalBytes(int page, const Lines& body, const Lines& earlier = {}) {
 RecordingProgress runJob(const SplitJob& job) {
   LineStore store;
   RecordingProgress progress;
-  EXPECT_EQ(examineInput(job, store, progress), ExamineOutcome::Completed);
-  const LineNumber lines = splitInput(job, store, progress);
+  EXPECT_EQ(examineInput(job, store, progress).outcome, ExamineOutcome::Completed);
+  const LineNumber lines = splitInput(job, kUncounted, store, progress);
   completeFinalPage(job, store, lines, progress);
   return progress;
 }
@@ -220,9 +221,9 @@ TEST(CompleteFinalPage, WithNoFreeNumberUpTo999TheTemporaryFileStays) {
   writeFile("IN.TXT", numberedLines(5));
   LineStore store;
   RecordingProgress progress;
-  ASSERT_EQ(examineInput(SplitJob{"IN.TXT", "ABC", "T"}, store, progress),
+  ASSERT_EQ(examineInput(SplitJob{"IN.TXT", "ABC", "T"}, store, progress).outcome,
             ExamineOutcome::Completed);
-  const LineNumber lines = splitInput(SplitJob{"IN.TXT", "ABC", "T"}, store, progress);
+  const LineNumber lines = splitInput(SplitJob{"IN.TXT", "ABC", "T"}, kUncounted, store, progress);
   try {
     completeFinalPage(SplitJob{"IN.TXT", "ABC", "T"}, store, lines, progress);
     FAIL() << "a final page was written";

@@ -7,7 +7,7 @@
 
 namespace splintra::engine {
 
-ExamineOutcome examineInput(const SplitJob& job, LineStore& store, SplitProgress& progress) {
+Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& progress) {
   store = LineStore(LineStore::kJobSlots);
   auto input = files::TextInput::open(job.inputPath);
   progress.examineStarted(job.inputPath);
@@ -16,23 +16,24 @@ ExamineOutcome examineInput(const SplitJob& job, LineStore& store, SplitProgress
     skipTextLine(input);
     if (next >= kRefusedLine) {
       input.close();
-      return ExamineOutcome::TooLarge;
+      return {ExamineOutcome::TooLarge, next};
     }
     ++next;
     progress.lineCounted(next);
   }
   input.close();
-  return ExamineOutcome::Completed;
+  return {ExamineOutcome::Completed, next - 1};
 }
 
-LineNumber splitInput(const SplitJob& job, LineStore& store, SplitProgress& progress) {
+LineNumber splitInput(const SplitJob& job, LineNumber lineCount, LineStore& store,
+                      SplitProgress& progress) {
   progress.splitStarted(job.inputPath);
   // Every page file is created in the same directory: its listing (to replace a file whose
   // name differs only in case) is kept open for the pass rather than opened for each page.
   const files::DirectoryListingSession listing;
   auto input = files::TextInput::open(job.inputPath);
   LineNumber n = 1;
-  while (!atTextEnd(input)) {
+  while (n <= lineCount && !atTextEnd(input)) {
     readTextLine(input, store.slot(n));
     progress.lineRead(n);
     if (n % kPageLines == 0) {

@@ -18,6 +18,7 @@ namespace splintra::engine {
 namespace {
 
 using testing::directoryEntries;
+using testing::kUncounted;
 using testing::numberedLines;
 using testing::numberedRange;
 using testing::openDescriptorCount;
@@ -55,7 +56,7 @@ TEST(ExamineInput, CountsTheLinesAndKeepsNothing) {
     RecordingProgress progress;
     const int descriptors = openDescriptorCount();
 
-    EXPECT_EQ(examineInput(kJob, store, progress), ExamineOutcome::Completed) << total;
+    EXPECT_EQ(examineInput(kJob, store, progress).outcome, ExamineOutcome::Completed) << total;
 
     Events expected{"examineStarted IN.TXT"};
     for (int n = 2; n <= total + 1; ++n) expected.push_back("lineCounted " + std::to_string(n));
@@ -75,7 +76,7 @@ TEST(ExamineInput, RefusesTheInputRightAfterLine4020) {
     RecordingProgress progress;
     const int descriptors = openDescriptorCount();
 
-    EXPECT_EQ(examineInput(kJob, store, progress), ExamineOutcome::TooLarge) << total;
+    EXPECT_EQ(examineInput(kJob, store, progress).outcome, ExamineOutcome::TooLarge) << total;
 
     ASSERT_EQ(progress.events.size(), 4020u);  // examineStarted, then 2 .. 4020
     EXPECT_EQ(progress.events.back(), "lineCounted 4020");
@@ -92,7 +93,7 @@ TEST(ExamineInput, ReadsTheInputByTheLineRules) {
                                   "e\r\nf\r\n"));
   LineStore store;
   RecordingProgress progress;
-  EXPECT_EQ(examineInput(kJob, store, progress), ExamineOutcome::Completed);
+  EXPECT_EQ(examineInput(kJob, store, progress).outcome, ExamineOutcome::Completed);
   EXPECT_EQ(progress.events.back(), "lineCounted 5");
 }
 
@@ -105,7 +106,7 @@ TEST(SplitInput, WritesEveryFullPageAndKeepsTheRemainder) {
     RecordingProgress progress;
     const int descriptors = openDescriptorCount();
 
-    EXPECT_EQ(splitInput(kJob, store, progress), total);
+    EXPECT_EQ(splitInput(kJob, kUncounted, store, progress), total);
 
     const int pages = total / 60;
     Events expected{"splitStarted IN.TXT"};
@@ -142,7 +143,7 @@ TEST(SplitInput, EmptyLinesStayOnRegularPages) {
   writeFile("IN.TXT", text);
   LineStore store(LineStore::kJobSlots);
   RecordingProgress progress;
-  EXPECT_EQ(splitInput(kJob, store, progress), 61);
+  EXPECT_EQ(splitInput(kJob, kUncounted, store, progress), 61);
   std::vector<std::string> body;
   for (int n = 1; n <= 59; ++n) body.push_back(n % 2 == 0 ? "" : "odd");
   EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), body));
@@ -165,7 +166,7 @@ TEST(SplitInput, HoldsNoMoreThanOnePageAndOneLine) {
     const LineStore& store;
     std::size_t most = 0;
   } watch(store);
-  EXPECT_EQ(splitInput(kJob, store, watch), 250);
+  EXPECT_EQ(splitInput(kJob, kUncounted, store, watch), 250);
   EXPECT_GT(watch.most, 60 * width);
   EXPECT_LE(watch.most, 61 * (width + width / 16 + 64));
 }
@@ -175,7 +176,7 @@ TEST(SplitInput, AnInputThatGrewKeepsEveryLine) {
   writeFile("IN.TXT", numberedLines(4200));
   LineStore store(LineStore::kJobSlots);
   RecordingProgress progress;
-  EXPECT_EQ(splitInput(kJob, store, progress), 4200);
+  EXPECT_EQ(splitInput(kJob, kUncounted, store, progress), 4200);
   // Slots beyond the 4,100 of a job: page 70 was written when line 4,200 was read.
   EXPECT_EQ(readFile("ABC070.ASC"), pageBytes(headerLine(70), numberedRange(4140, 4199)));
   EXPECT_TRUE(store.isEmpty(4199));
@@ -187,9 +188,9 @@ TEST(SplitInput, AnInputThatVanishedIsFileNotFound) {
   writeFile("IN.TXT", numberedLines(70));
   LineStore store;
   RecordingProgress progress;
-  ASSERT_EQ(examineInput(kJob, store, progress), ExamineOutcome::Completed);
+  ASSERT_EQ(examineInput(kJob, store, progress).outcome, ExamineOutcome::Completed);
   std::filesystem::remove("IN.TXT");
-  const auto e = fatalOf([&] { splitInput(kJob, store, progress); });
+  const auto e = fatalOf([&] { splitInput(kJob, kUncounted, store, progress); });
   EXPECT_EQ(e.failure(), files::Failure::FileNotFound);
   EXPECT_EQ(e.fileName(), "IN.TXT");
   EXPECT_EQ(progress.events.back(), "splitStarted IN.TXT");
@@ -200,7 +201,7 @@ TEST(SplitInput, ALineTooLongEndsThePassAfterTheCompletePages) {
   writeFile("IN.TXT", numberedLines(65) + std::string(40000, 'x') + "\r\n");
   LineStore store(LineStore::kJobSlots);
   RecordingProgress progress;
-  const auto e = fatalOf([&] { splitInput(kJob, store, progress); });
+  const auto e = fatalOf([&] { splitInput(kJob, kUncounted, store, progress); });
   EXPECT_EQ(e.failure(), files::Failure::LineTooLong);
   EXPECT_EQ(e.fileName(), "IN.TXT");
   EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), numberedRange(1, 59)));
@@ -261,7 +262,7 @@ TEST(SplitInput, AFullDiskInMidPageIsDiskFullAndEarlierPagesStayComplete) {
   const SplitJob job{"../IN.TXT", "ABC", "T"};
   LineStore store(LineStore::kJobSlots);
   RecordingProgress progress;
-  const auto e = fatalOf([&] { splitInput(job, store, progress); });
+  const auto e = fatalOf([&] { splitInput(job, kUncounted, store, progress); });
   EXPECT_EQ(e.failure(), files::Failure::DiskFull);
   EXPECT_EQ(e.fileName(), "ABC002.ASC");
   EXPECT_EQ(readFile("ABC001.ASC"),

@@ -12,6 +12,9 @@ struct SplitJob {
   std::string filePrefix;
   // Text centred on the header line of every page, case kept; may be empty.
   std::string headerTag;
+  // When set, a lone LF ends a line as well (so CR LF, a lone CR and a lone LF each end one
+  // line); every other line rule stays. Off for the screen program.
+  bool lfEndsLine = false;
 };
 
 }  // namespace splintra::engine

@@ -23,6 +23,14 @@ class SplitProgress {
   virtual void pageFileStarted(std::string_view fileName) = 0;
   // A file of an old output set has just been deleted; the name is padded to 12 characters.
   virtual void deletingFile(std::string_view paddedName) = 0;
+  // A pass has consumed `consumed` bytes of its input, whose size at open was `size`. Made
+  // at least once for every 1 MiB consumed, also inside one long line or a run of dropped
+  // bytes, so a listener hears from the engine however the input is shaped. Never made
+  // while a page file is open.
+  virtual void inputAdvanced(std::uint64_t consumed, std::uint64_t size) {
+    (void)consumed;
+    (void)size;
+  }
 };
 
 }  // namespace splintra::engine

@@ -86,7 +86,9 @@ FlowState ScreenFlow::tagEntry() {
 
 FlowState ScreenFlow::examining() {
   drawProcessingPanel(job_.inputPath);
-  if (engine::examineInput(job_, store_, progress_) == engine::ExamineOutcome::Completed) {
+  const engine::Examination examination = engine::examineInput(job_, store_, progress_);
+  if (examination.outcome == engine::ExamineOutcome::Completed) {
+    lineCount_ = examination.lineCount;
     return FlowState::Splitting;
   }
   return showTooLarge(drawing_) == TooLargeAnswer::EndProgram ? FlowState::Exit
@@ -94,7 +96,7 @@ FlowState ScreenFlow::examining() {
 }
 
 FlowState ScreenFlow::splitting() {
-  const std::int32_t linesRead = engine::splitInput(job_, store_, progress_);
+  const std::int32_t linesRead = engine::splitInput(job_, lineCount_, store_, progress_);
   engine::completeFinalPage(job_, store_, linesRead, progress_);
   // The final page's name, written while its file was open, shows now that it is closed.
   screen::display().present(screen::FrameMoment::Progress);

@@ -44,6 +44,8 @@ class ScreenFlow {
   FlowState anotherFile();
 
   engine::SplitJob job_;
+  // The lines the examination counted; the splitting pass reads no more.
+  engine::LineNumber lineCount_ = 0;
   engine::LineStore store_;
   ProgressScreen progress_;
   DrawingState drawing_;
