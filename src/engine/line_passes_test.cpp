@@ -1,5 +1,6 @@
 #include "engine/line_passes.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "engine/engine_test_support.h"
 #include "engine/page_writer.h"
@@ -136,6 +138,24 @@ TEST(SplitInput, WritesEveryFullPageAndKeepsTheRemainder) {
   }
 }
 
+TEST(Passes, AJobWithLfLineEndsCutsAtLoneLfsAndWritesCrLf) {
+  ScratchDirectory dir;
+  std::string text;
+  for (int n = 1; n <= 61; ++n) text += "L" + std::to_string(n) + (n % 2 == 0 ? "\n" : "\r\n");
+  writeFile("IN.TXT", text);
+  SplitJob job = kJob;
+  job.lfEndsLine = true;
+  LineStore store;
+  RecordingProgress progress;
+  const Examination examination = examineInput(job, store, progress);
+  EXPECT_EQ(examination.lineCount, 61);
+  EXPECT_EQ(splitInput(job, examination.lineCount, store, progress), 61);
+  EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), numberedRange(1, 59)));
+  EXPECT_EQ(store.text(61), "L61");
+  // Without the setting the same text is cut at the CRs only.
+  EXPECT_EQ(examineInput(kJob, store, progress).lineCount, 31);
+}
+
 TEST(SplitInput, EmptyLinesStayOnRegularPages) {
   ScratchDirectory dir;
   std::string text;
@@ -205,6 +225,86 @@ TEST(SplitInput, ALineTooLongEndsThePassAfterTheCompletePages) {
   EXPECT_EQ(e.failure(), files::Failure::LineTooLong);
   EXPECT_EQ(e.fileName(), "IN.TXT");
   EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), numberedRange(1, 59)));
+}
+
+// Records the byte progress of each pass, and whether a page file was open at any report.
+class AdvanceRecorder : public RecordingProgress {
+ public:
+  struct Advance {
+    std::uint64_t consumed;
+    std::uint64_t size;
+  };
+  void examineStarted(std::string_view path) override {
+    RecordingProgress::examineStarted(path);
+    passes.emplace_back();
+  }
+  void splitStarted(std::string_view path) override {
+    RecordingProgress::splitStarted(path);
+    passes.emplace_back();
+  }
+  void inputAdvanced(std::uint64_t consumed, std::uint64_t size) override {
+    passes.back().push_back({consumed, size});
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      const auto target = std::filesystem::read_symlink(fd.path(), error).string();
+      if (target.ends_with(".ASC")) pageFileOpen = target;
+    }
+  }
+  std::vector<std::vector<Advance>> passes;
+  std::string pageFileOpen;
+};
+
+// Both passes report their progress at least once per MiB consumed and when the input is
+// used up, also inside one line and inside a run of NULs, and never while a page file is
+// open. A sparse file of NULs only is one empty line and is passed over at memory speed.
+TEST(Passes, ReportTheBytesConsumedAtLeastOncePerMebibyte) {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  const auto sparse = [](std::uint64_t size) {
+    const int fd = ::open("IN.TXT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+    ::close(fd);
+  };
+  std::string longLine;  // one line of 32,767 characters in 3 MiB of NULs
+  for (int i = 0; i < 32767; ++i) longLine += "x" + std::string(96, '\0');
+  std::string wide;  // 1,000 lines of 1,500 characters: pages are written between reports
+  for (int n = 1; n <= 1000; ++n)
+    wide += std::string(1500, static_cast<char>('a' + n % 26)) + "\r\n";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    LineNumber lines;
+    std::size_t lastLineLength;
+  } cases[] = {
+      {"256 MiB of NULs", [&] { sparse(256 * kMiB); }, 1, 0},
+      {"one long line among NULs", [&] { writeFile("IN.TXT", longLine); }, 1, 32767},
+      {"lines on pages", [&] { writeFile("IN.TXT", wide); }, 1000, 1500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    c.make();
+    const auto size = static_cast<std::uint64_t>(std::filesystem::file_size("IN.TXT"));
+    LineStore store;
+    AdvanceRecorder progress;
+    const Examination examination = examineInput(kJob, store, progress);
+    ASSERT_EQ(examination.outcome, ExamineOutcome::Completed);
+    EXPECT_EQ(examination.lineCount, c.lines);
+    EXPECT_EQ(splitInput(kJob, examination.lineCount, store, progress), c.lines);
+    EXPECT_EQ(store.text(c.lines).size(), c.lastLineLength);
+    ASSERT_EQ(progress.passes.size(), 2u);
+    for (const auto& pass : progress.passes) {
+      std::uint64_t before = 0;
+      for (const auto& advance : pass) {
+        EXPECT_EQ(advance.size, size);
+        EXPECT_GT(advance.consumed, before);
+        EXPECT_LE(advance.consumed - before, kMiB);
+        before = advance.consumed;
+      }
+      EXPECT_EQ(before, size) << "the end of the input is reported";
+    }
+    EXPECT_EQ(progress.pageFileOpen, "") << "a report while a page file was open";
+  }
 }
 
 // A pass over an input nobody may read. Root reads every file, so the pass then runs in a

@@ -51,7 +51,7 @@ void add(files::TextInput& input, Sink& sink, const std::uint8_t* p, std::size_t
 }
 
 template <class Sink>
-void readLine(files::TextInput& input, Sink& sink) {
+void readLine(files::TextInput& input, Sink& sink, bool lfEndsLine) {
   bool afterOrdinaryLf = false;
   while (!input.atEnd()) {
     const std::uint8_t* begin = input.data();
@@ -68,11 +68,16 @@ void readLine(files::TextInput& input, Sink& sink) {
       case kCtrlZ:  // the text ends here; the 1Ah stays unread
         sink.finish();
         return;
-      case kNul:
-        input.consume(1);
+      case kNul:  // a whole run of them is dropped at once
+        input.consume(static_cast<std::size_t>(skipNulRun(stop, end) - stop));
         afterOrdinaryLf = false;
         break;
       case kLf:
+        if (lfEndsLine) {
+          input.consume(1);
+          sink.finish();
+          return;
+        }
         add(input, sink, stop, 1);
         input.consume(1);
         afterOrdinaryLf = true;
@@ -99,14 +104,14 @@ bool atTextEnd(files::TextInput& input) {
   return input.atEnd() || *input.data() == kCtrlZ;
 }
 
-void readTextLine(files::TextInput& input, std::string& line) {
+void readTextLine(files::TextInput& input, std::string& line, bool lfEndsLine) {
   KeepText sink(line);
-  readLine(input, sink);
+  readLine(input, sink, lfEndsLine);
 }
 
-void skipTextLine(files::TextInput& input) {
+void skipTextLine(files::TextInput& input, bool lfEndsLine) {
   DropText sink;
-  readLine(input, sink);
+  readLine(input, sink, lfEndsLine);
 }
 
 }  // namespace splintra::engine

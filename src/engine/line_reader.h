@@ -10,6 +10,10 @@
 // NUL standing between a CR and an LF (or an ordinary LF and a CR) separates them. Bytes
 // read after the last line end form a last line; a text ending right after a line end has
 // no further line. A line holds at most 32,767 characters.
+//
+// With lfEndsLine (text from systems that end lines with LF alone) an LF that does not
+// belong to a CR's line end ends a line as well, so CR LF, a lone CR and a lone LF each
+// end one line; every other rule stays.
 
 #include <cstddef>
 #include <string>
@@ -25,9 +29,9 @@ bool atTextEnd(files::TextInput& input);
 
 // Reads the next line into line, replacing what it held. Call only while !atTextEnd(input).
 // A line longer than kMaxLineLength raises FatalError (LineTooLong) naming the file.
-void readTextLine(files::TextInput& input, std::string& line);
+void readTextLine(files::TextInput& input, std::string& line, bool lfEndsLine = false);
 
 // Reads past the next line by the same rules without keeping any of its text.
-void skipTextLine(files::TextInput& input);
+void skipTextLine(files::TextInput& input, bool lfEndsLine = false);
 
 }  // namespace splintra::engine

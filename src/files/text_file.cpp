@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -48,9 +49,32 @@ void closeDescriptor(int fd) {
   if (fd >= 0) ::close(fd);
 }
 
+constexpr std::size_t kPageSize = 4096;
+
+// A buffer of at least size bytes that starts on a page boundary, or nullptr.
+std::uint8_t* allocateAligned(std::size_t size) {
+  const std::size_t rounded = (size + kPageSize - 1) / kPageSize * kPageSize;
+  return static_cast<std::uint8_t*>(std::aligned_alloc(kPageSize, rounded));
+}
+
+// The name of an entry that was found, as it is on disk: the directories and the leaf as
+// the lookup found them. A name given in another form than the lookup composes (doubled
+// separators, say) is shown as given.
+std::string shownName(const ResolvedName& resolved, const std::string& given) {
+  std::string onDisk = resolved.path();
+  if (onDisk.starts_with("./")) onDisk.erase(0, 2);
+  std::string typed = given;
+  if (typed.size() >= 2 && typed[1] == ':' &&
+      ((typed[0] >= 'a' && typed[0] <= 'z') || (typed[0] >= 'A' && typed[0] <= 'Z'))) {
+    typed.erase(0, 2);
+  }
+  std::replace(typed.begin(), typed.end(), '\\', '/');
+  return equalsIgnoringAsciiCase(onDisk, typed) ? onDisk : given;
+}
+
 // Makes a descriptor opened with O_NONBLOCK (so that opening a FIFO or device never
-// waits) blocking again, and makes sure it is a regular file.
-void settleRegularFile(int fd, const std::string& name) {
+// waits) blocking again, and makes sure it is a regular file; gives its size.
+std::uint64_t settleRegularFile(int fd, const std::string& name) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int error = errno;
@@ -63,38 +87,46 @@ void settleRegularFile(int fd, const std::string& name) {
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------- TextInput
 
+void TextInput::FreeBuffer::operator()(std::uint8_t* p) const {
+  std::free(p);
+}
+
 TextInput TextInput::open(std::string_view givenName, std::size_t bufferSize) {
-  std::string name = cleanDosName(givenName);
+  const std::string name = cleanDosName(givenName);
   const ResolvedName resolved = resolveOrRaise(name);
+  const std::string shown = resolved.leafFound ? shownName(resolved, name) : name;
+  TextInput input;
+  input.name_ = shown;
+  input.capacity_ = std::max<std::size_t>(bufferSize, 1);
+  input.buffer_.reset(allocateAligned(input.capacity_));
+  if (!input.buffer_) raiseFatal(Failure::OutOfMemory, shown);
   const int fd = ::open(resolved.path().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) raiseFatal(failureFromErrno(errno), name);
-  settleRegularFile(fd, name);
-  try {
-    return TextInput(fd, std::move(name), bufferSize);
-  } catch (const std::bad_alloc&) {
-    closeDescriptor(fd);
-    raiseFatal(Failure::OutOfMemory, cleanDosName(givenName));
-  }
+  if (fd < 0) raiseFatal(failureFromErrno(errno), shown);
+  input.size_ = settleRegularFile(fd, shown);
+  input.fd_ = fd;
+  return input;
 }
 
-TextInput::TextInput(int fd, std::string name, std::size_t bufferSize)
-    : name_(std::move(name)), buffer_(std::max<std::size_t>(bufferSize, 1)) {
-  fd_ = fd;  // taken only once nothing can throw any more
+TextInput TextInput::fromMemory(std::string_view name, const void* bytes, std::size_t size,
+                                std::size_t window) {
+  TextInput input;
+  input.name_.assign(name);
+  input.memory_ = static_cast<const std::uint8_t*>(bytes);
+  input.size_ = size;
+  input.capacity_ = std::max<std::size_t>(window, 1);
+  return input;
 }
 
-TextInput::TextInput(TextInput&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      name_(std::move(other.name_)),
-      buffer_(std::move(other.buffer_)),
-      position_(std::exchange(other.position_, 0)),
-      filled_(std::exchange(other.filled_, 0)),
-      eof_(std::exchange(other.eof_, true)) {}
+TextInput::TextInput(TextInput&& other) noexcept {
+  *this = std::move(other);
+}
 
 TextInput& TextInput::operator=(TextInput&& other) noexcept {
   if (this != &other) {
@@ -102,9 +134,16 @@ TextInput& TextInput::operator=(TextInput&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     name_ = std::move(other.name_);
     buffer_ = std::move(other.buffer_);
+    capacity_ = other.capacity_;
+    memory_ = other.memory_;
+    window_ = other.window_;
     position_ = std::exchange(other.position_, 0);
     filled_ = std::exchange(other.filled_, 0);
+    windowStart_ = other.windowStart_;
+    size_ = other.size_;
     eof_ = std::exchange(other.eof_, true);
+    listener_ = std::exchange(other.listener_, nullptr);
+    reported_ = other.reported_;
   }
   return *this;
 }
@@ -113,23 +152,50 @@ TextInput::~TextInput() {
   closeDescriptor(fd_);
 }
 
-bool TextInput::atEnd() {
-  if (position_ < filled_) return false;
-  if (eof_ || fd_ < 0) return true;
+bool TextInput::fetch() {
+  if (eof_) return false;
+  windowStart_ += filled_;
   position_ = 0;
   filled_ = 0;
-  for (;;) {
-    const ssize_t count = ::read(fd_, buffer_.data(), buffer_.size());
-    if (count > 0) {
-      filled_ = static_cast<std::size_t>(count);
-      return false;
+  if (memory_ != nullptr) {
+    const std::uint64_t left = size_ - std::min(size_, windowStart_);
+    if (left > 0) {
+      window_ = memory_ + windowStart_;
+      filled_ = static_cast<std::size_t>(std::min<std::uint64_t>(left, capacity_));
     }
-    if (count == 0) {
-      eof_ = true;
-      return true;
+  } else if (fd_ >= 0) {
+    // One read never asks for more than a listener may miss.
+    const std::size_t ask = std::min(capacity_, kReportInterval);
+    for (;;) {
+      const ssize_t count = ::read(fd_, buffer_.get(), ask);
+      if (count >= 0) {
+        filled_ = static_cast<std::size_t>(count);
+        break;
+      }
+      if (errno != EINTR) raiseFatal(failureFromErrno(errno), name_);
     }
-    if (errno != EINTR) raiseFatal(failureFromErrno(errno), name_);
+    window_ = buffer_.get();
   }
+  if (filled_ == 0) {
+    eof_ = true;
+    if (listener_ != nullptr && windowStart_ > reported_) report(windowStart_);
+    return false;
+  }
+  // Report now when the bytes up to the next fetch could take the input past the interval.
+  if (listener_ != nullptr &&
+      windowStart_ + std::min(capacity_, kReportInterval) > reported_ + kReportInterval) {
+    report(windowStart_);
+  }
+  return true;
+}
+
+void TextInput::report(std::uint64_t consumed) {
+  reported_ = consumed;
+  listener_->inputAdvanced(consumed, size_);
+}
+
+void TextInput::reportConsumed() {
+  if (listener_ != nullptr && consumed() > reported_) report(consumed());
 }
 
 void TextInput::close() {
@@ -143,8 +209,12 @@ void TextInput::close() {
 // --------------------------------------------------------------------------- TextOutput
 
 TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize) {
-  std::string name = cleanDosName(givenName);
-  const ResolvedName resolved = resolveOrRaise(name);
+  const std::string given = cleanDosName(givenName);
+  const ResolvedName resolved = resolveOrRaise(given);
+  // The new entry takes the name as given; the directories are shown as they are on disk.
+  ResolvedName created = resolved;
+  created.leaf = created.requestedLeaf;
+  std::string name = shownName(created, given);
 
   if (resolved.leafFound) {
     const std::string existing = resolved.path();
@@ -169,13 +239,14 @@ TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize
     return TextOutput(fd, std::move(name), bufferSize);
   } catch (const std::bad_alloc&) {
     closeDescriptor(fd);
-    raiseFatal(Failure::OutOfMemory, cleanDosName(givenName));
+    raiseFatal(Failure::OutOfMemory, given);
   }
 }
 
 TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize) {
-  std::string name = cleanDosName(givenName);
-  const ResolvedName resolved = resolveOrRaise(name);
+  const std::string given = cleanDosName(givenName);
+  const ResolvedName resolved = resolveOrRaise(given);
+  std::string name = resolved.leafFound ? shownName(resolved, given) : given;
 
   int fd = -1;
   if (resolved.leafFound) {
@@ -199,7 +270,7 @@ TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize
     return TextOutput(fd, std::move(name), bufferSize);
   } catch (const std::bad_alloc&) {
     closeDescriptor(fd);
-    raiseFatal(Failure::OutOfMemory, cleanDosName(givenName));
+    raiseFatal(Failure::OutOfMemory, given);
   }
 }
 
@@ -261,7 +332,7 @@ void TextOutput::writeLines(std::span<const std::string_view> texts) {
   };
   std::vector<Piece> pieces;
   std::vector<iovec> gather;
-  std::size_t outside = 0;  // bytes of the pending long texts
+  std::size_t outside = 0;       // bytes of the pending long texts
   std::size_t stretchStart = 0;  // bytes buffered before the call go first
 
   const auto endStretch = [&] {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,12 +22,31 @@ inline constexpr std::size_t kDefaultReadBuffer = 64 * 1024;
 inline constexpr std::size_t kDefaultWriteBuffer = 16 * 1024;
 // Texts of at least this many bytes are written by writeLines without being copied.
 inline constexpr std::size_t kDirectWriteText = 4096;
+// A listener hears of the input's progress at least once per this many bytes consumed.
+inline constexpr std::size_t kReportInterval = 1024 * 1024;
+
+// Hears how far a reader has got through its input. Called only from within atEnd() (when
+// the next bytes are fetched), so never while the reader's caller does anything else.
+class ReadListener {
+ public:
+  // consumed: bytes of the input used up so far; size: the input's size at open.
+  virtual void inputAdvanced(std::uint64_t consumed, std::uint64_t size) = 0;
+
+ protected:
+  ~ReadListener() = default;
+};
 
 class TextInput {
  public:
   // Opens name for reading; raises FatalError ("File not found", "Path not found",
-  // "Permission denied", ...) when it cannot.
+  // "Permission denied", ...) when it cannot. Failures while reading name the file as it is
+  // on disk (the entry the case-insensitive lookup found).
   static TextInput open(std::string_view name, std::size_t bufferSize = kDefaultReadBuffer);
+  // Reads bytes held in memory, handing them out `window` bytes at a time as a file read
+  // with a buffer of that size would be. The bytes must outlive the reader. For tests and
+  // fuzzing of the readers built on this class.
+  static TextInput fromMemory(std::string_view name, const void* bytes, std::size_t size,
+                              std::size_t window = kDefaultReadBuffer);
 
   TextInput(TextInput&& other) noexcept;
   TextInput& operator=(TextInput&& other) noexcept;
@@ -34,25 +54,51 @@ class TextInput {
   TextInput& operator=(const TextInput&) = delete;
   ~TextInput();
 
-  // True when no byte of the file remains (the physical end). Refills the buffer as
+  // True when no byte of the file remains (the physical end). Fetches the next bytes as
   // needed; a read error raises FatalError.
-  bool atEnd();
-  // The bytes buffered and not yet consumed; non-empty unless atEnd().
-  const std::uint8_t* data() const { return buffer_.data() + position_; }
+  bool atEnd() {
+    if (position_ < filled_) return false;
+    return !fetch();
+  }
+  // The bytes fetched and not yet consumed; non-empty unless atEnd().
+  const std::uint8_t* data() const { return window_ + position_; }
   std::size_t available() const { return filled_ - position_; }
   void consume(std::size_t count) { position_ += count; }
+
+  // Bytes of the input consumed so far, and the input's size when it was opened.
+  std::uint64_t consumed() const { return windowStart_ + position_; }
+  std::uint64_t size() const { return size_; }
+  // From now on listener hears of the progress (nullptr: nobody does).
+  void setListener(ReadListener* listener) { listener_ = listener; }
+  // Tells the listener how far the input has been consumed, unless it has heard so already
+  // (for a caller that stops before the physical end).
+  void reportConsumed();
 
   const std::string& name() const { return name_; }
   void close();
 
  private:
-  TextInput(int fd, std::string name, std::size_t bufferSize);
+  struct FreeBuffer {
+    void operator()(std::uint8_t* p) const;
+  };
+  TextInput() = default;
+  // Fetches the bytes after the current window; false at the physical end.
+  bool fetch();
+  void report(std::uint64_t consumed);
+
   int fd_ = -1;
   std::string name_;
-  std::vector<std::uint8_t> buffer_;
+  std::unique_ptr<std::uint8_t, FreeBuffer> buffer_;  // page-aligned, for read()
+  std::size_t capacity_ = 0;
+  const std::uint8_t* memory_ = nullptr;  // the bytes of a reader over memory
+  const std::uint8_t* window_ = nullptr;  // the bytes fetched last
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
+  std::uint64_t windowStart_ = 0;  // offset in the input of window_[0]
+  std::uint64_t size_ = 0;
   bool eof_ = false;
+  ReadListener* listener_ = nullptr;
+  std::uint64_t reported_ = 0;
 };
 
 class TextOutput {
