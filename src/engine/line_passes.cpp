@@ -1,8 +1,14 @@
 #include "engine/line_passes.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "engine/line_reader.h"
 #include "engine/page_writer.h"
 #include "files/dos_name.h"
+#include "files/fatal_error.h"
+#include "files/file_services.h"
 #include "files/text_file.h"
 
 namespace splintra::engine {
@@ -21,11 +27,31 @@ class AdvanceReports final : public files::ReadListener {
   SplitProgress& progress_;
 };
 
+// Writes a regular page whose lines end at offset `through` of the input. Should the input
+// have been cut short while the page went out from it, the page may hold bytes that were
+// never read as its lines: it is removed, and the failure names the input.
+void writeRegularPage(const SplitJob& job, LineNumber page, LineStore& store, LineNumber first,
+                      LineNumber last, SplitProgress& progress, const files::TextInput& input,
+                      std::uint64_t through) {
+  const auto damaged = [&] { return input.contiguous() && input.intactSize() < through; };
+  try {
+    writePage(job, page, store, first, last, progress);
+  } catch (const files::FatalError&) {
+    if (!damaged()) throw;
+    files::deleteFile(pageFileName(job.filePrefix, page));
+    files::raiseFatal(files::Failure::DeviceIoError, input.name());
+  }
+  if (damaged()) {
+    files::deleteFile(pageFileName(job.filePrefix, page));
+    files::raiseFatal(files::Failure::DeviceIoError, input.name());
+  }
+}
+
 }  // namespace
 
 Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& progress) {
   store = LineStore(LineStore::kJobSlots);
-  auto input = files::TextInput::open(job.inputPath);
+  auto input = files::TextInput::map(job.inputPath);
   progress.examineStarted(job.inputPath);
   AdvanceReports reports(progress);
   input.setListener(&reports);
@@ -51,24 +77,61 @@ LineNumber splitInput(const SplitJob& job, LineNumber lineCount, LineStore& stor
   // Every page file is created in the same directory: its listing (to replace a file whose
   // name differs only in case) is kept open for the pass rather than opened for each page.
   const files::DirectoryListingSession listing;
-  auto input = files::TextInput::open(job.inputPath);
+  // Mapped, the lines are taken where they lie in the input and go to the page files from
+  // there; nothing is copied but the remainder, which must outlive the input.
+  auto input = files::TextInput::map(job.inputPath);
   AdvanceReports reports(progress);
   input.setListener(&reports);
+  // Where each line ends in the input (the offset after its line end), and the first line
+  // not yet on a page.
+  std::vector<std::uint64_t> ends;
+  LineNumber unwritten = 1;
   LineNumber n = 1;
+  // A mapped input cut short while it is read keeps only the lines that lay wholly before
+  // the cut; lines already on a page stay there. Gives the number of lines kept.
+  const auto keepIntactLines = [&](LineNumber read) {
+    if (!input.contiguous()) return read;
+    const std::uint64_t intact = input.intactSize();
+    LineNumber kept = read;
+    while (kept >= unwritten && ends[static_cast<std::size_t>(kept) - 1] > intact) {
+      store.clear(kept);
+      --kept;
+    }
+    return kept;
+  };
+  bool cut = false;
   while (n <= lineCount && !atTextEnd(input)) {
-    readTextLine(input, store.slot(n), job.lfEndsLine);
+    std::string& spill = store.slot(n);
+    const std::string_view text = takeTextLine(input, spill, job.lfEndsLine);
+    if (text.data() != spill.data()) store.show(n, text);
+    ends.push_back(input.consumed());
     progress.lineRead(n);
     if (n % kPageLines == 0) {
       // Line n completes page k and stays in its slot as the first line of page k + 1.
       const LineNumber page = n / kPageLines;
       const LineNumber first = page == 1 ? 1 : kPageLines * (page - 1);
-      writePage(job, page, store, first, n - 1, progress);
+      if (const LineNumber kept = keepIntactLines(n); kept < n) {
+        n = kept + 1;
+        cut = true;
+        break;
+      }
+      writeRegularPage(job, page, store, first, n - 1, progress, input,
+                       ends[static_cast<std::size_t>(n) - 2]);
+      unwritten = n;
     }
     ++n;
   }
+  LineNumber read = n - 1;
+  if (input.contiguous() && !cut) {
+    read = keepIntactLines(read);
+    store.ownTexts();
+    read = keepIntactLines(read);  // a cut while the remainder was copied
+  } else {
+    store.ownTexts();
+  }
   input.reportConsumed();
   input.close();
-  return n - 1;
+  return read;
 }
 
 }  // namespace splintra::engine

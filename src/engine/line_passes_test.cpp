@@ -173,8 +173,10 @@ TEST(SplitInput, HoldsNoMoreThanOnePageAndOneLine) {
   ScratchDirectory dir;
   const std::size_t width = 5000;
   std::string text;
+  // Each line holds a NUL, so its text is copied out of the input (a line without one is
+  // shown where it lies in the mapped input and costs no memory of the store's own).
   for (int n = 1; n <= 250; ++n)
-    text += std::string(width, static_cast<char>('a' + n % 26)) + "\r\n";
+    text += std::string(width, static_cast<char>('a' + n % 26)).insert(width / 2, 1, '\0') + "\r\n";
   writeFile("IN.TXT", text);
   LineStore store(LineStore::kJobSlots);
   struct Watch : RecordingProgress {

@@ -33,6 +33,38 @@ class KeepText {
   std::string& line_;
 };
 
+// Gives the line as the bytes of the input itself while they lie one after the other (an
+// input in memory, and no NUL dropped inside the line); from the first gap on the text is
+// copied into spill.
+class ViewText {
+ public:
+  explicit ViewText(std::string& spill) : spill_(spill) { spill_.clear(); }
+  std::size_t size() const { return copying_ ? spill_.size() : size_; }
+  void add(const std::uint8_t* p, std::size_t n) {
+    if (!copying_) {
+      if (size_ == 0) start_ = p;
+      if (start_ + size_ == p) {
+        size_ += n;
+        return;
+      }
+      copying_ = true;
+      spill_.append(reinterpret_cast<const char*>(start_), size_);
+    }
+    spill_.append(reinterpret_cast<const char*>(p), n);
+  }
+  void finish() {}
+  std::string_view text() const {
+    if (copying_) return spill_;
+    return {reinterpret_cast<const char*>(start_), size_};
+  }
+
+ private:
+  std::string& spill_;
+  const std::uint8_t* start_ = nullptr;
+  std::size_t size_ = 0;
+  bool copying_ = false;
+};
+
 // Counts the characters of the line and keeps none.
 class DropText {
  public:
@@ -107,6 +139,16 @@ bool atTextEnd(files::TextInput& input) {
 void readTextLine(files::TextInput& input, std::string& line, bool lfEndsLine) {
   KeepText sink(line);
   readLine(input, sink, lfEndsLine);
+}
+
+std::string_view takeTextLine(files::TextInput& input, std::string& spill, bool lfEndsLine) {
+  if (!input.contiguous()) {
+    readTextLine(input, spill, lfEndsLine);
+    return spill;
+  }
+  ViewText sink(spill);
+  readLine(input, sink, lfEndsLine);
+  return sink.text();
 }
 
 void skipTextLine(files::TextInput& input, bool lfEndsLine) {

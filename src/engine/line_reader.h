@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "files/text_file.h"
 
@@ -30,6 +31,12 @@ bool atTextEnd(files::TextInput& input);
 // Reads the next line into line, replacing what it held. Call only while !atTextEnd(input).
 // A line longer than kMaxLineLength raises FatalError (LineTooLong) naming the file.
 void readTextLine(files::TextInput& input, std::string& line, bool lfEndsLine = false);
+
+// Reads the next line as readTextLine does and gives its text without copying it where it
+// can: for a contiguous input (a mapped file) and a line without NULs the text is the
+// input's own bytes, valid until the input is closed; otherwise spill receives the text and
+// the result shows spill. Call only while !atTextEnd(input).
+std::string_view takeTextLine(files::TextInput& input, std::string& spill, bool lfEndsLine = false);
 
 // Reads past the next line by the same rules without keeping any of its text.
 void skipTextLine(files::TextInput& input, bool lfEndsLine = false);

@@ -5,25 +5,54 @@
 
 namespace splintra::engine {
 
-LineStore::LineStore(std::size_t slotCount) : slots_(slotCount) {}
+LineStore::LineStore(std::size_t slotCount) : slots_(slotCount), shown_(slotCount) {}
 
 std::string_view LineStore::text(LineNumber n) const {
   if (n < 1 || static_cast<std::size_t>(n) > slots_.size()) return {};
-  return slots_[static_cast<std::size_t>(n) - 1];
+  const auto index = static_cast<std::size_t>(n) - 1;
+  if (shown_[index].data() != nullptr) return shown_[index];
+  return slots_[index];
+}
+
+void LineStore::growTo(std::size_t index) {
+  if (index < slots_.size()) return;
+  const std::size_t count = std::max(index + 1, slots_.size() * 2);
+  slots_.resize(count);
+  shown_.resize(count);
 }
 
 std::string& LineStore::slot(LineNumber n) {
   if (n < 1) throw std::out_of_range("line store slots are numbered from 1");
   const auto index = static_cast<std::size_t>(n) - 1;
-  if (index >= slots_.size()) slots_.resize(std::max(index + 1, slots_.size() * 2));
+  growTo(index);
+  shown_[index] = {};
   return slots_[index];
+}
+
+void LineStore::show(LineNumber n, std::string_view text) {
+  if (n < 1) throw std::out_of_range("line store slots are numbered from 1");
+  const auto index = static_cast<std::size_t>(n) - 1;
+  growTo(index);
+  std::string().swap(slots_[index]);
+  // An empty text needs nothing shown: the slot is simply empty.
+  shown_[index] = text.empty() ? std::string_view() : text;
+}
+
+void LineStore::ownTexts() {
+  for (std::size_t index = 0; index < shown_.size(); ++index) {
+    if (shown_[index].data() == nullptr) continue;
+    slots_[index].assign(shown_[index]);
+    shown_[index] = {};
+  }
 }
 
 void LineStore::clear(LineNumber n) {
   if (n < 1 || static_cast<std::size_t>(n) > slots_.size()) return;
+  const auto index = static_cast<std::size_t>(n) - 1;
+  shown_[index] = {};
   // Swapping with a fresh string hands the old buffer to the temporary, which frees it;
   // clear() alone would keep the capacity.
-  std::string().swap(slots_[static_cast<std::size_t>(n) - 1]);
+  std::string().swap(slots_[index]);
 }
 
 std::size_t LineStore::bytesHeld() const {

@@ -3,6 +3,10 @@
 // page file. Slots are numbered from 1; an empty slot and a slot holding an empty line are
 // the same thing. The table grows when a slot beyond its end is filled, so no line is
 // ever dropped; emptying a slot gives its text's memory back.
+//
+// A slot holds its own copy of a text, or shows text that lives elsewhere (a line in a
+// mapped input) without copying it; ownTexts() turns every such slot into a copy before
+// that text goes away.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +35,10 @@ class LineStore {
   // Slot n itself, to be filled in place; the table grows to hold it. n must be 1 or more.
   std::string& slot(LineNumber n);
   void set(LineNumber n, std::string_view text) { slot(n).assign(text); }
+  // Slot n shows text, which stays valid until the slot is changed or ownTexts() is called.
+  void show(LineNumber n, std::string_view text);
+  // Every slot that shows text held elsewhere takes its own copy of it.
+  void ownTexts();
 
   // Empties slot n and releases the memory its text held.
   void clear(LineNumber n);
@@ -39,7 +47,9 @@ class LineStore {
   std::size_t bytesHeld() const;
 
  private:
+  void growTo(std::size_t index);
   std::vector<std::string> slots_;
+  std::vector<std::string_view> shown_;  // non-null where a slot shows text held elsewhere
 };
 
 }  // namespace splintra::engine

@@ -1,11 +1,14 @@
 #include "files/text_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -55,6 +58,82 @@ constexpr std::size_t kPageSize = 4096;
 std::uint8_t* allocateAligned(std::size_t size) {
   const std::size_t rounded = (size + kPageSize - 1) / kPageSize * kPageSize;
   return static_cast<std::uint8_t*>(std::aligned_alloc(kPageSize, rounded));
+}
+
+// ------------------------------------------------------------- mappings guarded against cuts
+//
+// Touching a page of a mapped file beyond the file's end raises SIGBUS. While an input is
+// mapped, a handler of ours stands for SIGBUS: a fault inside a guarded mapping puts
+// zero-filled memory over the rest of that mapping (so the touch is repeated and reads NULs)
+// and notes where the file was found cut. Any other SIGBUS is handed back to the handler
+// that stood before, by putting it back and letting the fault happen again. The handler uses
+// only mmap, sigaction and lock-free atomics.
+
+struct GuardedMapping {
+  std::atomic<std::uintptr_t> base{0};
+  std::atomic<std::size_t> length{0};  // a multiple of the page size
+  std::atomic<std::size_t> cutAt{SIZE_MAX};
+};
+
+constexpr int kGuardedMappings = 4;
+GuardedMapping guarded[kGuardedMappings];
+int guardsInUse = 0;
+struct sigaction previousBusAction {};
+
+void onBusError(int signal, siginfo_t* info, void* context) {
+  (void)signal;
+  (void)context;
+  const int savedErrno = errno;
+  const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  for (GuardedMapping& mapping : guarded) {
+    const std::uintptr_t base = mapping.base.load();
+    const std::size_t length = mapping.length.load();
+    if (base == 0 || at < base || at - base >= length) continue;
+    const std::uintptr_t page = at & ~static_cast<std::uintptr_t>(kPageSize - 1);
+    void* zeros = ::mmap(reinterpret_cast<void*>(page), base + length - page, PROT_READ,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    if (zeros == MAP_FAILED) break;
+    const std::size_t offset = page - base;
+    if (offset < mapping.cutAt.load()) mapping.cutAt.store(offset);
+    errno = savedErrno;
+    return;
+  }
+  ::sigaction(SIGBUS, &previousBusAction, nullptr);
+  errno = savedErrno;
+}
+
+// Guards a mapping; gives its entry, or -1 when none is free (the caller then reads).
+int guardMapping(void* base, std::size_t length) {
+  int entry = -1;
+  for (int i = 0; i < kGuardedMappings; ++i) {
+    if (guarded[i].base.load() == 0) {
+      entry = i;
+      break;
+    }
+  }
+  if (entry < 0) return -1;
+  if (guardsInUse == 0) {
+    struct sigaction action {};
+    action.sa_sigaction = onBusError;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    if (::sigaction(SIGBUS, &action, &previousBusAction) != 0) return -1;
+  }
+  ++guardsInUse;
+  guarded[entry].cutAt.store(SIZE_MAX);
+  guarded[entry].length.store(length);
+  guarded[entry].base.store(reinterpret_cast<std::uintptr_t>(base));
+  return entry;
+}
+
+void releaseGuard(int entry) {
+  guarded[entry].base.store(0);
+  guarded[entry].length.store(0);
+  if (--guardsInUse == 0) ::sigaction(SIGBUS, &previousBusAction, nullptr);
+}
+
+std::uint64_t cutOffset(int entry) {
+  return entry < 0 ? UINT64_MAX : guarded[entry].cutAt.load();
 }
 
 // The name of an entry that was found, as it is on disk: the directories and the leaf as
@@ -114,6 +193,53 @@ TextInput TextInput::open(std::string_view givenName, std::size_t bufferSize) {
   return input;
 }
 
+TextInput TextInput::map(std::string_view name, std::size_t window) {
+  TextInput input = open(name, 1);
+  input.capacity_ = std::max<std::size_t>(window, 1);
+  const auto readInstead = [&] {
+    input.buffer_.reset(allocateAligned(input.capacity_));
+    if (!input.buffer_) raiseFatal(Failure::OutOfMemory, input.name_);
+    return std::move(input);
+  };
+  if (input.size_ == 0 || input.size_ > SIZE_MAX / 2) return readInstead();
+  const auto length = static_cast<std::size_t>(input.size_);
+  const std::size_t rounded = (length + kPageSize - 1) / kPageSize * kPageSize;
+  void* mapping = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, input.fd_, 0);
+  if (mapping == MAP_FAILED) return readInstead();  // a file system that cannot map
+  const int guard = guardMapping(mapping, rounded);
+  if (guard < 0) {
+    ::munmap(mapping, length);
+    return readInstead();
+  }
+  ::madvise(mapping, length, MADV_SEQUENTIAL);
+  input.mapping_ = mapping;
+  input.mappedLength_ = length;
+  input.guard_ = guard;
+  input.memory_ = static_cast<const std::uint8_t*>(mapping);
+  input.buffer_.reset();
+  return input;
+}
+
+std::uint64_t TextInput::intactSize() const {
+  std::uint64_t intact = std::min<std::uint64_t>(size_, cutOffset(guard_));
+  if (mapping_ != nullptr && fd_ >= 0) {
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) intact = std::min(intact, static_cast<std::uint64_t>(st.st_size));
+  }
+  return intact;
+}
+
+void TextInput::unmap() noexcept {
+  if (mapping_ == nullptr) return;
+  ::munmap(mapping_, mappedLength_);
+  releaseGuard(guard_);
+  mapping_ = nullptr;
+  mappedLength_ = 0;
+  guard_ = -1;
+  memory_ = nullptr;
+  window_ = nullptr;
+}
+
 TextInput TextInput::fromMemory(std::string_view name, const void* bytes, std::size_t size,
                                 std::size_t window) {
   TextInput input;
@@ -131,12 +257,16 @@ TextInput::TextInput(TextInput&& other) noexcept {
 TextInput& TextInput::operator=(TextInput&& other) noexcept {
   if (this != &other) {
     closeDescriptor(fd_);
+    unmap();
     fd_ = std::exchange(other.fd_, -1);
     name_ = std::move(other.name_);
     buffer_ = std::move(other.buffer_);
+    mapping_ = std::exchange(other.mapping_, nullptr);
+    mappedLength_ = std::exchange(other.mappedLength_, 0);
+    guard_ = std::exchange(other.guard_, -1);
     capacity_ = other.capacity_;
-    memory_ = other.memory_;
-    window_ = other.window_;
+    memory_ = std::exchange(other.memory_, nullptr);
+    window_ = std::exchange(other.window_, nullptr);
     position_ = std::exchange(other.position_, 0);
     filled_ = std::exchange(other.filled_, 0);
     windowStart_ = other.windowStart_;
@@ -150,6 +280,7 @@ TextInput& TextInput::operator=(TextInput&& other) noexcept {
 
 TextInput::~TextInput() {
   closeDescriptor(fd_);
+  unmap();
 }
 
 bool TextInput::fetch() {
@@ -158,7 +289,9 @@ bool TextInput::fetch() {
   position_ = 0;
   filled_ = 0;
   if (memory_ != nullptr) {
-    const std::uint64_t left = size_ - std::min(size_, windowStart_);
+    // A mapped file found cut short ends where the cut was found.
+    const std::uint64_t end = std::min<std::uint64_t>(size_, cutOffset(guard_));
+    const std::uint64_t left = end - std::min(end, windowStart_);
     if (left > 0) {
       window_ = memory_ + windowStart_;
       filled_ = static_cast<std::size_t>(std::min<std::uint64_t>(left, capacity_));
@@ -200,6 +333,7 @@ void TextInput::reportConsumed() {
 
 void TextInput::close() {
   closeDescriptor(fd_);
+  unmap();
   fd_ = -1;
   eof_ = true;
   position_ = 0;

@@ -42,6 +42,15 @@ class TextInput {
   // "Permission denied", ...) when it cannot. Failures while reading name the file as it is
   // on disk (the entry the case-insensitive lookup found).
   static TextInput open(std::string_view name, std::size_t bufferSize = kDefaultReadBuffer);
+  // Opens name as open() does, then maps the file (its size at this moment) read-only and
+  // hands out its bytes `window` at a time without copying them; a file that cannot be
+  // mapped is read as open() reads it. Bytes of a mapped input stay where they are until
+  // close(), so a caller may keep pointers into them (see contiguous()).
+  //
+  // A file cut short while it is mapped never crashes the program: the bytes that are gone
+  // read as NULs (which the line rules drop), the input ends where they begin (from the
+  // next fetch on), and intactSize() tells how much of it still stands.
+  static TextInput map(std::string_view name, std::size_t window = kReportInterval);
   // Reads bytes held in memory, handing them out `window` bytes at a time as a file read
   // with a buffer of that size would be. The bytes must outlive the reader. For tests and
   // fuzzing of the readers built on this class.
@@ -65,6 +74,13 @@ class TextInput {
   std::size_t available() const { return filled_ - position_; }
   void consume(std::size_t count) { position_ += count; }
 
+  // True when every byte handed out stays in place, one after the other, until close():
+  // an input over memory or a mapped file.
+  bool contiguous() const { return memory_ != nullptr; }
+  // How many bytes from the start are known to be as they were at open: size() unless the
+  // file has been cut short since (asks the file system; for a mapped file only).
+  std::uint64_t intactSize() const;
+
   // Bytes of the input consumed so far, and the input's size when it was opened.
   std::uint64_t consumed() const { return windowStart_ + position_; }
   std::uint64_t size() const { return size_; }
@@ -86,9 +102,14 @@ class TextInput {
   bool fetch();
   void report(std::uint64_t consumed);
 
+  void unmap() noexcept;
+
   int fd_ = -1;
   std::string name_;
   std::unique_ptr<std::uint8_t, FreeBuffer> buffer_;  // page-aligned, for read()
+  void* mapping_ = nullptr;                           // the file's mapping, when it is mapped
+  std::size_t mappedLength_ = 0;
+  int guard_ = -1;  // its entry among the mappings guarded against cuts
   std::size_t capacity_ = 0;
   const std::uint8_t* memory_ = nullptr;  // the bytes of a reader over memory
   const std::uint8_t* window_ = nullptr;  // the bytes fetched last
