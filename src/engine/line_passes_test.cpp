@@ -309,6 +309,97 @@ TEST(Passes, ReportTheBytesConsumedAtLeastOncePerMebibyte) {
   }
 }
 
+// An input cut short while a pass reads it (its mapping then loses the pages beyond the new
+// end) never crashes the program and never spoils a page: the lines that lay wholly before
+// the cut are kept, pages already written stay as they are, and a page whose lines were cut
+// away while it was written is removed and reported as a failure of the input.
+TEST(Passes, AnInputCutShortWhileItIsReadKeepsTheLinesBeforeTheCut) {
+  constexpr std::size_t kWidth = 10000;
+  const auto lineText = [](int n) {
+    std::string text = "L" + std::to_string(n);
+    return text + std::string(kWidth - text.size(), '.');
+  };
+  std::string whole;
+  for (int n = 1; n <= 300; ++n) whole += lineText(n) + "\r\n";
+  const auto cutAfter = [&](double lines) {  // leaves that many lines (a fraction: half a line)
+    std::filesystem::resize_file("IN.TXT", static_cast<std::uintmax_t>(lines * (kWidth + 2)));
+  };
+  const auto bodyOf = [&](int first, int last) {
+    std::vector<std::string> body;
+    for (int n = first; n <= last; ++n) body.push_back(lineText(n));
+    return body;
+  };
+  const auto header = [](int page) {
+    return std::string(39, ' ') + "T" + std::string(29, ' ') + "Page " + std::to_string(page);
+  };
+
+  struct CutWhen : RecordingProgress {
+    std::string when;  // "counted N", "read N" or "page NAME"
+    std::function<void()> cut;
+    void lineCounted(std::int32_t n) override { fire("counted " + std::to_string(n)); }
+    void lineRead(std::int32_t n) override { fire("read " + std::to_string(n)); }
+    void pageFileStarted(std::string_view name) override { fire("page " + std::string(name)); }
+    void fire(const std::string& now) {
+      if (now == when && cut) std::exchange(cut, nullptr)();
+    }
+  };
+
+  {
+    SCOPED_TRACE("cut while the lines are counted");
+    ScratchDirectory dir;
+    writeFile("IN.TXT", whole);
+    LineStore store;
+    CutWhen progress;
+    progress.when = "counted 50";
+    progress.cut = [&] { cutAfter(100.5); };
+    const Examination examination = examineInput(kJob, store, progress);
+    EXPECT_EQ(examination.outcome, ExamineOutcome::Completed);
+    EXPECT_LE(examination.lineCount, 101);
+    EXPECT_GE(examination.lineCount, 100);
+  }
+  {
+    SCOPED_TRACE("cut before the page in progress");
+    ScratchDirectory dir;
+    writeFile("IN.TXT", whole);
+    LineStore store;
+    CutWhen progress;
+    progress.when = "read 130";
+    progress.cut = [&] { cutAfter(70.5); };
+    EXPECT_EQ(splitInput(kJob, 300, store, progress), 119);
+    EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(header(1), bodyOf(1, 59)));
+    EXPECT_EQ(readFile("ABC002.ASC"), pageBytes(header(2), bodyOf(60, 119)));
+    EXPECT_EQ(directoryEntries().size(), 3u);
+    EXPECT_TRUE(store.isEmpty(120));
+  }
+  {
+    SCOPED_TRACE("cut inside the page in progress");
+    ScratchDirectory dir;
+    writeFile("IN.TXT", whole);
+    LineStore store;
+    CutWhen progress;
+    progress.when = "read 100";
+    progress.cut = [&] { cutAfter(90.5); };
+    EXPECT_EQ(splitInput(kJob, 300, store, progress), 90);
+    EXPECT_EQ(directoryEntries().size(), 2u);
+    for (int n = 60; n <= 90; ++n) ASSERT_EQ(store.text(n), lineText(n)) << "slot " << n;
+    EXPECT_TRUE(store.isEmpty(91));
+  }
+  {
+    SCOPED_TRACE("cut while a page is written");
+    ScratchDirectory dir;
+    writeFile("IN.TXT", whole);
+    LineStore store;
+    CutWhen progress;
+    progress.when = "page ABC002.ASC";
+    progress.cut = [&] { cutAfter(70); };
+    const auto e = fatalOf([&] { splitInput(kJob, 300, store, progress); });
+    EXPECT_EQ(e.failure(), files::Failure::DeviceIoError);
+    EXPECT_EQ(e.fileName(), "IN.TXT");
+    EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(header(1), bodyOf(1, 59)));
+    EXPECT_FALSE(std::filesystem::exists("ABC002.ASC"));
+  }
+}
+
 // A pass over an input nobody may read. Root reads every file, so the pass then runs in a
 // child process that has given up root.
 TEST(Passes, AnUnreadableInputIsPermissionDenied) {
