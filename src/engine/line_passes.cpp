@@ -67,7 +67,8 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
     progress.lineCounted(next);
   }
   input.reportConsumed();
-  input.close();
+  // The splitting pass comes next and reads the same input again.
+  input.closeKeepingMapping();
   return {ExamineOutcome::Completed, next - 1};
 }
 

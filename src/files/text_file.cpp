@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -153,7 +154,7 @@ std::string shownName(const ResolvedName& resolved, const std::string& given) {
 
 // Makes a descriptor opened with O_NONBLOCK (so that opening a FIFO or device never
 // waits) blocking again, and makes sure it is a regular file; gives its size.
-std::uint64_t settleRegularFile(int fd, const std::string& name) {
+struct stat settleRegularFile(int fd, const std::string& name) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int error = errno;
@@ -166,7 +167,33 @@ std::uint64_t settleRegularFile(int fd, const std::string& name) {
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return static_cast<std::uint64_t>(st.st_size);
+  return st;
+}
+
+// One file as it stood when it was opened: the same entry, unchanged, gives the same.
+FileIdentity identityOf(const struct stat& st) {
+  return {
+      static_cast<std::uint64_t>(st.st_dev),         static_cast<std::uint64_t>(st.st_ino),
+      static_cast<std::uint64_t>(st.st_size),        static_cast<std::int64_t>(st.st_mtim.tv_sec),
+      static_cast<std::int64_t>(st.st_mtim.tv_nsec), static_cast<std::int64_t>(st.st_ctim.tv_sec),
+      static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
+}
+
+// A mapping kept from one pass for the next (see TextInput::closeKeepingMapping).
+struct KeptMapping {
+  void* mapping = nullptr;
+  std::size_t length = 0;
+  int guard = -1;
+  FileIdentity identity{};
+};
+
+KeptMapping kept;
+
+void releaseKept() noexcept {
+  if (kept.mapping == nullptr) return;
+  ::munmap(kept.mapping, kept.length);
+  releaseGuard(kept.guard);
+  kept = KeptMapping{};
 }
 
 }  // namespace
@@ -188,7 +215,9 @@ TextInput TextInput::open(std::string_view givenName, std::size_t bufferSize) {
   if (!input.buffer_) raiseFatal(Failure::OutOfMemory, shown);
   const int fd = ::open(resolved.path().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) raiseFatal(failureFromErrno(errno), shown);
-  input.size_ = settleRegularFile(fd, shown);
+  const struct stat st = settleRegularFile(fd, shown);
+  input.size_ = static_cast<std::uint64_t>(st.st_size);
+  input.identity_ = identityOf(st);
   input.fd_ = fd;
   return input;
 }
@@ -201,6 +230,18 @@ TextInput TextInput::map(std::string_view name, std::size_t window) {
     if (!input.buffer_) raiseFatal(Failure::OutOfMemory, input.name_);
     return std::move(input);
   };
+  if (kept.mapping != nullptr && kept.identity == input.identity_) {
+    // The file the last pass kept mapped, unchanged since: its mapping (and the pages it
+    // has already brought in) serves this pass as well.
+    input.mapping_ = std::exchange(kept.mapping, nullptr);
+    input.mappedLength_ = kept.length;
+    input.guard_ = kept.guard;
+    input.memory_ = static_cast<const std::uint8_t*>(input.mapping_);
+    input.buffer_.reset();
+    kept = KeptMapping{};
+    return input;
+  }
+  releaseKept();
   if (input.size_ == 0 || input.size_ > SIZE_MAX / 2) return readInstead();
   const auto length = static_cast<std::size_t>(input.size_);
   const std::size_t rounded = (length + kPageSize - 1) / kPageSize * kPageSize;
@@ -271,6 +312,7 @@ TextInput& TextInput::operator=(TextInput&& other) noexcept {
     filled_ = std::exchange(other.filled_, 0);
     windowStart_ = other.windowStart_;
     size_ = other.size_;
+    identity_ = other.identity_;
     eof_ = std::exchange(other.eof_, true);
     listener_ = std::exchange(other.listener_, nullptr);
     reported_ = other.reported_;
@@ -331,6 +373,23 @@ void TextInput::reportConsumed() {
   if (listener_ != nullptr && consumed() > reported_) report(consumed());
 }
 
+void TextInput::closeKeepingMapping() {
+  if (mapping_ != nullptr && cutOffset(guard_) == UINT64_MAX) {
+    releaseKept();
+    kept.mapping = std::exchange(mapping_, nullptr);
+    kept.length = std::exchange(mappedLength_, 0);
+    kept.guard = std::exchange(guard_, -1);
+    kept.identity = identity_;
+    memory_ = nullptr;
+    window_ = nullptr;
+  }
+  close();
+}
+
+void TextInput::releaseKeptMapping() {
+  releaseKept();
+}
+
 void TextInput::close() {
   closeDescriptor(fd_);
   unmap();
@@ -341,6 +400,33 @@ void TextInput::close() {
 }
 
 // --------------------------------------------------------------------------- TextOutput
+
+PageAlignedBuffer::PageAlignedBuffer(std::size_t capacity)
+    : data_(reinterpret_cast<char*>(allocateAligned(std::max<std::size_t>(capacity, 1)))) {
+  if (data_ == nullptr) throw std::bad_alloc();
+}
+
+PageAlignedBuffer::PageAlignedBuffer(PageAlignedBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+PageAlignedBuffer& PageAlignedBuffer::operator=(PageAlignedBuffer&& other) noexcept {
+  if (this != &other) {
+    std::free(data_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+PageAlignedBuffer::~PageAlignedBuffer() {
+  std::free(data_);
+}
+
+void PageAlignedBuffer::append(const char* bytes, std::size_t count) {
+  if (count == 0) return;
+  std::memcpy(data_ + size_, bytes, count);
+  size_ += count;
+}
 
 TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize) {
   const std::string given = cleanDosName(givenName);
@@ -410,7 +496,7 @@ TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize
 
 TextOutput::TextOutput(int fd, std::string name, std::size_t bufferSize)
     : name_(std::move(name)), capacity_(std::max<std::size_t>(bufferSize, 1)) {
-  buffer_.reserve(capacity_);
+  buffer_ = PageAlignedBuffer(capacity_);
   fd_ = fd;  // taken only once nothing can throw any more
 }
 

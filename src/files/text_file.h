@@ -36,6 +36,14 @@ class ReadListener {
   ~ReadListener() = default;
 };
 
+// What tells one state of a file from another: the entry (device, inode) and its size and
+// times of change.
+struct FileIdentity {
+  std::uint64_t device, inode, size;
+  std::int64_t modifiedSeconds, modifiedNanoseconds, changedSeconds, changedNanoseconds;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 class TextInput {
  public:
   // Opens name for reading; raises FatalError ("File not found", "Path not found",
@@ -92,6 +100,13 @@ class TextInput {
 
   const std::string& name() const { return name_; }
   void close();
+  // Closes the file but keeps its mapping for the next map() of the same file: when that
+  // finds the file unchanged (same entry, size and times), it reads through this mapping
+  // instead of making a new one, so a second pass over a large input costs no new page
+  // faults. Any other map() releases it.
+  void closeKeepingMapping();
+  // Releases a mapping kept by closeKeepingMapping, if any.
+  static void releaseKeptMapping();
 
  private:
   struct FreeBuffer {
@@ -117,9 +132,34 @@ class TextInput {
   std::size_t filled_ = 0;
   std::uint64_t windowStart_ = 0;  // offset in the input of window_[0]
   std::uint64_t size_ = 0;
+  FileIdentity identity_{};
   bool eof_ = false;
   ReadListener* listener_ = nullptr;
   std::uint64_t reported_ = 0;
+};
+
+// The bytes a page file collects before they are written: a buffer of fixed capacity that
+// starts on a page boundary (the kernel copies out of such a buffer at full speed).
+class PageAlignedBuffer {
+ public:
+  PageAlignedBuffer() = default;
+  // Raises std::bad_alloc when the memory cannot be had.
+  explicit PageAlignedBuffer(std::size_t capacity);
+  PageAlignedBuffer(PageAlignedBuffer&& other) noexcept;
+  PageAlignedBuffer& operator=(PageAlignedBuffer&& other) noexcept;
+  PageAlignedBuffer(const PageAlignedBuffer&) = delete;
+  PageAlignedBuffer& operator=(const PageAlignedBuffer&) = delete;
+  ~PageAlignedBuffer();
+
+  const char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  // Appends count bytes; the caller keeps size() + count within the capacity.
+  void append(const char* bytes, std::size_t count);
+  void clear() { size_ = 0; }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
 };
 
 class TextOutput {
@@ -171,7 +211,7 @@ class TextOutput {
   void closeQuietly() noexcept;
   int fd_ = -1;
   std::string name_;
-  std::string buffer_;
+  PageAlignedBuffer buffer_;
   std::size_t capacity_ = kDefaultWriteBuffer;
 };
 
