@@ -111,7 +111,9 @@ LineNumber splitInput(const SplitJob& job, LineNumber lineCount, LineStore& stor
       // Line n completes page k and stays in its slot as the first line of page k + 1.
       const LineNumber page = n / kPageLines;
       const LineNumber first = page == 1 ? 1 : kPageLines * (page - 1);
-      if (const LineNumber kept = keepIntactLines(n); kept < n) {
+      // A cut the reading ran into keeps the lines before it; one it did not run into is
+      // found after the page is written.
+      if (const LineNumber kept = input.cutFound() ? keepIntactLines(n) : n; kept < n) {
         n = kept + 1;
         cut = true;
         break;

@@ -5,7 +5,7 @@
 
 namespace splintra::engine {
 
-LineStore::LineStore(std::size_t slotCount) : slots_(slotCount), shown_(slotCount) {}
+LineStore::LineStore(std::size_t slotCount) : slotCount_(slotCount) {}
 
 std::string_view LineStore::text(LineNumber n) const {
   if (n < 1 || static_cast<std::size_t>(n) > slots_.size()) return {};
@@ -15,8 +15,10 @@ std::string_view LineStore::text(LineNumber n) const {
 }
 
 void LineStore::growTo(std::size_t index) {
+  if (index >= slotCount_) slotCount_ = std::max(index + 1, slotCount_ * 2);
   if (index < slots_.size()) return;
-  const std::size_t count = std::max(index + 1, slots_.size() * 2);
+  const std::size_t count =
+      std::min(slotCount_, std::max({index + 1, slots_.size() * 2, std::size_t{64}}));
   slots_.resize(count);
   shown_.resize(count);
 }

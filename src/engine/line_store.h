@@ -26,7 +26,7 @@ class LineStore {
 
   explicit LineStore(std::size_t slotCount = kInitialSlots);
 
-  std::size_t slotCount() const { return slots_.size(); }
+  std::size_t slotCount() const { return slotCount_; }
 
   // The text of slot n; empty for a slot that was never filled or lies beyond the table.
   std::string_view text(LineNumber n) const;
@@ -48,6 +48,9 @@ class LineStore {
 
  private:
   void growTo(std::size_t index);
+  // The table has slotCount_ slots; memory is taken only for those up to the highest one
+  // filled so far (slots_ and shown_ may be shorter than slotCount_).
+  std::size_t slotCount_ = 0;
   std::vector<std::string> slots_;
   std::vector<std::string_view> shown_;  // non-null where a slot shows text held elsewhere
 };

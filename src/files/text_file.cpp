@@ -270,6 +270,10 @@ std::uint64_t TextInput::intactSize() const {
   return intact;
 }
 
+bool TextInput::cutFound() const {
+  return cutOffset(guard_) != UINT64_MAX;
+}
+
 void TextInput::unmap() noexcept {
   if (mapping_ == nullptr) return;
   ::munmap(mapping_, mappedLength_);

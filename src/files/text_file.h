@@ -88,6 +88,9 @@ class TextInput {
   // How many bytes from the start are known to be as they were at open: size() unless the
   // file has been cut short since (asks the file system; for a mapped file only).
   std::uint64_t intactSize() const;
+  // True once reading a mapped file has run into its cut (no system call; a cut not yet run
+  // into shows only in intactSize()).
+  bool cutFound() const;
 
   // Bytes of the input consumed so far, and the input's size when it was opened.
   std::uint64_t consumed() const { return windowStart_ + position_; }
