@@ -17,10 +17,9 @@ std::string_view LineStore::text(LineNumber n) const {
 void LineStore::growTo(std::size_t index) {
   if (index >= slotCount_) slotCount_ = std::max(index + 1, slotCount_ * 2);
   if (index < slots_.size()) return;
-  const std::size_t count =
-      std::min(slotCount_, std::max({index + 1, slots_.size() * 2, std::size_t{64}}));
-  slots_.resize(count);
-  shown_.resize(count);
+  // The whole table at once: a job fills it from its first slot on.
+  slots_.resize(slotCount_);
+  shown_.resize(slotCount_);
 }
 
 std::string& LineStore::slot(LineNumber n) {

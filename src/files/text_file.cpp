@@ -406,21 +406,47 @@ void TextInput::close() {
 // --------------------------------------------------------------------------- TextOutput
 
 PageAlignedBuffer::PageAlignedBuffer(std::size_t capacity)
-    : data_(reinterpret_cast<char*>(allocateAligned(std::max<std::size_t>(capacity, 1)))) {
+    : data_(reinterpret_cast<char*>(allocateAligned(std::max<std::size_t>(capacity, 1)))),
+      capacity_(std::max<std::size_t>(capacity, 1)) {
   if (data_ == nullptr) throw std::bad_alloc();
 }
 
 PageAlignedBuffer::PageAlignedBuffer(PageAlignedBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
 
 PageAlignedBuffer& PageAlignedBuffer::operator=(PageAlignedBuffer&& other) noexcept {
   if (this != &other) {
     std::free(data_);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
   }
   return *this;
 }
+
+namespace {
+
+// The buffer of the page file closed last, for the next one: a job writes its page files
+// one after the other, and each would otherwise take (and the allocator map and unmap) a
+// buffer of its own.
+PageAlignedBuffer spareBuffer;
+
+PageAlignedBuffer takeBuffer(std::size_t capacity) {
+  if (spareBuffer.capacity() >= capacity) {
+    PageAlignedBuffer buffer = std::move(spareBuffer);
+    buffer.clear();
+    return buffer;
+  }
+  return PageAlignedBuffer(capacity);
+}
+
+void giveBack(PageAlignedBuffer& buffer) noexcept {
+  if (buffer.capacity() > spareBuffer.capacity()) spareBuffer = std::move(buffer);
+}
+
+}  // namespace
 
 PageAlignedBuffer::~PageAlignedBuffer() {
   std::free(data_);
@@ -500,7 +526,7 @@ TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize
 
 TextOutput::TextOutput(int fd, std::string name, std::size_t bufferSize)
     : name_(std::move(name)), capacity_(std::max<std::size_t>(bufferSize, 1)) {
-  buffer_ = PageAlignedBuffer(capacity_);
+  buffer_ = takeBuffer(capacity_);
   fd_ = fd;  // taken only once nothing can throw any more
 }
 
@@ -533,6 +559,7 @@ void TextOutput::closeQuietly() noexcept {
   writeOut();
   closeDescriptor(fd_);
   fd_ = -1;
+  giveBack(buffer_);
 }
 
 void TextOutput::write(std::string_view bytes) {
@@ -656,6 +683,7 @@ void TextOutput::close() {
   int error = writeOut();
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  giveBack(buffer_);
   if (error != 0) raiseFatal(failureFromErrno(error), name_);
 }
 

@@ -156,6 +156,7 @@ class PageAlignedBuffer {
 
   const char* data() const { return data_; }
   std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
   // Appends count bytes; the caller keeps size() + count within the capacity.
   void append(const char* bytes, std::size_t count);
   void clear() { size_ = 0; }
@@ -163,6 +164,7 @@ class PageAlignedBuffer {
  private:
   char* data_ = nullptr;
   std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 class TextOutput {
