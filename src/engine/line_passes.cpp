@@ -27,6 +27,9 @@ class AdvanceReports final : public files::ReadListener {
   SplitProgress& progress_;
 };
 
+// The most bytes one line taken by its span may step over (TextInput::skipTo).
+constexpr std::uint64_t kLongestStep = 64 * 1024;
+
 // Writes a regular page whose lines end at offset `through` of the input. Should the input
 // have been cut short while the page went out from it, the page may hold bytes that were
 // never read as its lines: it is removed, and the failure names the input.
@@ -55,9 +58,17 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
   progress.examineStarted(job.inputPath);
   AdvanceReports reports(progress);
   input.setListener(&reports);
+  // In a mapped input the pass notes where each line lies, for the splitting pass.
+  const bool noting = input.contiguous();
+  std::vector<LineSpan> spans;
+  if (noting) spans.reserve(kRefusedLine);
   LineNumber next = 1;
   while (!atTextEnd(input)) {
-    skipTextLine(input, job.lfEndsLine);
+    if (noting) {
+      spans.push_back(skipTextLineNoting(input, input.base(), job.lfEndsLine));
+    } else {
+      skipTextLine(input, job.lfEndsLine);
+    }
     if (next >= kRefusedLine) {
       input.reportConsumed();
       input.close();
@@ -67,6 +78,9 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
     progress.lineCounted(next);
   }
   input.reportConsumed();
+  if (noting && !input.cutFound()) {
+    store.noteSpans(input.mappingSerial(), job.lfEndsLine, std::move(spans));
+  }
   // The splitting pass comes next and reads the same input again.
   input.closeKeepingMapping();
   return {ExamineOutcome::Completed, next - 1};
@@ -100,11 +114,29 @@ LineNumber splitInput(const SplitJob& job, LineNumber lineCount, LineStore& stor
     }
     return kept;
   };
+  // Where the examination found the lines, when it read this very mapping: the lines are
+  // then taken from there without a second look at the text (a line with NULs inside is
+  // read again, to drop them).
+  const std::vector<LineSpan>* spans = store.spansFor(input.mappingSerial(), job.lfEndsLine);
+  const auto more = [&] {
+    if (spans == nullptr) return !atTextEnd(input);
+    return static_cast<std::size_t>(n) <= spans->size() && n <= lineCount;
+  };
   bool cut = false;
-  while (n <= lineCount && !atTextEnd(input)) {
-    std::string& spill = store.slot(n);
-    const std::string_view text = takeTextLine(input, spill, job.lfEndsLine);
-    if (text.data() != spill.data()) store.show(n, text);
+  while (n <= lineCount && more()) {
+    const LineSpan* span = spans != nullptr ? &(*spans)[static_cast<std::size_t>(n) - 1] : nullptr;
+    const std::uint64_t lineStart = input.consumed();
+    // A line is taken by its span when its text is one stretch and the line with its line
+    // end is short enough to be stepped over at once (a long run of NULs is read again, so
+    // that its progress is heard).
+    if (span != nullptr && !span->gapped && span->end - lineStart <= kLongestStep) {
+      store.show(n, {reinterpret_cast<const char*>(input.base() + span->start), span->length});
+      input.skipTo(span->end);
+    } else {
+      std::string& spill = store.slot(n);
+      const std::string_view text = takeTextLine(input, spill, job.lfEndsLine);
+      if (text.data() != spill.data()) store.show(n, text);
+    }
     ends.push_back(input.consumed());
     progress.lineRead(n);
     if (n % kPageLines == 0) {
@@ -113,7 +145,9 @@ LineNumber splitInput(const SplitJob& job, LineNumber lineCount, LineStore& stor
       const LineNumber first = page == 1 ? 1 : kPageLines * (page - 1);
       // A cut the reading ran into keeps the lines before it; one it did not run into is
       // found after the page is written.
-      if (const LineNumber kept = input.cutFound() ? keepIntactLines(n) : n; kept < n) {
+      // Lines taken by their spans were never touched: the file is asked.
+      const bool look = spans != nullptr || input.cutFound();
+      if (const LineNumber kept = look ? keepIntactLines(n) : n; kept < n) {
         n = kept + 1;
         cut = true;
         break;

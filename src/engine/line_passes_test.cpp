@@ -309,6 +309,57 @@ TEST(Passes, ReportTheBytesConsumedAtLeastOncePerMebibyte) {
   }
 }
 
+// After an examination of the same unchanged input the splitting pass takes the lines from
+// where the examination found them; the pages and the remainder are those of a pass that
+// reads every line itself.
+TEST(SplitInput, LinesTakenWhereTheExaminationFoundThemGiveTheSamePages) {
+  std::string mixed;
+  for (int n = 1; n <= 150; ++n) {
+    std::string line = "line " + std::to_string(n);
+    if (n % 7 == 0) line += std::string("a\0b");        // NULs inside: read again
+    if (n % 11 == 0) line += "\nx\r";                   // an ordinary LF and CR
+    if (n % 13 == 0) line += std::string(70000, '\0');  // a long run of NULs
+    mixed += line + (n % 5 == 0 ? "\r" : "\r\n");
+  }
+  const struct {
+    const char* name;
+    std::string text;
+    bool lfEndsLine;
+  } cases[] = {
+      {"mixed line ends", mixed, false},
+      {"mixed, LF ends lines", mixed, true},
+      {"ends in Ctrl-Z", numberedLines(130) + "\x1a" + numberedLines(10), false},
+      {"last line without end", numberedLines(119) + "tail", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SplitJob job = kJob;
+    job.lfEndsLine = c.lfEndsLine;
+    std::vector<std::string> pagesRead;
+    std::vector<std::string> remainderRead;
+    for (bool examined : {false, true}) {
+      ScratchDirectory dir;
+      writeFile("IN.TXT", c.text);
+      LineStore store;
+      RecordingProgress progress;
+      LineNumber count = kUncounted;
+      if (examined) count = examineInput(job, store, progress).lineCount;
+      const LineNumber lines = splitInput(job, count, store, progress);
+      std::vector<std::string> pages;
+      for (int k = 1; k <= lines / 60; ++k) pages.push_back(readFile(pageFileName("ABC", k)));
+      std::vector<std::string> remainder;
+      for (LineNumber n = 1; n <= lines; ++n) remainder.emplace_back(store.text(n));
+      if (!examined) {
+        pagesRead = pages;
+        remainderRead = remainder;
+      } else {
+        EXPECT_EQ(pages, pagesRead);
+        EXPECT_EQ(remainder, remainderRead);
+      }
+    }
+  }
+}
+
 // An input cut short while a pass reads it (its mapping then loses the pages beyond the new
 // end) never crashes the program and never spoils a page: the lines that lay wholly before
 // the cut are kept, pages already written stay as they are, and a page whose lines were cut
@@ -370,6 +421,19 @@ TEST(Passes, AnInputCutShortWhileItIsReadKeepsTheLinesBeforeTheCut) {
     EXPECT_EQ(readFile("ABC002.ASC"), pageBytes(header(2), bodyOf(60, 119)));
     EXPECT_EQ(directoryEntries().size(), 3u);
     EXPECT_TRUE(store.isEmpty(120));
+  }
+  {
+    SCOPED_TRACE("cut after the examination, before the page in progress");
+    ScratchDirectory dir;
+    writeFile("IN.TXT", whole);
+    LineStore store;
+    CutWhen progress;
+    ASSERT_EQ(examineInput(kJob, store, progress).lineCount, 300);
+    progress.when = "read 130";
+    progress.cut = [&] { cutAfter(70.5); };
+    EXPECT_EQ(splitInput(kJob, 300, store, progress), 119);
+    EXPECT_EQ(readFile("ABC002.ASC"), pageBytes(header(2), bodyOf(60, 119)));
+    EXPECT_EQ(directoryEntries().size(), 3u);
   }
   {
     SCOPED_TRACE("cut inside the page in progress");

@@ -65,6 +65,28 @@ class ViewText {
   bool copying_ = false;
 };
 
+// Keeps none of the text but notes where it lies and whether it is one stretch of bytes.
+class SpanText {
+ public:
+  std::size_t size() const { return count_; }
+  void add(const std::uint8_t* p, std::size_t n) {
+    if (count_ == 0) {
+      start_ = p;
+    } else if (start_ + count_ != p) {
+      gapped_ = true;
+    }
+    count_ += n;
+  }
+  void finish() {}
+  const std::uint8_t* start() const { return start_; }
+  bool gapped() const { return gapped_; }
+
+ private:
+  const std::uint8_t* start_ = nullptr;
+  std::size_t count_ = 0;
+  bool gapped_ = false;
+};
+
 // Counts the characters of the line and keeps none.
 class DropText {
  public:
@@ -149,6 +171,18 @@ std::string_view takeTextLine(files::TextInput& input, std::string& spill, bool 
   ViewText sink(spill);
   readLine(input, sink, lfEndsLine);
   return sink.text();
+}
+
+LineSpan skipTextLineNoting(files::TextInput& input, const std::uint8_t* base, bool lfEndsLine) {
+  SpanText sink;
+  readLine(input, sink, lfEndsLine);
+  LineSpan span;
+  span.start =
+      sink.start() == nullptr ? input.consumed() : static_cast<std::uint64_t>(sink.start() - base);
+  span.length = static_cast<std::uint32_t>(sink.size());
+  span.gapped = sink.gapped();
+  span.end = input.consumed();
+  return span;
 }
 
 void skipTextLine(files::TextInput& input, bool lfEndsLine) {

@@ -16,6 +16,7 @@
 // end one line; every other rule stays.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -40,5 +41,19 @@ std::string_view takeTextLine(files::TextInput& input, std::string& spill, bool 
 
 // Reads past the next line by the same rules without keeping any of its text.
 void skipTextLine(files::TextInput& input, bool lfEndsLine = false);
+
+// Where a line lay in a contiguous input: its text is the `length` bytes from offset `start`
+// unless `gapped` (NULs dropped inside it); the line with its line end took the input up to
+// offset `end`.
+struct LineSpan {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::uint32_t length = 0;
+  bool gapped = false;
+};
+
+// skipTextLine that also tells where the line lay. For a contiguous input only.
+LineSpan skipTextLineNoting(files::TextInput& input, const std::uint8_t* base,
+                            bool lfEndsLine = false);
 
 }  // namespace splintra::engine

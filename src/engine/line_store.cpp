@@ -56,6 +56,17 @@ void LineStore::clear(LineNumber n) {
   std::string().swap(slots_[index]);
 }
 
+void LineStore::noteSpans(std::uint64_t serial, bool lfEndsLine, std::vector<LineSpan> spans) {
+  spansSerial_ = serial;
+  spansLfEndsLine_ = lfEndsLine;
+  spans_ = std::move(spans);
+}
+
+const std::vector<LineSpan>* LineStore::spansFor(std::uint64_t serial, bool lfEndsLine) const {
+  if (serial == 0 || serial != spansSerial_ || lfEndsLine != spansLfEndsLine_) return nullptr;
+  return &spans_;
+}
+
 std::size_t LineStore::bytesHeld() const {
   const std::size_t inlineCapacity = std::string().capacity();
   std::size_t total = 0;

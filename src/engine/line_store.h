@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/line_reader.h"
+
 namespace splintra::engine {
 
 using LineNumber = std::int32_t;
@@ -43,6 +45,13 @@ class LineStore {
   // Empties slot n and releases the memory its text held.
   void clear(LineNumber n);
 
+  // Where the lines of the examined input lie, so that the splitting pass can take them from
+  // there without reading the input again: valid for the mapping numbered `serial` (see
+  // files::TextInput::mappingSerial) cut into lines with the LF setting given.
+  void noteSpans(std::uint64_t serial, bool lfEndsLine, std::vector<LineSpan> spans);
+  // The spans noted for that mapping and setting, or nullptr.
+  const std::vector<LineSpan>* spansFor(std::uint64_t serial, bool lfEndsLine) const;
+
   // Heap memory held by the texts of all slots (not counting the table itself).
   std::size_t bytesHeld() const;
 
@@ -52,7 +61,10 @@ class LineStore {
   // filled so far (slots_ and shown_ may be shorter than slotCount_).
   std::size_t slotCount_ = 0;
   std::vector<std::string> slots_;
-  std::vector<std::string_view> shown_;  // non-null where a slot shows text held elsewhere
+  std::vector<std::string_view> shown_;
+  std::uint64_t spansSerial_ = 0;
+  bool spansLfEndsLine_ = false;
+  std::vector<LineSpan> spans_;  // non-null where a slot shows text held elsewhere
 };
 
 }  // namespace splintra::engine

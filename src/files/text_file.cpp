@@ -182,12 +182,14 @@ FileIdentity identityOf(const struct stat& st) {
 // A mapping kept from one pass for the next (see TextInput::closeKeepingMapping).
 struct KeptMapping {
   void* mapping = nullptr;
+  std::uint64_t serial = 0;
   std::size_t length = 0;
   int guard = -1;
   FileIdentity identity{};
 };
 
 KeptMapping kept;
+std::uint64_t mappingsMade = 0;
 
 void releaseKept() noexcept {
   if (kept.mapping == nullptr) return;
@@ -236,6 +238,7 @@ TextInput TextInput::map(std::string_view name, std::size_t window) {
     input.mapping_ = std::exchange(kept.mapping, nullptr);
     input.mappedLength_ = kept.length;
     input.guard_ = kept.guard;
+    input.serial_ = kept.serial;
     input.memory_ = static_cast<const std::uint8_t*>(input.mapping_);
     input.buffer_.reset();
     kept = KeptMapping{};
@@ -253,6 +256,7 @@ TextInput TextInput::map(std::string_view name, std::size_t window) {
     return readInstead();
   }
   ::madvise(mapping, length, MADV_SEQUENTIAL);
+  input.serial_ = ++mappingsMade;
   input.mapping_ = mapping;
   input.mappedLength_ = length;
   input.guard_ = guard;
@@ -309,6 +313,7 @@ TextInput& TextInput::operator=(TextInput&& other) noexcept {
     mapping_ = std::exchange(other.mapping_, nullptr);
     mappedLength_ = std::exchange(other.mappedLength_, 0);
     guard_ = std::exchange(other.guard_, -1);
+    serial_ = other.serial_;
     capacity_ = other.capacity_;
     memory_ = std::exchange(other.memory_, nullptr);
     window_ = std::exchange(other.window_, nullptr);
@@ -373,6 +378,16 @@ void TextInput::report(std::uint64_t consumed) {
   listener_->inputAdvanced(consumed, size_);
 }
 
+void TextInput::skipTo(std::uint64_t offset) {
+  windowStart_ = std::min(offset, size_);
+  position_ = 0;
+  filled_ = 0;
+  constexpr std::uint64_t kLongestSkip = 64 * 1024;
+  if (listener_ != nullptr && windowStart_ + kLongestSkip > reported_ + kReportInterval) {
+    report(windowStart_);
+  }
+}
+
 void TextInput::reportConsumed() {
   if (listener_ != nullptr && consumed() > reported_) report(consumed());
 }
@@ -383,6 +398,7 @@ void TextInput::closeKeepingMapping() {
     kept.mapping = std::exchange(mapping_, nullptr);
     kept.length = std::exchange(mappedLength_, 0);
     kept.guard = std::exchange(guard_, -1);
+    kept.serial = serial_;
     kept.identity = identity_;
     memory_ = nullptr;
     window_ = nullptr;

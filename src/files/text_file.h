@@ -85,6 +85,15 @@ class TextInput {
   // True when every byte handed out stays in place, one after the other, until close():
   // an input over memory or a mapped file.
   bool contiguous() const { return memory_ != nullptr; }
+  // The first byte of a contiguous input (offset 0), else nullptr.
+  const std::uint8_t* base() const { return memory_; }
+  // Tells mappings apart: the same number for one mapping kept from pass to pass, another
+  // for every new one; 0 for an input that is not mapped.
+  std::uint64_t mappingSerial() const { return mapping_ != nullptr ? serial_ : 0; }
+  // For a contiguous input: goes on from offset (at most 64 KiB past the bytes consumed, for
+  // a caller that knows where the lines lie), telling the listener as fetching would.
+  void skipTo(std::uint64_t offset);
+
   // How many bytes from the start are known to be as they were at open: size() unless the
   // file has been cut short since (asks the file system; for a mapped file only).
   std::uint64_t intactSize() const;
@@ -128,6 +137,7 @@ class TextInput {
   void* mapping_ = nullptr;                           // the file's mapping, when it is mapped
   std::size_t mappedLength_ = 0;
   int guard_ = -1;  // its entry among the mappings guarded against cuts
+  std::uint64_t serial_ = 0;
   std::size_t capacity_ = 0;
   const std::uint8_t* memory_ = nullptr;  // the bytes of a reader over memory
   const std::uint8_t* window_ = nullptr;  // the bytes fetched last
