@@ -245,6 +245,7 @@ TextInput TextInput::map(std::string_view name, std::size_t window) {
     return input;
   }
   releaseKept();
+  if (input.size_ == 0) input.capacity_ = std::min<std::size_t>(input.capacity_, kPageSize);
   if (input.size_ == 0 || input.size_ > SIZE_MAX / 2) return readInstead();
   const auto length = static_cast<std::size_t>(input.size_);
   const std::size_t rounded = (length + kPageSize - 1) / kPageSize * kPageSize;
