@@ -31,13 +31,14 @@ class RecordingSink : public FrameSink {
 // The smallest rectangle holding every cell of the attribute.
 Rect boundsOf(const Display::Cells& cells, std::uint8_t attribute) {
   Rect r{99, 99, 0, 0};
-  for (int i = 0; i < kCellCount; ++i) {
-    if (cells[i].attribute != attribute) continue;
-    const int row = i / kColumns + 1, column = i % kColumns + 1;
-    r.top = std::min(r.top, row);
-    r.bottom = std::max(r.bottom, row);
-    r.left = std::min(r.left, column);
-    r.right = std::max(r.right, column);
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      if (cells[Display::indexOf(row, column)].attribute != attribute) continue;
+      r.top = std::min(r.top, row);
+      r.bottom = std::max(r.bottom, row);
+      r.left = std::min(r.left, column);
+      r.right = std::max(r.right, column);
+    }
   }
   return r;
 }
@@ -50,7 +51,7 @@ std::string rowText(int row, int from, int to) {
 
 // A screen where every cell differs from its neighbours, so a stray store shows.
 void fillPattern() {
-  for (int i = 0; i < kCellCount; ++i) {
+  for (std::size_t i = 0; i < kCellCount; ++i) {
     display().cells()[i] = ScreenCell{static_cast<std::uint8_t>('a' + i % 26),
                                       static_cast<std::uint8_t>(0x10 + i % 7)};
   }
@@ -90,7 +91,7 @@ TEST_F(Box, DialogExplodesThroughSevenFramesFromTheCentre) {
     EXPECT_EQ(box, (Rect{in.top - 1, in.left - 1, in.bottom + 1, in.right + 1})) << "frame " << k;
     // The corners of this frame's double-line box.
     const auto& cells = sink.frames[k];
-    auto at = [&cells](int row, int column) { return cells[(row - 1) * kColumns + column - 1]; };
+    auto at = [&cells](int row, int column) { return cells[Display::indexOf(row, column)]; };
     EXPECT_EQ(at(in.top - 1, in.left - 1).character, 201) << "frame " << k;
     EXPECT_EQ(at(in.top - 1, in.right + 1).character, 187) << "frame " << k;
     EXPECT_EQ(at(in.bottom + 1, in.left - 1).character, 200) << "frame " << k;
@@ -123,7 +124,7 @@ TEST_F(Box, FormBoxCastsABlackShadowOnExactlyItsCells) {
 
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      const ScreenCell was = before[(row - 1) * kColumns + column - 1];
+      const ScreenCell was = before[Display::indexOf(row, column)];
       const ScreenCell is = display().at(row, column);
       const bool inFrame = row >= 7 && row <= 13 && column >= 4 && column <= 76;
       const bool inShadow = (row >= 8 && row <= 13 && (column == 2 || column == 3)) ||
@@ -159,7 +160,7 @@ TEST_F(Box, MainPanelIsAnUnframedBluePanel) {
     for (int column = 1; column <= kColumns; ++column) {
       const bool inside = row >= 2 && row <= 24 && column <= 79;
       const ScreenCell expected =
-          inside ? ScreenCell{32, 0x1F} : before[(row - 1) * kColumns + column - 1];
+          inside ? ScreenCell{32, 0x1F} : before[Display::indexOf(row, column)];
       ASSERT_EQ(display().at(row, column), expected) << row << "," << column;
     }
   }
@@ -181,7 +182,7 @@ TEST_F(Box, EveryStyleHasItsFrameCharacters) {
 }
 
 TEST_F(Box, StyleOutOfRangeIsClampedToAnUnframedPanel) {
-  for (BoxStyle style : {7, 5, -1}) {
+  for (BoxStyle style : {BoxStyle{7}, BoxStyle{5}, BoxStyle{-1}}) {
     display().reset();
     BoxRequest request{.top = 5,
                        .left = 5,
@@ -283,7 +284,7 @@ TEST_F(Box, ShadowValuesColourOrShadeTheStrips) {
         const bool inFrame = row >= 4 && row <= 8 && column >= 9 && column <= 21;
         const bool inShadow = (row >= 5 && row <= 8 && (column == 7 || column == 8)) ||
                               (row == 9 && column >= 7 && column <= 19);
-        const ScreenCell was = before[(row - 1) * kColumns + column - 1];
+        const ScreenCell was = before[Display::indexOf(row, column)];
         if (inShadow) {
           ++touched;
           const std::uint8_t ch = c.shade ? 176 : was.character;
@@ -330,7 +331,7 @@ TEST_F(Box, CellsOffTheScreenAreNeverWritten) {
            .shadow = 7,
            .title = "x"});
   for (int row = 1; row <= kRows; ++row) {
-    EXPECT_EQ(display().at(row, 80), before[(row - 1) * kColumns + 79]) << row;
+    EXPECT_EQ(display().at(row, 80), before[Display::indexOf(row, 80)]) << row;
   }
   EXPECT_EQ(display().at(4, 1).character, 205);  // the frame starts in column 0, off screen
 
@@ -361,7 +362,7 @@ TEST_F(Box, RecolourRegionKeepsCharactersAndClips) {
   recolourRegion(24, 79, 26, 82, 0x1AB);
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      ScreenCell expected = before[(row - 1) * kColumns + column - 1];
+      ScreenCell expected = before[Display::indexOf(row, column)];
       if (row >= 24 && column >= 79) expected.attribute = 0xAB;
       ASSERT_EQ(display().at(row, column), expected) << row << "," << column;
     }

@@ -8,7 +8,7 @@ namespace splintra::screen {
 namespace {
 
 void fillPattern() {
-  for (int i = 0; i < kCellCount; ++i) {
+  for (std::size_t i = 0; i < kCellCount; ++i) {
     display().cells()[i] =
         ScreenCell{static_cast<std::uint8_t>(33 + i % 90), static_cast<std::uint8_t>(i % 251)};
   }
@@ -69,7 +69,7 @@ TEST_F(Region, RestoreUndoesADialogAndNothingElse) {
   restoreRegion(buffer, 12, 19, 18, 61);
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      const ScreenCell was = before[(row - 1) * kColumns + column - 1];
+      const ScreenCell was = before[Display::indexOf(row, column)];
       const ScreenCell is = display().at(row, column);
       if (row >= 12 && row <= 18 && column >= 19 && column <= 61) {
         ASSERT_EQ(is, was) << "restored " << row << "," << column;

@@ -66,7 +66,7 @@ void drawMainScreen() {
 
   printIn(kTitle, 3, 21, PanelColors);
   printIn(subtitleLine(), 4, 27, PanelColors);
-  for (int i = 0; i < kAdvertLineCount; ++i) {
+  for (std::size_t i = 0; i < kAdvertLineCount; ++i) {
     printIn(advertLines()[i], kAdvertPlaces[i].row, kAdvertPlaces[i].column, PanelColors);
   }
   printIn(padRight(kStatusBar, 80), 24, 1, StatusColors);
