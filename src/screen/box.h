@@ -30,7 +30,7 @@ struct BoxRequest {
   // ShadowNone, ShadowBlack, ShadowDim, or 1..255: shade characters in that attribute byte.
   std::int16_t shadow = ShadowNone;
   ColorIndex titleColor = -1;  // -1: the title in the frame's colours
-  std::string title{};
+  std::string title{};         // "{}": a designated initializer may leave it out unwarned
 };
 
 // Draws the box (see BoxRequest), hiding the cursor. With explode set, every frame of the
