@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "files/scratch_directory.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
 
 namespace splintra::files {
 namespace {
@@ -30,12 +31,12 @@ TEST(DosNameTest, NamesAreCutAtNulAndTo79CharactersWithoutTrailingBlanks) {
 }
 
 TEST(DosNameTest, ComponentsResolveExactlyFirstElseIgnoringCase) {
-  testing::ScratchDirectory scratch;
-  testing::CurrentDirectoryGuard inScratch(scratch.path());
+  test::ScratchDirectory scratch;
+  test::CurrentDirectoryGuard inScratch(scratch.path());
   std::filesystem::create_directories("Docs/Old");
-  testing::writeFile("Docs/Old/a.txt", "");
-  testing::writeFile("Docs/Old/A.TXT", "");
-  testing::writeFile("Docs/Old/Mixed.Txt", "");
+  test::writeFile("Docs/Old/a.txt", "");
+  test::writeFile("Docs/Old/A.TXT", "");
+  test::writeFile("Docs/Old/Mixed.Txt", "");
 
   const struct {
     const char* name;
@@ -71,8 +72,8 @@ int openDescriptors() {
 }
 
 TEST(DosNameTest, AListingSessionSeesEveryChangeAndTheCurrentDirectory) {
-  testing::ScratchDirectory first, second;
-  testing::CurrentDirectoryGuard inFirst(first.path());
+  test::ScratchDirectory first, second;
+  test::CurrentDirectoryGuard inFirst(first.path());
   const int descriptors = openDescriptors();
   {
     const DirectoryListingSession session;
@@ -82,7 +83,7 @@ TEST(DosNameTest, AListingSessionSeesEveryChangeAndTheCurrentDirectory) {
     };
     EXPECT_EQ(leafOf("ABC001.ASC"), "(none)");
     // Entries made, removed and renamed after a listing are seen by the next lookup.
-    testing::writeFile("abc001.asc", "");
+    test::writeFile("abc001.asc", "");
     EXPECT_EQ(leafOf("ABC001.ASC"), "abc001.asc");
     std::filesystem::rename("abc001.asc", "Abc001.Asc");
     EXPECT_EQ(leafOf("ABC001.ASC"), "Abc001.Asc");
@@ -90,10 +91,10 @@ TEST(DosNameTest, AListingSessionSeesEveryChangeAndTheCurrentDirectory) {
     EXPECT_EQ(leafOf("ABC001.ASC"), "(none)");
 
     // A new current directory is listed, not the one listed before.
-    testing::writeFile(second / "abc002.asc", "");
-    testing::writeFile("ABC002.asc", "");
+    test::writeFile(second / "abc002.asc", "");
+    test::writeFile("ABC002.asc", "");
     {
-      testing::CurrentDirectoryGuard inSecond(second.path());
+      test::CurrentDirectoryGuard inSecond(second.path());
       EXPECT_EQ(leafOf("ABC002.ASC"), "abc002.asc");
     }
     EXPECT_EQ(leafOf("ABC002.ASC"), "ABC002.asc");
