@@ -1,5 +1,6 @@
 #include "terminal/key_decoder.h"
 
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -128,17 +129,41 @@ const Sequence* findSequence(std::string_view introducer, std::string_view param
   return nullptr;
 }
 
-// Whether some sequence, or some terminal string, starts with these bytes after ESC.
+// Whether some sequence starts with these bytes after ESC.
 bool opensSequence(std::string_view introducer) {
   for (const Sequence& s : kSequences) {
     if (s.introducer == introducer && s.final != kStringEnd) return true;
   }
   return false;
 }
-bool opensString(unsigned char b) {
-  return findSequence(std::string_view(reinterpret_cast<const char*>(&b), 1), "", kStringEnd) !=
-         nullptr;
+
+constexpr bool isFinal(unsigned char b) {
+  return b >= 0x40 && b <= 0x7E;
 }
+constexpr bool isParameterOrIntermediate(unsigned char b) {
+  return b >= 0x20 && b <= 0x3F;
+}
+
+// What the byte after ESC opens, and which bytes besides the final bytes end a sequence:
+// worked out from the table when the program is built, so a byte costs one look-up.
+enum class Opens : std::uint8_t { Nothing, Sequence, String };
+constexpr std::array<Opens, 256> kOpenedBy = [] {
+  std::array<Opens, 256> opened{};
+  for (const Sequence& s : kSequences) {
+    if (s.introducer.size() == 1)
+      opened[static_cast<unsigned char>(s.introducer[0])] =
+          s.final == kStringEnd ? Opens::String : Opens::Sequence;
+  }
+  return opened;
+}();
+constexpr std::array<bool, 256> kAlsoEnds = [] {
+  std::array<bool, 256> ends{};
+  for (const Sequence& s : kSequences) {
+    const auto b = static_cast<unsigned char>(s.final);
+    if (s.final != kStringEnd && !isFinal(b)) ends[b] = true;
+  }
+  return ends;
+}();
 
 bool isAlnum(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -166,13 +191,6 @@ Key controlKey(unsigned char c) {
     default:
       return Key{c, pc::controlScan(c)};
   }
-}
-
-bool isFinal(unsigned char b) {
-  return b >= 0x40 && b <= 0x7E;
-}
-bool isParameterOrIntermediate(unsigned char b) {
-  return b >= 0x20 && b <= 0x3F;
 }
 
 }  // namespace
@@ -264,14 +282,13 @@ void KeyDecoder::step(unsigned char b) {
 }
 
 void KeyDecoder::afterEscape(unsigned char b) {
-  const std::string_view one(reinterpret_cast<const char*>(&b), 1);
-  if (opensString(b)) {
+  if (kOpenedBy[b] == Opens::String) {
     state_ = State::String;
-    introducer_ = one;
+    introducer_.assign(1, static_cast<char>(b));
     stringLength_ = 0;
-  } else if (opensSequence(one)) {
+  } else if (kOpenedBy[b] == Opens::Sequence) {
     state_ = State::Sequence;
-    introducer_ = one;
+    introducer_.assign(1, static_cast<char>(b));
   } else if (b == kEsc) {
     emit(kEscapeKey);  // the first ESC was the Escape key; the second starts anew
   } else {
@@ -292,9 +309,11 @@ void KeyDecoder::typedAfterEscape(unsigned char b) {
 }
 
 void KeyDecoder::inSequence(unsigned char b) {
-  if (sequence_.empty() && opensSequence(introducer_ + static_cast<char>(b))) {
+  const char longer[] = {introducer_.front(), static_cast<char>(b)};
+  if (sequence_.empty() && introducer_.size() == 1 && opensSequence({longer, 2})) {
     introducer_.push_back(static_cast<char>(b));  // ESC [ [ of the Linux console
-  } else if (isFinal(b) || findSequence(introducer_, sequence_, static_cast<char>(b))) {
+  } else if (isFinal(b) ||
+             (kAlsoEnds[b] && findSequence(introducer_, sequence_, static_cast<char>(b)))) {
     finishSequence(b);
   } else if (isParameterOrIntermediate(b)) {
     collect(b);
