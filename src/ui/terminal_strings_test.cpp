@@ -18,7 +18,8 @@ using namespace testing;
 std::string hex(const std::string& bytes) {
   static const char kDigits[] = "0123456789abcdef";
   std::string out;
-  for (unsigned char b : bytes) {
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
     out += ' ';
     out += kDigits[b >> 4];
     out += kDigits[b & 15];
