@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "files/directory_listing.h"
 #include "files/file_services.h"
 #include "files/wildcard.h"
 
@@ -34,7 +35,7 @@ int DirectoryScan::start(std::string directoryPath, std::string_view wildcard, s
   attributeMask = mask;
   directory = std::move(directoryPath);
 
-  DIR* dir = ::opendir(directory.c_str());
+  DIR* dir = openDirectoryListing(directory.c_str());
   if (dir == nullptr) return errno;
   const int dirFd = ::dirfd(dir);
   errno = 0;

@@ -4,16 +4,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <vector>
+
+#include "files/directory_listing.h"
 
 namespace splintra::files {
 
 namespace {
-
-char asciiUpper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool isSeparator(char c) {
   return c == '/' || c == '\\';
@@ -30,64 +30,148 @@ std::string join(const std::string& directory, std::string_view component) {
   return path;
 }
 
-// The directory stream kept while a DirectoryListingSession lives, and the directory it
-// lists (device and inode, fixed when it was opened).
-struct KeptListing {
+bool sameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// FNV-1a of the name folded to upper case.
+std::uint64_t foldedHash(std::string_view name) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(asciiUpper(c));
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+// The names of one directory, kept while a DirectoryListingSession lives: every entry's
+// name in one block of text, and per entry its folded hash, in hash order and, among equal
+// hashes, in the order the directory gave them. About 30 bytes an entry.
+struct KeptNames {
+  struct Entry {
+    std::uint64_t hash;
+    std::uint32_t offset;
+    std::uint32_t length;  // 0: removed since
+  };
+
   int sessions = 0;
-  DIR* stream = nullptr;
+  bool kept = false;
+  // The directory was seen unchanged (or changed only as this process told) by the latest
+  // lookup in it.
+  bool current = false;
   dev_t device = 0;
   ino_t inode = 0;
+  timespec modified{};
+  std::string text;
+  std::vector<Entry> sorted;
+  std::vector<Entry> added;  // entries this process made since the listing, in order
 
   void drop() {
-    if (stream != nullptr) ::closedir(stream);
-    stream = nullptr;
+    kept = false;
+    current = false;
+    text.clear();
+    text.shrink_to_fit();
+    sorted.clear();
+    sorted.shrink_to_fit();
+    added.clear();
+  }
+
+  bool describes(const struct stat& directory) const {
+    return kept && directory.st_dev == device && directory.st_ino == inode;
+  }
+
+  // Notes whether the names still describe the directory as it is.
+  void check(const struct stat& directory) {
+    current = describes(directory) && sameTime(directory.st_mtim, modified);
+  }
+
+  Entry entryOf(std::string_view name) {
+    const Entry entry{foldedHash(name), static_cast<std::uint32_t>(text.size()),
+                      static_cast<std::uint32_t>(name.size())};
+    text.append(name);
+    return entry;
+  }
+
+  // One listing of the directory; false (nothing kept) when it cannot be listed.
+  bool take(const std::string& directory) {
+    drop();
+    DIR* dir = openDirectoryListing(directory.c_str());
+    if (dir == nullptr) return false;
+    struct stat listed {};
+    // The time is taken before the entries: a change made while they are read shows as a
+    // newer time, and the next lookup lists again.
+    if (::fstat(::dirfd(dir), &listed) != 0) {
+      ::closedir(dir);
+      return false;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view name(entry->d_name);
+      if (name != "." && name != "..") sorted.push_back(entryOf(name));
+      errno = 0;
+    }
+    const bool complete = errno == 0;
+    ::closedir(dir);
+    if (!complete || text.size() > UINT32_MAX) {
+      drop();
+      return false;
+    }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Entry& a, const Entry& b) { return a.hash < b.hash; });
+    kept = true;
+    current = true;
+    device = listed.st_dev;
+    inode = listed.st_ino;
+    modified = listed.st_mtim;
+    return true;
+  }
+
+  std::string_view nameOf(const Entry& entry) const {
+    return std::string_view(text).substr(entry.offset, entry.length);
+  }
+
+  Entry* find(std::string_view name, bool exactly) {
+    const std::uint64_t hash = foldedHash(name);
+    const auto matches = [&](const Entry& entry) {
+      if (entry.hash != hash || entry.length == 0) return false;
+      return exactly ? nameOf(entry) == name : equalsIgnoringAsciiCase(nameOf(entry), name);
+    };
+    auto at = std::lower_bound(sorted.begin(), sorted.end(), hash,
+                               [](const Entry& entry, std::uint64_t h) { return entry.hash < h; });
+    for (; at != sorted.end() && at->hash == hash; ++at) {
+      if (matches(*at)) return &*at;
+    }
+    for (Entry& entry : added) {
+      if (matches(entry)) return &entry;
+    }
+    return nullptr;
+  }
+
+  void remove(std::string_view name) {
+    if (Entry* entry = find(name, true)) entry->length = 0;
+  }
+
+  void add(std::string_view name) {
+    if (find(name, true) != nullptr) return;
+    added.push_back(entryOf(name));
+    // Many additions in one session: merged into the sorted entries now and then.
+    if (added.size() >= 256) {
+      sorted.insert(sorted.end(), added.begin(), added.end());
+      added.clear();
+      std::stable_sort(sorted.begin(), sorted.end(),
+                       [](const Entry& a, const Entry& b) { return a.hash < b.hash; });
+    }
   }
 };
 
-KeptListing& keptListing() {
-  static KeptListing kept;
+KeptNames& keptNames() {
+  static KeptNames kept;
   return kept;
 }
 
-// A stream listing directory from its first entry: outside a session a new one; in a
-// session the kept one rewound when it lists the directory the path names now, else a new
-// one that is kept in its place. nullptr when the directory cannot be listed.
-DIR* openListing(const std::string& directory) {
-  KeptListing& kept = keptListing();
-  if (kept.sessions == 0) return ::opendir(directory.c_str());
-  struct stat now {};
-  if (::stat(directory.c_str(), &now) != 0) return nullptr;
-  if (kept.stream != nullptr && now.st_dev == kept.device && now.st_ino == kept.inode) {
-    ::rewinddir(kept.stream);
-    return kept.stream;
-  }
-  kept.drop();
-  DIR* stream = ::opendir(directory.c_str());
-  struct stat opened {};
-  if (stream != nullptr && ::fstat(::dirfd(stream), &opened) == 0) {
-    kept.stream = stream;
-    kept.device = opened.st_dev;
-    kept.inode = opened.st_ino;
-  }
-  return stream;
-}
-
-void closeListing(DIR* stream) {
-  if (stream != keptListing().stream) ::closedir(stream);
-}
-
-// Finds component in directory: the exact entry, else the first equal ignoring case.
-// Gives 0 and sets found, or an errno (ENOENT when no entry matches).
-int findEntry(const std::string& directory, std::string_view component, std::string& found) {
-  struct stat st {};
-  const std::string exact = join(directory, component);
-  if (::fstatat(AT_FDCWD, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    found.assign(component);
-    return 0;
-  }
-  if (errno != ENOENT) return errno;
-
-  DIR* dir = openListing(directory);
+// The first entry of directory equal to component ignoring case, by one listing.
+int listForEntry(const std::string& directory, std::string_view component, std::string& found) {
+  DIR* dir = openDirectoryListing(directory.c_str());
   if (dir == nullptr) return ENOENT;  // cannot be listed: only the exact name could be found
   int result = ENOENT;
   while (const dirent* entry = ::readdir(dir)) {
@@ -99,19 +183,85 @@ int findEntry(const std::string& directory, std::string_view component, std::str
       break;
     }
   }
-  closeListing(dir);
+  ::closedir(dir);
   return result;
+}
+
+bool entryExists(const std::string& directory, std::string_view name) {
+  struct stat st {};
+  return ::fstatat(AT_FDCWD, join(directory, name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// In a session: the entry found from the kept names of the directory, listed when they do
+// not describe it as it is now.
+int findKeptEntry(const std::string& directory, std::string_view component, std::string& found) {
+  KeptNames& kept = keptNames();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!kept.current && !kept.take(directory)) return ENOENT;
+    const KeptNames::Entry* entry = kept.find(component, false);
+    if (entry == nullptr) return ENOENT;
+    const std::string_view name = kept.nameOf(*entry);
+    // A name removed behind the directory's back (within the same clock tick) is listed
+    // afresh once.
+    if (entryExists(directory, name)) {
+      found.assign(name);
+      return 0;
+    }
+    kept.current = false;
+  }
+  return ENOENT;
+}
+
+// Finds component in directory: the exact entry, else the first equal ignoring case.
+// Gives 0 and sets found, or an errno (ENOENT when no entry matches).
+int findEntry(const std::string& directory, std::string_view component, std::string& found) {
+  KeptNames& kept = keptNames();
+  const bool inSession = kept.sessions > 0;
+  if (inSession) {
+    struct stat now {};
+    if (::stat(directory.c_str(), &now) != 0) return errno;
+    kept.check(now);
+  }
+  struct stat st {};
+  const std::string exact = join(directory, component);
+  if (::fstatat(AT_FDCWD, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    found.assign(component);
+    return 0;
+  }
+  if (errno != ENOENT) return errno;
+  return inSession ? findKeptEntry(directory, component, found)
+                   : listForEntry(directory, component, found);
 }
 
 }  // namespace
 
 DirectoryListingSession::DirectoryListingSession() {
-  ++keptListing().sessions;
+  ++keptNames().sessions;
 }
 
 DirectoryListingSession::~DirectoryListingSession() {
-  KeptListing& kept = keptListing();
+  KeptNames& kept = keptNames();
   if (--kept.sessions == 0) kept.drop();
+}
+
+void noteEntryChange(const std::string& directory, std::string_view removed,
+                     std::string_view added) {
+  KeptNames& kept = keptNames();
+  if (kept.sessions == 0 || !kept.kept) return;
+  struct stat now {};
+  if (::stat(directory.c_str(), &now) != 0 || !kept.describes(now)) return;
+  if (!kept.current) {
+    // Changed by someone else before this change: the next lookup lists again.
+    return;
+  }
+  if (!removed.empty()) kept.remove(removed);
+  if (!added.empty()) kept.add(added);
+  kept.modified = now.st_mtim;
+}
+
+void noteEntryCreated(const ResolvedName& resolved) {
+  noteEntryChange(resolved.directory, resolved.leafFound ? resolved.leaf : std::string(),
+                  resolved.requestedLeaf);
 }
 
 std::string cleanDosName(std::string_view name) {
@@ -120,14 +270,6 @@ std::string cleanDosName(std::string_view name) {
   if (name.size() > kMaxDosNameLength) name = name.substr(0, kMaxDosNameLength);
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   return std::string(name);
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
-  }
-  return true;
 }
 
 std::string ResolvedName::path() const {
