@@ -263,7 +263,7 @@ void TextOutput::writeLines(std::span<const std::string_view> texts) {
   };
   std::vector<Piece> pieces;
   std::vector<iovec> gather;
-  std::size_t outside = 0;       // bytes of the pending long texts
+  std::size_t outside = 0;  // bytes of the pending long texts
   std::size_t stretchStart = 0;  // bytes buffered before the call go first
 
   const auto endStretch = [&] {
