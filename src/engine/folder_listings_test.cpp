@@ -47,10 +47,9 @@ TEST(FolderListingsTest, AJobListsItsFolderAFixedNumberOfTimesWhateverItsPages) 
   const std::uint64_t small = listingsOfJob(130);   // 2 regular pages
   const std::uint64_t large = listingsOfJob(4019);  // 66 regular pages
   EXPECT_EQ(small, large);
-  // The old set's scan, one listing for all the pass's page names, and the final page's
-  // count and its three lookups of names not there yet (the temporary page, the new name,
-  // and the page written anew).
-  EXPECT_LE(large, 6u);
+  // The old set's scan and the final page's count: the page names are looked up in the
+  // names the scan listed, kept as the job's own changes follow.
+  EXPECT_EQ(large, 2u);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ std::uint64_t foldedHash(std::string_view name) {
   return hash;
 }
 
-// The names of one directory, kept while a DirectoryListingSession lives: every entry's
+// The names of the directory listed last: every entry's
 // name in one block of text, and per entry its folded hash, in hash order and, among equal
 // hashes, in the order the directory gave them. About 30 bytes an entry.
 struct KeptNames {
@@ -54,7 +54,6 @@ struct KeptNames {
     std::uint32_t length;  // 0: removed since
   };
 
-  int sessions = 0;
   bool kept = false;
   // The directory was seen unchanged (or changed only as this process told) by the latest
   // lookup in it.
@@ -92,37 +91,50 @@ struct KeptNames {
     return entry;
   }
 
+  // A listing starts: the names kept so far go, and the directory's identity and time are
+  // taken before its entries, so that a change made while they are read shows as a newer
+  // time and the next lookup lists again.
+  bool begin(int directoryFd) {
+    drop();
+    struct stat listed {};
+    if (::fstat(directoryFd, &listed) != 0) return false;
+    device = listed.st_dev;
+    inode = listed.st_ino;
+    modified = listed.st_mtim;
+    return true;
+  }
+  void list(std::string_view name) {
+    if (name != "." && name != ".." && text.size() <= UINT32_MAX - name.size()) {
+      sorted.push_back(entryOf(name));
+    }
+  }
+  void finish() {
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Entry& a, const Entry& b) { return a.hash < b.hash; });
+    kept = true;
+    current = true;
+  }
+
   // One listing of the directory; false (nothing kept) when it cannot be listed.
   bool take(const std::string& directory) {
-    drop();
     DIR* dir = openDirectoryListing(directory.c_str());
     if (dir == nullptr) return false;
-    struct stat listed {};
-    // The time is taken before the entries: a change made while they are read shows as a
-    // newer time, and the next lookup lists again.
-    if (::fstat(::dirfd(dir), &listed) != 0) {
+    if (!begin(::dirfd(dir))) {
       ::closedir(dir);
       return false;
     }
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
-      const std::string_view name(entry->d_name);
-      if (name != "." && name != "..") sorted.push_back(entryOf(name));
+      list(entry->d_name);
       errno = 0;
     }
     const bool complete = errno == 0;
     ::closedir(dir);
-    if (!complete || text.size() > UINT32_MAX) {
+    if (!complete) {
       drop();
       return false;
     }
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Entry& a, const Entry& b) { return a.hash < b.hash; });
-    kept = true;
-    current = true;
-    device = listed.st_dev;
-    inode = listed.st_ino;
-    modified = listed.st_mtim;
+    finish();
     return true;
   }
 
@@ -169,31 +181,13 @@ KeptNames& keptNames() {
   return kept;
 }
 
-// The first entry of directory equal to component ignoring case, by one listing.
-int listForEntry(const std::string& directory, std::string_view component, std::string& found) {
-  DIR* dir = openDirectoryListing(directory.c_str());
-  if (dir == nullptr) return ENOENT;  // cannot be listed: only the exact name could be found
-  int result = ENOENT;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view entryName(entry->d_name);
-    if (entryName == "." || entryName == "..") continue;
-    if (equalsIgnoringAsciiCase(entryName, component)) {
-      found.assign(entryName);
-      result = 0;
-      break;
-    }
-  }
-  ::closedir(dir);
-  return result;
-}
-
 bool entryExists(const std::string& directory, std::string_view name) {
   struct stat st {};
   return ::fstatat(AT_FDCWD, join(directory, name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// In a session: the entry found from the kept names of the directory, listed when they do
-// not describe it as it is now.
+// The entry found from the kept names of the directory, listed when they do not describe it
+// as it is now.
 int findKeptEntry(const std::string& directory, std::string_view component, std::string& found) {
   KeptNames& kept = keptNames();
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -216,12 +210,9 @@ int findKeptEntry(const std::string& directory, std::string_view component, std:
 // Gives 0 and sets found, or an errno (ENOENT when no entry matches).
 int findEntry(const std::string& directory, std::string_view component, std::string& found) {
   KeptNames& kept = keptNames();
-  const bool inSession = kept.sessions > 0;
-  if (inSession) {
-    struct stat now {};
-    if (::stat(directory.c_str(), &now) != 0) return errno;
-    kept.check(now);
-  }
+  struct stat now {};
+  if (::stat(directory.c_str(), &now) != 0) return errno;
+  kept.check(now);
   struct stat st {};
   const std::string exact = join(directory, component);
   if (::fstatat(AT_FDCWD, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -229,25 +220,33 @@ int findEntry(const std::string& directory, std::string_view component, std::str
     return 0;
   }
   if (errno != ENOENT) return errno;
-  return inSession ? findKeptEntry(directory, component, found)
-                   : listForEntry(directory, component, found);
+  return findKeptEntry(directory, component, found);
 }
 
 }  // namespace
 
-DirectoryListingSession::DirectoryListingSession() {
-  ++keptNames().sessions;
+DirectoryListingSession::DirectoryListingSession() = default;
+DirectoryListingSession::~DirectoryListingSession() = default;
+
+ListedNames::ListedNames(int directoryFd) : taking_(keptNames().begin(directoryFd)) {}
+
+ListedNames::~ListedNames() {
+  if (taking_) keptNames().drop();  // an incomplete listing keeps nothing
 }
 
-DirectoryListingSession::~DirectoryListingSession() {
-  KeptNames& kept = keptNames();
-  if (--kept.sessions == 0) kept.drop();
+void ListedNames::add(std::string_view name) {
+  if (taking_) keptNames().list(name);
+}
+
+void ListedNames::complete() {
+  if (taking_) keptNames().finish();
+  taking_ = false;
 }
 
 void noteEntryChange(const std::string& directory, std::string_view removed,
                      std::string_view added) {
   KeptNames& kept = keptNames();
-  if (kept.sessions == 0 || !kept.kept) return;
+  if (!kept.kept) return;
   struct stat now {};
   if (::stat(directory.c_str(), &now) != 0 || !kept.describes(now)) return;
   if (!kept.current) {

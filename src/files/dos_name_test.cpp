@@ -111,7 +111,7 @@ TEST(DosNameTest, AListingSessionSeesEveryChangeAndTheCurrentDirectory) {
 // folder is listed once, and a page whose name an entry holds in another case still
 // replaces that entry. What the process changes itself (create, delete, rename) needs no
 // new listing; a change made by another program does.
-TEST(DosNameTest, ASessionListsTheFolderOnceForAllItsPages) {
+TEST(DosNameTest, CreatingManyFilesInAFolderListsItOnce) {
   testing::ScratchDirectory scratch;
   testing::CurrentDirectoryGuard inScratch(scratch.path());
   for (int n = 0; n < 300; ++n) testing::writeFile("UNREL" + std::to_string(n) + ".DAT", "");
@@ -122,25 +122,26 @@ TEST(DosNameTest, ASessionListsTheFolderOnceForAllItsPages) {
   };
 
   const std::uint64_t before = directoryListingsOpened();
-  {
-    const DirectoryListingSession session;
-    for (int page = 1; page <= 120; ++page) {
-      auto out = TextOutput::create(pageName(page));
-      out.write("page");
-      out.close();
-    }
-    EXPECT_EQ(renameFile("ABC001.ASC", "ABC900.ASC"), kSuccess);
-    EXPECT_EQ(renameFile("abc002.asc", "abc900.asc"), kAccessDenied);  // taken in any case
-    EXPECT_EQ(deleteFile("abc003.asc"), kSuccess);
-    EXPECT_FALSE(fileExists("abc003.asc"));
-    EXPECT_TRUE(fileExists("abc900.asc"));
-    EXPECT_EQ(directoryListingsOpened() - before, 1u);
-
-    // Another program's change is seen at once, at the cost of a listing.
-    testing::writeFile("xyz.dat", "");
-    EXPECT_EQ(resolveDosName("XYZ.DAT").leaf, "xyz.dat");
-    EXPECT_EQ(directoryListingsOpened() - before, 2u);
+  for (int page = 1; page <= 120; ++page) {
+    auto out = TextOutput::create(pageName(page));
+    out.write("page");
+    out.close();
   }
+  EXPECT_EQ(renameFile("ABC001.ASC", "ABC900.ASC"), kSuccess);
+  EXPECT_EQ(renameFile("abc002.asc", "abc900.asc"), kAccessDenied);  // taken in any case
+  EXPECT_EQ(deleteFile("abc003.asc"), kSuccess);
+  EXPECT_FALSE(fileExists("abc003.asc"));
+  EXPECT_TRUE(fileExists("abc900.asc"));
+  EXPECT_EQ(directoryListingsOpened() - before, 1u);
+
+  // Another program's change is seen at once, at the cost of a listing.
+  testing::writeFile("xyz.dat", "");
+  EXPECT_EQ(resolveDosName("XYZ.DAT").leaf, "xyz.dat");
+  EXPECT_EQ(directoryListingsOpened() - before, 2u);
+  // A wildcard scan's listing serves the lookups after it.
+  (void)matchingNames("*.ASC");
+  EXPECT_EQ(resolveDosName("abc050.asc").leaf, "ABC050.ASC");
+  EXPECT_EQ(directoryListingsOpened() - before, 3u);
   EXPECT_EQ(testing::readFile("ABC050.ASC"), "page");
   EXPECT_FALSE(testing::isRegularFile("abc050.asc"));
 }
