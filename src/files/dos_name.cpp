@@ -44,9 +44,10 @@ std::uint64_t foldedHash(std::string_view name) {
   return hash;
 }
 
-// The names of the directory listed last: every entry's
-// name in one block of text, and per entry its folded hash, in hash order and, among equal
-// hashes, in the order the directory gave them. About 30 bytes an entry.
+// The names of the directory listed last: every entry's name in one block of text, the
+// entries in the order the directory gave them (then those this process made since), and
+// an open-addressing table of them by folded hash, in which entries of equal hash are met
+// in that order. About 40 bytes an entry.
 struct KeptNames {
   struct Entry {
     std::uint64_t hash;
@@ -62,17 +63,18 @@ struct KeptNames {
   ino_t inode = 0;
   timespec modified{};
   std::string text;
-  std::vector<Entry> sorted;
-  std::vector<Entry> added;  // entries this process made since the listing, in order
+  std::vector<Entry> entries;
+  std::vector<std::uint32_t> slots;  // entry index + 1; 0: free
 
   void drop() {
     kept = false;
     current = false;
     text.clear();
     text.shrink_to_fit();
-    sorted.clear();
-    sorted.shrink_to_fit();
-    added.clear();
+    entries.clear();
+    entries.shrink_to_fit();
+    slots.clear();
+    slots.shrink_to_fit();
   }
 
   bool describes(const struct stat& directory) const {
@@ -105,12 +107,11 @@ struct KeptNames {
   }
   void list(std::string_view name) {
     if (name != "." && name != ".." && text.size() <= UINT32_MAX - name.size()) {
-      sorted.push_back(entryOf(name));
+      entries.push_back(entryOf(name));
     }
   }
   void finish() {
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Entry& a, const Entry& b) { return a.hash < b.hash; });
+    rebuildSlots();
     kept = true;
     current = true;
   }
@@ -142,19 +143,30 @@ struct KeptNames {
     return std::string_view(text).substr(entry.offset, entry.length);
   }
 
+  // The table at most half full, filled in entry order.
+  void rebuildSlots() {
+    std::size_t size = 16;
+    while (size < 2 * entries.size() + 2) size *= 2;
+    slots.assign(size, 0);
+    for (std::size_t i = 0; i < entries.size(); ++i) place(i);
+  }
+  void place(std::size_t index) {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = static_cast<std::size_t>(entries[index].hash) & mask;
+    while (slots[at] != 0) at = (at + 1) & mask;
+    slots[at] = static_cast<std::uint32_t>(index + 1);
+  }
+
   Entry* find(std::string_view name, bool exactly) {
+    if (slots.empty()) return nullptr;
     const std::uint64_t hash = foldedHash(name);
-    const auto matches = [&](const Entry& entry) {
-      if (entry.hash != hash || entry.length == 0) return false;
-      return exactly ? nameOf(entry) == name : equalsIgnoringAsciiCase(nameOf(entry), name);
-    };
-    auto at = std::lower_bound(sorted.begin(), sorted.end(), hash,
-                               [](const Entry& entry, std::uint64_t h) { return entry.hash < h; });
-    for (; at != sorted.end() && at->hash == hash; ++at) {
-      if (matches(*at)) return &*at;
-    }
-    for (Entry& entry : added) {
-      if (matches(entry)) return &entry;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(hash) & mask; slots[at] != 0;
+         at = (at + 1) & mask) {
+      Entry& entry = entries[slots[at] - 1];
+      if (entry.hash != hash || entry.length == 0) continue;
+      const std::string_view held = nameOf(entry);
+      if (exactly ? held == name : equalsIgnoringAsciiCase(held, name)) return &entry;
     }
     return nullptr;
   }
@@ -164,14 +176,12 @@ struct KeptNames {
   }
 
   void add(std::string_view name) {
-    if (find(name, true) != nullptr) return;
-    added.push_back(entryOf(name));
-    // Many additions in one session: merged into the sorted entries now and then.
-    if (added.size() >= 256) {
-      sorted.insert(sorted.end(), added.begin(), added.end());
-      added.clear();
-      std::stable_sort(sorted.begin(), sorted.end(),
-                       [](const Entry& a, const Entry& b) { return a.hash < b.hash; });
+    if (find(name, true) != nullptr || text.size() > UINT32_MAX - name.size()) return;
+    entries.push_back(entryOf(name));
+    if (2 * entries.size() + 2 > slots.size()) {
+      rebuildSlots();
+    } else {
+      place(entries.size() - 1);
     }
   }
 };
