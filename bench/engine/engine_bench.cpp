@@ -336,10 +336,9 @@ class Area {
   // characters ("../" and the name); gives that path. An input of the same shape is renamed,
   // not written again.
   std::string input(int lines, std::size_t width, std::size_t length) {
-    std::string name = "I" + std::to_string(lines) + "X" + std::to_string(width);
-    const std::size_t fixed = 3 + name.size() + 4;  // "../", ".TXT"
+    const std::size_t fixed = 3 + 1 + 4;  // "../", "I", ".TXT"
     if (length < fixed) fail("path length too short");
-    name += std::string(length - fixed, 'P') + ".TXT";
+    const std::string name = "I" + std::string(length - fixed, 'P') + ".TXT";
     const fs::path path = root_ / name;
     if (inputLines_ == lines && inputWidth_ == width) {
       if (input_ != path) fs::rename(input_, path);
