@@ -119,7 +119,8 @@ void generateInput(const std::string& path, int lines, std::size_t width) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   std::string line(width, ' ');
   for (int n = 1; n <= lines; ++n) {
-    for (std::size_t i = 0; i < width; ++i) line[i] = static_cast<char>('A' + (n + i) % 26);
+    for (std::size_t i = 0; i < width; ++i)
+      line[i] = static_cast<char>('A' + (static_cast<std::size_t>(n) + i) % 26);
     out << line << "\r\n";
   }
   if (!out) fail("cannot write " + path);
@@ -478,7 +479,7 @@ int main(int argc, char** argv) {
     for (auto& area : areas) {
       area->unrelated(0);
       const Shape shape{kLines, 32000};
-      for (const std::size_t length : {10, 20, 30, 40, 50, 60, 70}) {
+      for (const std::size_t length : {10u, 20u, 30u, 40u, 50u, 60u, 70u}) {
         const std::string input = area->input(shape.lines, shape.width, length);
         const Row row{area->fileSystem(), shapeName(shape), 0, input.size()};
         compare(row, engineArgs(settings, input), input, area->out(), settings.runs);
