@@ -91,7 +91,7 @@ int quietestProcessor() {
   };
   int best = -1;
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (!CPU_ISSET(cpu, &allowed)) continue;
+    if (!CPU_ISSET(static_cast<std::size_t>(cpu), &allowed)) continue;
     // Fewer interrupts first; among equals, processor 0 (the system's housekeeping) last.
     const auto key = std::pair(servedBy(cpu), cpu == 0);
     if (best < 0 || key < std::pair(servedBy(best), best == 0)) best = cpu;
@@ -106,7 +106,7 @@ int bindToProcessor(int cpu) {
   if (cpu < 0) return -1;
   cpu_set_t one;
   CPU_ZERO(&one);
-  CPU_SET(cpu, &one);
+  CPU_SET(static_cast<std::size_t>(cpu), &one);
   return ::sched_setaffinity(0, sizeof one, &one) == 0 ? cpu : -1;
 }
 
