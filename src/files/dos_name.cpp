@@ -55,6 +55,7 @@ struct KeptNames {
   };
 
   bool kept = false;
+  bool overflowed = false;
   // The directory was seen unchanged (or changed only as this process told) by the latest
   // lookup in it.
   bool current = false;
@@ -67,6 +68,7 @@ struct KeptNames {
 
   void drop() {
     kept = false;
+    overflowed = false;
     current = false;
     text.clear();
     text.shrink_to_fit();
@@ -105,11 +107,18 @@ struct KeptNames {
     return true;
   }
   void list(std::string_view name) {
-    if (name != "." && name != ".." && text.size() <= UINT32_MAX - name.size()) {
-      entries.push_back(entryOf(name));
+    if (name == "." || name == "..") return;
+    if (text.size() > UINT32_MAX - name.size()) {
+      overflowed = true;  // more names than an entry can point into: nothing is kept
+      return;
     }
+    entries.push_back(entryOf(name));
   }
   void finish() {
+    if (overflowed) {
+      drop();
+      return;
+    }
     rebuildSlots();
     kept = true;
     current = true;
@@ -135,7 +144,7 @@ struct KeptNames {
       return false;
     }
     finish();
-    return true;
+    return kept;
   }
 
   std::string_view nameOf(const Entry& entry) const {
@@ -175,7 +184,11 @@ struct KeptNames {
   }
 
   void add(std::string_view name) {
-    if (find(name, true) != nullptr || text.size() > UINT32_MAX - name.size()) return;
+    if (find(name, true) != nullptr) return;
+    if (text.size() > UINT32_MAX - name.size()) {
+      current = false;  // no room: the next lookup lists again
+      return;
+    }
     entries.push_back(entryOf(name));
     if (2 * entries.size() + 2 > slots.size()) {
       rebuildSlots();
