@@ -40,7 +40,7 @@ struct Sent {
 };
 
 TEST(KeyEcho, KeysFromARealTerminalAndTheTerminalPutBack) {
-  ASSERT_TRUE(commandAvailable("tmux")) << "tmux is not installed";
+  ASSERT_TRUE(commandAvailable("tmux")) << "tmux is needed for this test";
   const std::string tool = builtProgram("tools/key_echo/key_echo");
   ASSERT_FALSE(tool.empty()) << "key_echo is not built";
 
