@@ -24,7 +24,9 @@ copy_scripts() {
   chmod -R a+rX "${scratch}/tree"
 }
 
-# A folder of links to every command on PATH except the named ones; prints its path.
+# A folder of links to every command on PATH except the named ones; prints its path. The
+# links go to the commands' real files, so that the unprivileged user can follow them even
+# where PATH is itself such a folder.
 path_without() {
   local farm="${scratch}/path-without-$(IFS=-; echo "$*")" dir entry name hidden skip
   mkdir -p "${farm}"
@@ -35,7 +37,7 @@ path_without() {
       name="${entry##*/}"
       skip=0
       for hidden in "$@"; do [ "${name}" = "${hidden}" ] && skip=1; done
-      [ "${skip}" -eq 1 ] || [ -e "${farm}/${name}" ] || ln -s "${entry}" "${farm}/${name}"
+      [ "${skip}" -eq 1 ] || [ -e "${farm}/${name}" ] || ln -s "$(readlink -f "${entry}")" "${farm}/${name}"
     done
   done
   chmod 755 "${farm}"
@@ -82,7 +84,7 @@ case "${case_name}" in
     as_user PATH="$(path_without tmux)" "${scratch}/tree/scripts/install-deps" build
     expect_status 0 "install-deps build without tmux"
     [ ! -s "${scratch}/out" ] || fail "install-deps build said: $(cat "${scratch}/out")"
-    as_user PATH="${PATH}" "${scratch}/tree/scripts/install-deps" tests
+    as_user PATH="$(path_without)" "${scratch}/tree/scripts/install-deps" tests
     expect_status 2 "install-deps with an unknown profile"
     ;;
 
@@ -126,14 +128,14 @@ CMAKE
     copy_scripts
     strict="${scratch}/tree/scripts/ctest-strict"
     dir="${scratch}/project/build"
-    as_user PATH="${PATH}" "${strict}" "${dir}"
+    as_user PATH="$(path_without)" "${strict}" "${dir}"
     expect_status 1 "a skipped test"
     expect_line "  gives_up (skipped): no widget on this machine" "a skipped test"
     expect_line "${dir}: 2 passed, 1 failed" "a skipped test"
-    as_user PATH="${PATH}" SPLINTRA_ALLOW_SKIPS=1 "${strict}" "${dir}"
+    as_user PATH="$(path_without)" SPLINTRA_ALLOW_SKIPS=1 "${strict}" "${dir}"
     expect_status 0 "a skipped test, skips allowed"
     expect_line "${dir}: 2 passed, 0 failed, 1 skipped" "a skipped test, skips allowed"
-    as_user PATH="${PATH}" SPLINTRA_ALLOW_SKIPS=1 FIXTURE_FAIL=1 "${strict}" "${dir}"
+    as_user PATH="$(path_without)" SPLINTRA_ALLOW_SKIPS=1 FIXTURE_FAIL=1 "${strict}" "${dir}"
     expect_status 1 "a failing test, skips allowed"
     expect_line "${dir}: 1 passed, 1 failed, 1 skipped" "a failing test, skips allowed"
     ;;
