@@ -12,7 +12,11 @@ case_name="${1:?usage: scripts_test.sh CASE}"
 problems=0
 fail() { echo "FAILED: $*"; problems=$((problems + 1)); }
 
-scratch="$(mktemp -d "${TMPDIR:-/tmp}/splintra-scripts-test.XXXXXX")"
+# As root the cases run as nobody, who must reach the scratch folder: /tmp, not a TMPDIR
+# that may be root's own.
+base="${TMPDIR:-/tmp}"
+[ "$(id -u)" -ne 0 ] || base=/tmp
+scratch="$(mktemp -d "${base}/splintra-scripts-test.XXXXXX")"
 trap 'rm -rf "${scratch}"' EXIT
 chmod 755 "${scratch}"
 mkdir -m 1777 "${scratch}/tmp"
