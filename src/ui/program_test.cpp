@@ -47,7 +47,7 @@ class ProgramTest : public ::testing::Test {
 TEST_F(ProgramTest, HelpAndVersionEndWithStatusZero) {
   REQUIRE_PROGRAM();
   EXPECT_EQ(run(program, "--version"), 0);
-  EXPECT_EQ(out(), "splintra 0.1.0\n");
+  EXPECT_EQ(out(), "splintra 2.0.0\n");
   EXPECT_EQ(err(), "");
   EXPECT_EQ(run(program, "--help"), 0);
   EXPECT_NE(out().find("usage: splintra"), std::string::npos);
