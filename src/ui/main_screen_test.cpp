@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
+#include "testing/screen_fixtures.h"
 #include "ui/build_settings.h"
-#include "ui/flow_test_support.h"
 #include "ui/progress_screen.h"
 
 namespace splintra::ui {
 namespace {
 
-using namespace testing;
+using namespace test;
 
 class MainScreenTest : public ::testing::Test {
  protected:
@@ -24,9 +26,17 @@ class MainScreenTest : public ::testing::Test {
 
 TEST_F(MainScreenTest, AdvertRowsArePaddedToTheWidthOfEachOccasion) {
   const std::string line1(advertLines()[0]);
-  for (int width : {39, 40, 41, 52, 53}) {
+  const struct {
+    AdvertOccasion occasion;
+    int width;
+  } cases[] = {
+      {AdvertOccasion::PrefixEntry, 52},          {AdvertOccasion::TagEntry, 39},
+      {AdvertOccasion::SplitStarted, 41},         {AdvertOccasion::AfterOverwriteBox, 41},
+      {AdvertOccasion::AfterPathNotFoundBox, 40}, {AdvertOccasion::AfterTooLargeBox, 53},
+  };
+  for (const auto& [occasion, width] : cases) {
     SetUp();
-    redrawAdvertRows(width);
+    redrawAdvertRows(occasion);
     const Snapshot s = now();
     EXPECT_EQ(s.text(16, 25, 24 + width), filled(line1, static_cast<std::size_t>(width)));
     EXPECT_EQ(s.attributes(16, 25, 24 + width), repeated(kPanel, width));
