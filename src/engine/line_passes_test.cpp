@@ -421,7 +421,7 @@ TEST(Passes, AnInputCutShortWhileItIsReadKeepsTheLinesBeforeTheCut) {
     EXPECT_EQ(splitInput(kJob, 300, store, progress), 119);
     EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(header(1), bodyOf(1, 59)));
     EXPECT_EQ(readFile("ABC002.ASC"), pageBytes(header(2), bodyOf(60, 119)));
-    EXPECT_EQ(directoryEntries().size(), 3u);
+    EXPECT_EQ(entriesOf(".").size(), 3u);
     EXPECT_TRUE(store.isEmpty(120));
   }
   {
@@ -435,7 +435,7 @@ TEST(Passes, AnInputCutShortWhileItIsReadKeepsTheLinesBeforeTheCut) {
     progress.cut = [&] { cutAfter(70.5); };
     EXPECT_EQ(splitInput(kJob, 300, store, progress), 119);
     EXPECT_EQ(readFile("ABC002.ASC"), pageBytes(header(2), bodyOf(60, 119)));
-    EXPECT_EQ(directoryEntries().size(), 3u);
+    EXPECT_EQ(entriesOf(".").size(), 3u);
   }
   {
     SCOPED_TRACE("cut inside the page in progress");
@@ -446,7 +446,7 @@ TEST(Passes, AnInputCutShortWhileItIsReadKeepsTheLinesBeforeTheCut) {
     progress.when = "read 100";
     progress.cut = [&] { cutAfter(90.5); };
     EXPECT_EQ(splitInput(kJob, 300, store, progress), 90);
-    EXPECT_EQ(directoryEntries().size(), 2u);
+    EXPECT_EQ(entriesOf(".").size(), 2u);
     for (int n = 60; n <= 90; ++n) ASSERT_EQ(store.text(n), lineText(n)) << "slot " << n;
     EXPECT_TRUE(store.isEmpty(91));
   }
