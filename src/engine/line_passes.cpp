@@ -122,7 +122,6 @@ LineNumber splitInput(const SplitJob& job, LineNumber lineCount, LineStore& stor
     if (spans == nullptr) return !atTextEnd(input);
     return static_cast<std::size_t>(n) <= spans->size() && n <= lineCount;
   };
-  bool cut = false;
   while (n <= lineCount && more()) {
     const LineSpan* span = spans != nullptr ? &(*spans)[static_cast<std::size_t>(n) - 1] : nullptr;
     const std::uint64_t lineStart = input.consumed();
@@ -143,13 +142,13 @@ LineNumber splitInput(const SplitJob& job, LineNumber lineCount, LineStore& stor
       // Line n completes page k and stays in its slot as the first line of page k + 1.
       const LineNumber page = n / kPageLines;
       const LineNumber first = page == 1 ? 1 : kPageLines * (page - 1);
-      // A cut the reading ran into keeps the lines before it; one it did not run into is
-      // found after the page is written.
-      // Lines taken by their spans were never touched: the file is asked.
+      // A cut found before the page is written keeps the lines before it. The reading has
+      // run into any cut in the text it scanned; lines taken by their spans were never
+      // touched, so then the file itself is asked. A cut not found here is found once the
+      // page is written.
       const bool look = spans != nullptr || input.cutFound();
       if (const LineNumber kept = look ? keepIntactLines(n) : n; kept < n) {
         n = kept + 1;
-        cut = true;
         break;
       }
       writeRegularPage(job, page, store, first, n - 1, progress, input,
@@ -158,14 +157,11 @@ LineNumber splitInput(const SplitJob& job, LineNumber lineCount, LineStore& stor
     }
     ++n;
   }
-  LineNumber read = n - 1;
-  if (input.contiguous() && !cut) {
-    read = keepIntactLines(read);
-    store.ownTexts();
-    read = keepIntactLines(read);  // a cut while the remainder was copied
-  } else {
-    store.ownTexts();
-  }
+  // The remainder is copied out of the input before it is closed; a cut found before or
+  // while it is copied drops the lines it took.
+  LineNumber read = keepIntactLines(n - 1);
+  store.ownTexts();
+  read = keepIntactLines(read);
   input.reportConsumed();
   input.close();
   return read;
