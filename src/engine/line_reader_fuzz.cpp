@@ -39,13 +39,13 @@ Reading readBuffered(const std::string& text, std::size_t window, bool lfEndsLin
         splintra::engine::readTextLine(input, line, lfEndsLine);
         r.lines.back() = line;
       } else {
-        splintra::engine::skipTextLine(input, lfEndsLine);
         r.lines.emplace_back();
+        splintra::engine::skipTextLine(input, lfEndsLine);
       }
     }
   } catch (const splintra::files::FatalError& e) {
     if (e.failure() != splintra::files::Failure::LineTooLong) ::abort();
-    r.lines.pop_back();  // the line that was too long
+    r.lines.pop_back();  // the line that was too long (counted before it was read)
     r.lineTooLong = true;
   }
   return r;
