@@ -45,7 +45,8 @@ int skipAll(const std::string& path, std::size_t bufferSize, bool lfEndsLine = f
 
 std::string show(const std::string& bytes) {
   std::string s;
-  for (unsigned char c : bytes) {
+  for (const char byte : bytes) {
+    const auto c = static_cast<unsigned char>(byte);
     if (c >= 0x20 && c < 0x7F) {
       s += static_cast<char>(c);
     } else {

@@ -132,7 +132,8 @@ TEST_F(TextFileTest, WriteLinesWritesWhatWriteLineWouldAroundBufferedBytes) {
                                     std::string(3 * kDirectWriteText + 7, 'c'),
                                     "tail"};
   for (int i = 0; i < 700; ++i) {
-    texts.push_back(std::string(kDirectWriteText + static_cast<std::size_t>(i), 'A' + i % 26));
+    texts.push_back(std::string(kDirectWriteText + static_cast<std::size_t>(i),
+                                static_cast<char>('A' + i % 26)));
   }
   texts.push_back("last");
   std::string expected = "before|";
