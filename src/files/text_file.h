@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/unique_fd.h"
+
 struct iovec;
 
 namespace splintra::files {
@@ -131,7 +133,7 @@ class TextInput {
 
   void unmap() noexcept;
 
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string name_;
   std::unique_ptr<std::uint8_t, FreeBuffer> buffer_;  // page-aligned, for read()
   void* mapping_ = nullptr;                           // the file's mapping, when it is mapped
@@ -188,7 +190,7 @@ class TextOutput {
   // ("Permission denied").
   static TextOutput append(std::string_view name, std::size_t bufferSize = kDefaultWriteBuffer);
 
-  TextOutput(TextOutput&& other) noexcept;
+  TextOutput(TextOutput&& other) noexcept = default;
   TextOutput& operator=(TextOutput&& other) noexcept;
   TextOutput(const TextOutput&) = delete;
   TextOutput& operator=(const TextOutput&) = delete;
@@ -217,14 +219,15 @@ class TextOutput {
   const std::string& name() const { return name_; }
 
  private:
-  TextOutput(int fd, std::string name, std::size_t bufferSize);
+  // Takes fd; a buffer that cannot be had is "Out of memory" naming given (fd is closed).
+  TextOutput(UniqueFd fd, std::string name, const std::string& given, std::size_t bufferSize);
   // Writes the buffer out and empties it; gives 0 or the errno of the failure.
-  int writeOut() noexcept;
+  [[nodiscard]] int writeOut() noexcept;
   // Writes all of pieces with writev (they are used up in doing so); gives 0 or the errno.
-  int writeGathered(std::vector<iovec>& pieces) noexcept;
+  [[nodiscard]] int writeGathered(std::vector<iovec>& pieces) noexcept;
   void flush();
   void closeQuietly() noexcept;
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string name_;
   PageAlignedBuffer buffer_;
   std::size_t capacity_ = kDefaultWriteBuffer;
