@@ -170,10 +170,8 @@ FileIdentity identityOf(const struct stat& st) {
 
 // A mapping kept from one pass for the next (see TextInput::closeKeepingMapping).
 struct KeptMapping {
-  void* mapping = nullptr;
+  FileMapping mapping;
   std::uint64_t serial = 0;
-  std::size_t length = 0;
-  int guard = -1;
   FileIdentity identity{};
 };
 
@@ -181,13 +179,40 @@ KeptMapping kept;
 std::uint64_t mappingsMade = 0;
 
 void releaseKept() noexcept {
-  if (kept.mapping == nullptr) return;
-  ::munmap(kept.mapping, kept.length);
-  releaseGuard(kept.guard);
   kept = KeptMapping{};
 }
 
 }  // namespace
+
+// -------------------------------------------------------------------------- FileMapping
+
+FileMapping::FileMapping(FileMapping&& other) noexcept
+    : base_(std::exchange(other.base_, nullptr)),
+      length_(std::exchange(other.length_, 0)),
+      guard_(std::exchange(other.guard_, -1)) {}
+
+FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
+  if (this != &other) {
+    reset();
+    base_ = std::exchange(other.base_, nullptr);
+    length_ = std::exchange(other.length_, 0);
+    guard_ = std::exchange(other.guard_, -1);
+  }
+  return *this;
+}
+
+void FileMapping::reset() noexcept {
+  if (base_ == nullptr) return;
+  ::munmap(base_, length_);
+  releaseGuard(guard_);
+  base_ = nullptr;
+  length_ = 0;
+  guard_ = -1;
+}
+
+std::uint64_t FileMapping::cutOffset() const noexcept {
+  return files::cutOffset(guard_);
+}
 
 // ---------------------------------------------------------------------------- TextInput
 
@@ -220,16 +245,14 @@ TextInput TextInput::map(std::string_view name, std::size_t window) {
     if (!input.buffer_) raiseFatal(Failure::OutOfMemory, input.name_);
     return std::move(input);
   };
-  if (kept.mapping != nullptr && kept.identity == input.identity_) {
+  if (kept.mapping && kept.identity == input.identity_) {
     // The file the last pass kept mapped, unchanged since: its mapping (and the pages it
     // has already brought in) serves this pass as well.
-    input.mapping_ = std::exchange(kept.mapping, nullptr);
-    input.mappedLength_ = kept.length;
-    input.guard_ = kept.guard;
+    input.mapping_ = std::move(kept.mapping);
     input.serial_ = kept.serial;
-    input.memory_ = static_cast<const std::uint8_t*>(input.mapping_);
+    input.memory_ = input.mapping_.bytes();
     input.buffer_.reset();
-    kept = KeptMapping{};
+    releaseKept();
     return input;
   }
   releaseKept();
@@ -246,17 +269,15 @@ TextInput TextInput::map(std::string_view name, std::size_t window) {
   }
   ::madvise(mapping, length, MADV_SEQUENTIAL);
   input.serial_ = ++mappingsMade;
-  input.mapping_ = mapping;
-  input.mappedLength_ = length;
-  input.guard_ = guard;
-  input.memory_ = static_cast<const std::uint8_t*>(mapping);
+  input.mapping_ = FileMapping(mapping, length, guard);
+  input.memory_ = input.mapping_.bytes();
   input.buffer_.reset();
   return input;
 }
 
 std::uint64_t TextInput::intactSize() const {
-  std::uint64_t intact = std::min<std::uint64_t>(size_, cutOffset(guard_));
-  if (mapping_ != nullptr && fd_) {
+  std::uint64_t intact = std::min<std::uint64_t>(size_, mapping_.cutOffset());
+  if (mapping_ && fd_) {
     struct stat st {};
     if (::fstat(fd_.get(), &st) == 0)
       intact = std::min(intact, static_cast<std::uint64_t>(st.st_size));
@@ -265,16 +286,12 @@ std::uint64_t TextInput::intactSize() const {
 }
 
 bool TextInput::cutFound() const {
-  return cutOffset(guard_) != UINT64_MAX;
+  return mapping_.cutOffset() != UINT64_MAX;
 }
 
 void TextInput::unmap() noexcept {
-  if (mapping_ == nullptr) return;
-  ::munmap(mapping_, mappedLength_);
-  releaseGuard(guard_);
-  mapping_ = nullptr;
-  mappedLength_ = 0;
-  guard_ = -1;
+  if (!mapping_) return;
+  mapping_.reset();
   memory_ = nullptr;
   window_ = nullptr;
 }
@@ -289,39 +306,6 @@ TextInput TextInput::fromMemory(std::string_view name, const void* bytes, std::s
   return input;
 }
 
-TextInput::TextInput(TextInput&& other) noexcept {
-  *this = std::move(other);
-}
-
-TextInput& TextInput::operator=(TextInput&& other) noexcept {
-  if (this != &other) {
-    unmap();
-    fd_ = std::move(other.fd_);
-    name_ = std::move(other.name_);
-    buffer_ = std::move(other.buffer_);
-    mapping_ = std::exchange(other.mapping_, nullptr);
-    mappedLength_ = std::exchange(other.mappedLength_, 0);
-    guard_ = std::exchange(other.guard_, -1);
-    serial_ = other.serial_;
-    capacity_ = other.capacity_;
-    memory_ = std::exchange(other.memory_, nullptr);
-    window_ = std::exchange(other.window_, nullptr);
-    position_ = std::exchange(other.position_, 0);
-    filled_ = std::exchange(other.filled_, 0);
-    windowStart_ = other.windowStart_;
-    size_ = other.size_;
-    identity_ = other.identity_;
-    eof_ = std::exchange(other.eof_, true);
-    listener_ = std::exchange(other.listener_, nullptr);
-    reported_ = other.reported_;
-  }
-  return *this;
-}
-
-TextInput::~TextInput() {
-  unmap();
-}
-
 bool TextInput::fetch() {
   if (eof_) return false;
   windowStart_ += filled_;
@@ -329,7 +313,7 @@ bool TextInput::fetch() {
   filled_ = 0;
   if (memory_ != nullptr) {
     // A mapped file found cut short ends where the cut was found.
-    const std::uint64_t end = std::min<std::uint64_t>(size_, cutOffset(guard_));
+    const std::uint64_t end = std::min<std::uint64_t>(size_, mapping_.cutOffset());
     const std::uint64_t left = end - std::min(end, windowStart_);
     if (left > 0) {
       window_ = memory_ + windowStart_;
@@ -363,7 +347,7 @@ bool TextInput::fetch() {
 
 void TextInput::report(std::uint64_t consumed) {
   reported_ = consumed;
-  listener_->inputAdvanced(consumed, size_);
+  static_cast<ReadListener*>(listener_)->inputAdvanced(consumed, size_);
 }
 
 void TextInput::skipTo(std::uint64_t offset) {
@@ -381,11 +365,9 @@ void TextInput::reportConsumed() {
 }
 
 void TextInput::closeKeepingMapping() {
-  if (mapping_ != nullptr && cutOffset(guard_) == UINT64_MAX) {
+  if (mapping_ && mapping_.cutOffset() == UINT64_MAX) {
     releaseKept();
-    kept.mapping = std::exchange(mapping_, nullptr);
-    kept.length = std::exchange(mappedLength_, 0);
-    kept.guard = std::exchange(guard_, -1);
+    kept.mapping = std::move(mapping_);
     kept.serial = serial_;
     kept.identity = identity_;
     memory_ = nullptr;
