@@ -156,7 +156,7 @@ class TextInput {
   };
   TextInput() = default;
   // Fetches the bytes after the current window; false at the physical end.
-  bool fetch();
+  [[nodiscard]] bool fetch();
   void report(std::uint64_t consumed);
 
   // Drops the mapping, if any, and with it the bytes handed out.
