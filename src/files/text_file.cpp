@@ -207,13 +207,15 @@ TextOutput::TextOutput(int fd, std::string name, std::size_t bufferSize)
     : name_(std::move(name)), capacity_(std::max<std::size_t>(bufferSize, 1)) {
   buffer_.reserve(capacity_);
   fd_ = fd;  // taken only once nothing can throw any more
+  exitDeferral_.engage();
 }
 
 TextOutput::TextOutput(TextOutput&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       name_(std::move(other.name_)),
       buffer_(std::move(other.buffer_)),
-      capacity_(other.capacity_) {
+      capacity_(other.capacity_),
+      exitDeferral_(std::move(other.exitDeferral_)) {
   other.buffer_.clear();
 }
 
@@ -225,6 +227,7 @@ TextOutput& TextOutput::operator=(TextOutput&& other) noexcept {
     buffer_ = std::move(other.buffer_);
     other.buffer_.clear();
     capacity_ = other.capacity_;
+    exitDeferral_ = std::move(other.exitDeferral_);
   }
   return *this;
 }
@@ -238,6 +241,7 @@ void TextOutput::closeQuietly() noexcept {
   writeOut();
   closeDescriptor(fd_);
   fd_ = -1;
+  exitDeferral_.release();
 }
 
 void TextOutput::write(std::string_view bytes) {
@@ -361,6 +365,7 @@ void TextOutput::close() {
   int error = writeOut();
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  exitDeferral_.release();
   if (error != 0) raiseFatal(failureFromErrno(error), name_);
 }
 

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/exit_deferral.h"
+
 struct iovec;
 
 namespace splintra::files {
@@ -106,6 +108,8 @@ class TextOutput {
   std::string name_;
   std::string buffer_;
   std::size_t capacity_ = kDefaultWriteBuffer;
+  // Engaged while the file is open: the program does not end on a signal in the middle of it.
+  ExitDeferral exitDeferral_;
 };
 
 }  // namespace splintra::files
