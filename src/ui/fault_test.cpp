@@ -115,9 +115,9 @@ std::string wholeFile(const std::string& path) {
 class FaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (shell("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (shell("command -v tmux >/dev/null 2>&1") != 0) GTEST_FAIL() << "tmux is not installed";
     program_ = programPath();
-    if (program_.empty()) GTEST_SKIP() << "build/splintra not found (SPLINTRA_BUILD_DIR)";
+    if (program_.empty()) GTEST_FAIL() << "build/splintra not found (SPLINTRA_BUILD_DIR)";
     std::filesystem::create_directory(job_);
     writeFile(outside_, "a file beside the job's directory\n");
   }
@@ -371,7 +371,7 @@ TEST_F(FaultTest, StopFromOutsideGivesTheTerminalBackAndContinueResumes) {
 // The job's directory on a small file system of its own, filled in the middle of the job.
 TEST_F(FaultTest, FullFileSystemEndsWithDiskFullNamingThePage) {
   if (::mount("tmpfs", job_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0) {
-    GTEST_SKIP() << "cannot mount a small file system here (" << std::strerror(errno) << ")";
+    GTEST_FAIL() << "cannot mount a small file system here (" << std::strerror(errno) << ")";
   }
   struct Unmount {
     std::string path;
