@@ -24,8 +24,8 @@ constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 // Every other signal whose default action ends the process without a fault behind it (the
 // real-time signals as well, see forEachOtherTerminating). Taken over unless the parent made
 // it ignored: a parent that ignores SIGALRM, say, wants it to pass unnoticed.
-constexpr int kOtherTerminatingSignals[] = {SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                                            SIGXCPU,   SIGPOLL, SIGPWR,  SIGSTKFLT};
+constexpr int kOtherTerminatingSignals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                            SIGXCPU, SIGPOLL, SIGPWR,  SIGSTKFLT};
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 constexpr int kNoticeSignals[] = {SIGWINCH, SIGCONT};
 constexpr int kWriteSignals[] = {SIGPIPE, SIGXFSZ};
