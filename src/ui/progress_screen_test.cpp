@@ -1,6 +1,6 @@
-// The progress screen during a whole job: a frame is where the terminal's signals are acted
-// on (and a terminating one ends the program at once), so no frame may be asked for while a
-// page file is open; each page file's name still reaches the screen in a later frame.
+// The progress screen during a whole job: no frame is asked for while a page file is open
+// (the page's writing is never held up for the terminal), and each page file's name still
+// reaches the screen in a later frame.
 
 #include "ui/progress_screen.h"
 
