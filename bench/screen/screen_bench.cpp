@@ -160,7 +160,7 @@ struct Spread {
 Spread spread(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const auto at = [&](double q) {
-    return values[static_cast<std::size_t>(q * (values.size() - 1))];
+    return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1))];
   };
   return {at(0.25), at(0.5), at(0.75)};
 }
