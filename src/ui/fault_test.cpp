@@ -517,7 +517,8 @@ TEST_F(FaultTest, SignalIsActedOnInTheMiddleOfAHugeLine) {
     std::string statusFile;
     pid_t program;
     ~KillIfRunning() {
-      if (program > 0 && readFile(statusFile).empty()) ::kill(program, SIGKILL);
+      std::error_code error;
+      if (program > 0 && !std::filesystem::exists(statusFile, error)) ::kill(program, SIGKILL);
     }
   } killIfRunning{scratch / "status.txt", pid()};
   enterPathAndPrefix(*tmux, "big.dat");
