@@ -249,7 +249,8 @@ bool start() {
     stack.ss_size = sizeof gAltStack;
     gAltStackSet = ::sigaltstack(&stack, nullptr) == 0;
   }
-  for (int s : kFatalSignals) install(s, onFatal, SA_RESETHAND | SA_ONSTACK);
+  // The flags are an int in sigaction; SA_RESETHAND is the sign bit.
+  for (int s : kFatalSignals) install(s, onFatal, static_cast<int>(SA_RESETHAND | SA_ONSTACK));
 
   const struct termios raw = rawSettings(saved);
   ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
