@@ -510,6 +510,7 @@ TextOutput::TextOutput(UniqueFd fd, std::string name, const std::string& given,
   } catch (const std::bad_alloc&) {
     raiseFatal(Failure::OutOfMemory, given);
   }
+  exitDeferral_.engage();
 }
 
 TextOutput& TextOutput::operator=(TextOutput&& other) noexcept {
@@ -519,6 +520,7 @@ TextOutput& TextOutput::operator=(TextOutput&& other) noexcept {
     name_ = std::move(other.name_);
     buffer_ = std::move(other.buffer_);
     capacity_ = other.capacity_;
+    exitDeferral_ = std::move(other.exitDeferral_);
   }
   return *this;
 }
@@ -532,6 +534,7 @@ void TextOutput::closeQuietly() noexcept {
   (void)writeOut();  // nobody is left to hear of a failure; close() is the checked way
   fd_.reset();
   giveBack(buffer_);
+  exitDeferral_.release();
 }
 
 void TextOutput::write(std::string_view bytes) {
@@ -655,6 +658,7 @@ void TextOutput::close() {
   int error = writeOut();
   if (const int closeError = fd_.close(); error == 0) error = closeError;
   giveBack(buffer_);
+  exitDeferral_.release();
   if (error != 0) raiseFatal(failureFromErrno(error), name_);
 }
 

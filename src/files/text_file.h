@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/exit_deferral.h"
 #include "files/unique_fd.h"
 
 struct iovec;
@@ -277,6 +278,8 @@ class TextOutput {
   std::string name_;
   PageAlignedBuffer buffer_;
   std::size_t capacity_ = kDefaultWriteBuffer;
+  // Engaged while the file is open: the program does not end on a signal in the middle of it.
+  ExitDeferral exitDeferral_;
 };
 
 }  // namespace splintra::files
