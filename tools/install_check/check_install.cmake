@@ -28,7 +28,9 @@ if(NOT EXISTS "${program}")
 else()
   execute_process(COMMAND "${program}" --version RESULT_VARIABLE status
                   OUTPUT_VARIABLE version INPUT_FILE /dev/null)
-  if(NOT status EQUAL 0 OR NOT version STREQUAL "splintra ${SPLINTRA_VERSION}\n")
+  # The first line names the program and its version; the copyright and licence follow.
+  string(REGEX MATCH "^[^\n]*\n" first "${version}")
+  if(NOT status EQUAL 0 OR NOT first STREQUAL "splintra ${SPLINTRA_VERSION}\n")
     string(APPEND problems "bin/splintra --version gave ${status}: ${version}\n")
   endif()
 endif()
