@@ -249,7 +249,7 @@ bool writeOut(const std::string& text) {
   return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
-int runLocked(const Options& options, Input& input, bool interactive) {
+int runLockedUnguarded(const Options& options, Input& input, bool interactive) {
   files::UnnamedFile copy;
   engine::SplitJob job;
   job.filePrefix = options.prefix;
@@ -289,7 +289,7 @@ int runLocked(const Options& options, Input& input, bool interactive) {
                 kSetExists);
   }
 
-  try {
+  {
     JobProgress progress(interactive && !options.quiet);
     engine::LineStore store(engine::LineStore::kInitialSlots);
     const engine::Examination examination = engine::examineInput(job, store, progress);
@@ -320,10 +320,16 @@ int runLocked(const Options& options, Input& input, bool interactive) {
       std::fprintf(stderr, "%s\n", engine::summaryLine(record).c_str());
     }
     return kWritten;
+  }
+}
+
+int runLocked(const Options& options, Input& input, bool interactive) {
+  try {
+    return runLockedUnguarded(options, input, interactive);
   } catch (const files::FatalError& error) {
     // The engine knows the input by its path through /proc; the user by its own name.
-    const std::string& name =
-        error.fileName() == job.inputPath ? input.shownName : error.fileName();
+    const bool isInput = error.fileName().rfind("/proc/self/fd/", 0) == 0;
+    const std::string& name = isInput ? input.shownName : error.fileName();
     return fail(std::string(files::failureText(error.failure())) + ": " + name);
   } catch (const std::bad_alloc&) {
     return fail(std::string(files::failureText(files::Failure::OutOfMemory)));

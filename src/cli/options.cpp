@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <string_view>
+
 #include "engine/job_checks.h"
 
 namespace splintra::cli {
@@ -112,13 +114,13 @@ Parsed parseArguments(int argc, char** argv) {
         version = true;
         break;
       case ':':
-        if (optopt != 0) {
+        if (std::string_view(argv[optind - 1]).rfind("--", 0) != 0) {
           return usageError("option requires an argument -- '" + std::string(1, char(optopt)) +
                             "'");
         }
         return usageError("option " + quoted(argv[optind - 1]) + " requires an argument");
       default:
-        if (optopt != 0) {
+        if (std::string_view(argv[optind - 1]).rfind("--", 0) != 0) {
           return usageError("invalid option -- '" + std::string(1, char(optopt)) + "'");
         }
         return usageError("unrecognized or ambiguous option " + quoted(argv[optind - 1]));
@@ -165,14 +167,16 @@ const char* helpText() {
          "  -p, --prefix=PREFIX    first part of every page file name, 1 to 5 characters\n"
          "                         (upper-cased; no blank and none of / \\ : * ? . \" < > |\n"
          "                         + , ; = [ ])\n"
-         "  -t, --tag=TAG          header text of every page, 0 to 30 printable characters\n"
+         "  -t, --tag=TAG          header text of every page, 0 to 30 printable\n"
+         "                         characters\n"
          "  -y, --yes              delete an earlier set (every PREFIX*.ASC) first\n"
-         "  -n, --dry-run          list the files that would be deleted and the page files\n"
-         "                         that would be written, with their lines; change nothing\n"
-         "      --lf               a lone LF ends a line too (Linux text); pages still end\n"
-         "                         their lines with CR LF\n"
-         "  -C, --directory=DIR    write the page files into DIR (FILE is still taken from\n"
-         "                         where the command was started)\n"
+         "  -n, --dry-run          list the files that would be deleted and the page\n"
+         "                         files that would be written, with their lines;\n"
+         "                         change nothing\n"
+         "      --lf               a lone LF ends a line too (Linux text); the pages\n"
+         "                         still end their lines with CR LF\n"
+         "  -C, --directory=DIR    write the page files into DIR (FILE is still taken\n"
+         "                         from where the command was started)\n"
          "  -q, --quiet            no progress line and no summary\n"
          "      --no-wait          fail at once when another splintra works in the folder\n"
          "      --help             show this help and exit\n"
