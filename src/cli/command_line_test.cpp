@@ -449,6 +449,15 @@ TEST_F(CommandLineTest, LfGivesThePagesOfTheEngineWithLfLineEnds) {
   EXPECT_EQ(r.out, expected);
 }
 
+TEST_F(CommandLineTest, TwoLinesEndedByLfOnAPipeMakeOnePageOfTwoLines) {
+  const Outcome r = job({"-p", "t", "--lf", "-"}, "a\nb\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "T001.ASC\n");
+  EXPECT_EQ(r.err, "standard input: 2 lines in 1 page file, T001.ASC\n");
+  const std::string page = file("T001.ASC");
+  EXPECT_EQ(page.substr(page.find("Page 1\r\n")), "Page 1\r\n\r\n\r\n\r\na\r\nb\r\n\r\n\r\n\r\n");
+}
+
 // One program per folder: --no-wait fails at once, the others wait and say so once.
 TEST_F(CommandLineTest, TheFolderLockIsWaitedForOrRefused) {
   writeFile(scratch / "REPORT.TXT", crlfLines(130));
