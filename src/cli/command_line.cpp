@@ -145,7 +145,8 @@ std::uint64_t lineEndBytes(std::string_view piece, bool lf) {
 // while it arrives: once enough line ends have come to make 4,020 lines possible, what
 // has arrived is examined (again each time the text has doubled), and the reading stops
 // at the first examination that reaches line 4,020.
-int readStream(Input& input, bool lf, files::UnnamedFile& copy, bool& tooLarge) {
+int readStream(Input& input, bool lf, files::UnnamedFile& copy, bool& tooLarge,
+               JobProgress& progress) {
   tooLarge = false;
   if (!copy.create(".")) return fail(failureOf(errno) + ": " + input.shownName);
   engine::SplitJob probe;
@@ -161,6 +162,7 @@ int readStream(Input& input, bool lf, files::UnnamedFile& copy, bool& tooLarge) 
       input.fd,
       [&](std::string_view piece) {
         bytes += piece.size();
+        progress.received(bytes);
         ends += lineEndBytes(piece, lf);
         if (ends + 1 < static_cast<std::uint64_t>(engine::kRefusedLine)) return true;
         if (examinedAt != 0 && bytes < 2 * examinedAt) return true;
@@ -250,6 +252,7 @@ bool writeOut(const std::string& text) {
 }
 
 int runLockedUnguarded(const Options& options, Input& input, bool interactive) {
+  JobProgress progress(interactive && !options.quiet);
   files::UnnamedFile copy;
   engine::SplitJob job;
   job.filePrefix = options.prefix;
@@ -257,9 +260,9 @@ int runLockedUnguarded(const Options& options, Input& input, bool interactive) {
   job.lfEndsLine = options.lf;
   if (input.stream) {
     bool tooLarge = false;
-    if (const int status = readStream(input, options.lf, copy, tooLarge); status != 0) {
-      return status;
-    }
+    const int status = readStream(input, options.lf, copy, tooLarge, progress);
+    progress.erase();
+    if (status != 0) return status;
     if (tooLarge) {
       return fail("File is too large to process: " + input.shownName + " (4,020 lines or more)",
                   kTooLarge);
@@ -290,7 +293,6 @@ int runLockedUnguarded(const Options& options, Input& input, bool interactive) {
   }
 
   {
-    JobProgress progress(interactive && !options.quiet);
     engine::LineStore store(engine::LineStore::kInitialSlots);
     const engine::Examination examination = engine::examineInput(job, store, progress);
     if (examination.outcome == engine::ExamineOutcome::TooLarge) {

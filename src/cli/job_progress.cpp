@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string_view>
 
 namespace splintra::cli {
 
@@ -105,6 +106,13 @@ void JobProgress::inputAdvanced(std::uint64_t consumed, std::uint64_t size) {
   pageFileClosed();
   consumed_ = consumed;
   size_ = size;
+  update();
+}
+
+void JobProgress::received(std::uint64_t bytes) {
+  pass_ = "Reading";
+  consumed_ = bytes;
+  size_ = 0;
   update();
 }
 

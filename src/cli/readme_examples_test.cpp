@@ -33,7 +33,8 @@ std::vector<Example> examplesOf(const std::string& readme) {
     Example example;
     const std::size_t nameEnd = readme.find(" -->", at);
     example.name = readme.substr(at + open.size(), nameEnd - at - open.size());
-    const std::size_t end = readme.find("<!-- end of command-line example " + example.name + " -->", at);
+    const std::size_t end =
+        readme.find("<!-- end of command-line example " + example.name + " -->", at);
     if (end == std::string::npos) break;
     const std::string block = readme.substr(nameEnd, end - nameEnd);
     std::size_t line = block.find("```console\n");
