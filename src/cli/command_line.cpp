@@ -310,6 +310,9 @@ int runLockedUnguarded(const Options& options, Input& input, bool interactive) {
     if (options.yes) engine::deleteOutputSet(options.prefix, progress);
     const engine::LineNumber lines =
         engine::splitInput(job, examination.lineCount, store, progress);
+    // The final page is made from the temporary page file: no signal ends the program
+    // before it is whole.
+    progress.holdSignals();
     engine::completeFinalPage(job, store, lines, progress);
     progress.pageFileClosed();
     progress.erase();

@@ -494,6 +494,50 @@ TEST_F(CommandLineTest, TheFolderLockIsWaitedForOrRefused) {
   EXPECT_EQ(statusOf(killed), 128 + SIGTERM);
 }
 
+// A terminating signal while a page file is made ends the job with 128 + n once that page
+// is whole: every page on disk is complete, and no temporary page is left.
+TEST_F(CommandLineTest, ASignalNeverLeavesHalfAPage) {
+  const std::string line(4000, 'L');
+  std::string text;
+  for (int i = 1; i <= 4019; ++i) text += std::to_string(i) + line + "\r\n";
+  writeFile(scratch / "INPUT.TXT", text);
+  for (const char* moment : {"ABC010.ASC", "ABC068.ASC"}) {
+    for (const auto& name : namesIn(scratch.path())) {
+      if (name != "INPUT.TXT") std::filesystem::remove(scratch / name);
+    }
+    CreationWatch watch(scratch.path());
+    Launch launch;
+    launch.arguments = {"-q", "-p", "abc", "-t", "T", "INPUT.TXT"};
+    launch.directory = scratch.path();
+    ScratchDirectory streams;
+    const pid_t pid = start(launch, streams / "out", streams / "err", "/dev/null");
+    ASSERT_TRUE(watch.waitFor(moment)) << moment;
+    ::kill(pid, SIGTERM);
+    const int status = statusOf(pid);
+    const Names pages = namesIn(scratch.path());
+    if (std::string(moment) == "ABC068.ASC") {
+      // The final page is short work: the job may have ended before the signal came, and
+      // either way every page is there.
+      EXPECT_TRUE(status == 128 + SIGTERM || status == 0) << status;
+      EXPECT_EQ(pages.size(), 68u);
+    } else {
+      EXPECT_EQ(status, 128 + SIGTERM);
+      EXPECT_GE(pages.size(), 11u);
+    }
+    for (const auto& name : pages) {
+      if (name == "INPUT.TXT") continue;
+      EXPECT_NE(name, "ABC068.ASC");
+      const std::string page = file(name);
+      const int number = std::stoi(name.substr(3, 3));
+      // Each page holds its last line and the trailer.
+      const int last = number == 67 ? 4019 : 60 * number - 1;
+      const std::string ending = std::to_string(last) + line + "\r\n\r\n\r\n\r\n";
+      EXPECT_GE(page.size(), ending.size()) << name;
+      EXPECT_EQ(page.substr(page.size() - std::min(page.size(), ending.size())), ending) << name;
+    }
+  }
+}
+
 // Many jobs with distinct prefixes in one folder at once, as xargs -P starts them.
 TEST_F(CommandLineTest, ParallelJobsInOneFolderKeepTheirPagesApart) {
   for (int i = 0; i < 6; ++i) writeFile(scratch / ("IN" + std::to_string(i)), crlfLines(200 + i));

@@ -8,9 +8,13 @@
 #include <cstdio>
 #include <string_view>
 
+#include "engine/line_passes.h"
+
 namespace splintra::cli {
 
 namespace {
+
+using engine::kPageLines;
 
 constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr auto kFirstDraw = std::chrono::milliseconds(200);
@@ -89,15 +93,20 @@ void JobProgress::lineRead(std::int32_t lineNumber) {
   pageFileClosed();
   lines_ = lineNumber;
   update();
+  // The line that completes a page: that page's file is created right after this report.
+  if (lineNumber % kPageLines == 0) holdSignals();
 }
 
 void JobProgress::pageFileStarted(std::string_view fileName) {
-  if (!held_) {
-    const sigset_t set = terminatingSet();
-    ::sigprocmask(SIG_BLOCK, &set, nullptr);
-    held_ = true;
-  }
+  holdSignals();
   pages_.emplace_back(fileName);
+}
+
+void JobProgress::holdSignals() {
+  if (held_) return;
+  const sigset_t set = terminatingSet();
+  ::sigprocmask(SIG_BLOCK, &set, nullptr);
+  held_ = true;
 }
 
 void JobProgress::deletingFile(std::string_view) {}

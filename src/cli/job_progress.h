@@ -30,6 +30,8 @@ class JobProgress : public engine::SplitProgress {
   void deletingFile(std::string_view paddedName) override;
   void inputAdvanced(std::uint64_t consumed, std::uint64_t size) override;
 
+  // Terminating signals wait until pageFileClosed(): a page file is about to be made.
+  void holdSignals();
   // bytes of a stream have arrived so far (before the passes).
   void received(std::uint64_t bytes);
   // No page file is open any more; a signal held back is acted on now.

@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +111,40 @@ inline std::vector<std::string> asNobody() {
   }
   return {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
 }
+
+// Tells when an entry of a name is created in a folder, with no more delay than the
+// kernel's: for acting while the program is in the middle of a file.
+class CreationWatch {
+ public:
+  explicit CreationWatch(const std::string& folder) {
+    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_TO);
+  }
+  ~CreationWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  CreationWatch(const CreationWatch&) = delete;
+  CreationWatch& operator=(const CreationWatch&) = delete;
+
+  // False when the name was not created within 20 s.
+  bool waitFor(const std::string& name) {
+    alignas(inotify_event) char buffer[16 * 1024];
+    for (int waited = 0; fd_ >= 0 && waited < 20000; waited += 10) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 10) <= 0) continue;
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      for (ssize_t at = 0; n > 0 && at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0 && name == event->name) return true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return false;
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 // Lines numbered "line 1", "line 2", ... each ended by CR LF.
 inline std::string crlfLines(int count, const std::string& end = "\r\n") {
