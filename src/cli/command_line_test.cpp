@@ -67,6 +67,8 @@ TEST_F(CommandLineTest, UsageErrorsNameTheArgumentAndChangeNothing) {
       {{"-p", "../x", "REPORT.TXT"}, nullptr},
       {{"-p", "a b", "REPORT.TXT"}, "splintra: prefix 'A B' holds a blank\n"},
       {{"-p", "x ", "REPORT.TXT"}, "splintra: prefix 'X ' holds a blank\n"},
+      {{"-p", "\xc3\xa9", "REPORT.TXT"}, nullptr},
+      {{"-p", "a\tb", "REPORT.TXT"}, nullptr},
       {{"-p", "abc", "abc002.asc"},
        "splintra: prefix 'ABC': the input ABC002.ASC is one of the files ABC*.ASC\n"},
       {{"-p", "x", "-t", std::string(31, 't'), "REPORT.TXT"},

@@ -55,6 +55,10 @@ std::string prefixProblem(const std::string& prefix) {
       return "prefix " + quoted(prefix) + " is longer than 5 characters";
     case engine::PrefixFault::Blank:
       return "prefix " + quoted(prefix) + " holds a blank";
+    case engine::PrefixFault::NotTyped:
+      return "prefix " + quoted(prefix) +
+             " holds a character the prefix field does not take (a control character or a "
+             "code above 126)";
     case engine::PrefixFault::UnsafeCharacter:
       return "prefix " + quoted(prefix) +
              " holds a character a file name may not hold (/ \\ : * ? . \" < > | + , ; = [ ])";

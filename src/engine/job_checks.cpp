@@ -37,6 +37,10 @@ PrefixFault prefixFault(std::string_view prefix) {
   if (prefix.find_first_of(kForbidden) != std::string_view::npos) {
     return PrefixFault::UnsafeCharacter;
   }
+  for (const char c : prefix) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32 || code > 126) return PrefixFault::NotTyped;
+  }
   if (prefix.size() > kPrefixLength) return PrefixFault::TooLong;
   return PrefixFault::None;
 }

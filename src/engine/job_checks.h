@@ -20,11 +20,14 @@ enum class PrefixFault {
   // A character no DOS file name may hold (/ \ : * ? . " < > | + , ; = [ ]): it would lead
   // the page files out of the folder or widen the pattern of the output set.
   UnsafeCharacter,
+  // A control character or a code above 126: nothing the prefix field takes.
+  NotTyped,
 };
 
 PrefixFault prefixFault(std::string_view prefix);
 
-// False when the prefix holds a blank or an unsafe character (whatever its length).
+// False when the prefix holds a blank or an unsafe character (whatever its length); the
+// form's field never takes the characters of NotTyped.
 bool prefixIsSafe(std::string_view prefix);
 
 // True when the tag has at most 30 characters, each one the tag field takes (codes 32 to
