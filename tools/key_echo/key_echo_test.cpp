@@ -121,7 +121,7 @@ struct Sent {
 };
 
 TEST(KeyEcho, KeysFromARealTerminalAndTheTerminalPutBack) {
-  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(haveTmux()) << "tmux is needed for this test";
   const fs::path tool = keyEchoPath();
   ASSERT_TRUE(fs::exists(tool)) << tool << " is not built";
 
