@@ -32,6 +32,7 @@ namespace splintra::cli {
 
 namespace {
 
+constexpr std::uint64_t kFirstStreamExamination = 64 * 1024;
 constexpr char kOtherProgram[] = "another splintra is working in this folder";
 
 void say(const std::string& message) {
@@ -141,10 +142,11 @@ std::uint64_t lineEndBytes(std::string_view piece, bool lf) {
   return count;
 }
 
-// Reads a stream into an unnamed file in the current folder. The too-large rule applies
-// while it arrives: once enough line ends have come to make 4,020 lines possible, what
-// has arrived is examined (again each time the text has doubled), and the reading stops
-// at the first examination that reaches line 4,020.
+// Reads a stream into an unnamed file in the current folder. The input rules apply while
+// it arrives: once enough line ends have come to make 4,020 lines possible, or 64 KiB
+// (enough for a line that is too long), what has arrived is examined, again each time the
+// text has doubled; the reading stops at the first examination that reaches line 4,020 or
+// finds a line too long. What has arrived only grows, so neither verdict can change.
 int readStream(Input& input, bool lf, files::UnnamedFile& copy, bool& tooLarge,
                JobProgress& progress) {
   tooLarge = false;
@@ -164,7 +166,10 @@ int readStream(Input& input, bool lf, files::UnnamedFile& copy, bool& tooLarge,
         bytes += piece.size();
         progress.received(bytes);
         ends += lineEndBytes(piece, lf);
-        if (ends + 1 < static_cast<std::uint64_t>(engine::kRefusedLine)) return true;
+        if (ends + 1 < static_cast<std::uint64_t>(engine::kRefusedLine) &&
+            bytes < kFirstStreamExamination) {
+          return true;
+        }
         if (examinedAt != 0 && bytes < 2 * examinedAt) return true;
         examinedAt = bytes;
         tooLarge =
@@ -173,7 +178,7 @@ int readStream(Input& input, bool lf, files::UnnamedFile& copy, bool& tooLarge,
       },
       readFailed);
   if (error != 0) {
-    return fail(failureOf(error) + ": " + (readFailed ? input.shownName : "standard input copy"));
+    return fail(failureOf(error) + ": " + input.shownName);
   }
   return 0;
 }

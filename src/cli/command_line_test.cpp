@@ -334,8 +334,7 @@ TEST_F(CommandLineTest, AnEndlessStandardInputStopsAtLine4020) {
   Launch launch;
   launch.arguments = {"-p", "y", "-"};
   launch.directory = scratch.path();
-  launch.inputFile = "/dev/zero";  // NUL bytes only: one empty line, never ending...
-  // ... so a stream of CRs instead: yes(1) through a FIFO.
+  // A stream of CRs that never ends, through a FIFO.
   const std::string fifo = scratch / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
   const pid_t writer = ::fork();
@@ -352,6 +351,30 @@ TEST_F(CommandLineTest, AnEndlessStandardInputStopsAtLine4020) {
   ::waitpid(writer, nullptr, 0);
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.out, "");
+  EXPECT_EQ(namesIn(scratch.path()), Names{"fifo"});
+}
+
+// So is an endless line: it is too long long before the stream ends.
+TEST_F(CommandLineTest, AnEndlessLineOnStandardInputStopsAsTooLong) {
+  Launch launch;
+  launch.arguments = {"-p", "y", "-"};
+  launch.directory = scratch.path();
+  const std::string fifo = scratch / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    const std::string text(65536, 'x');
+    while (::write(fd, text.data(), text.size()) > 0) {
+    }
+    ::_exit(0);
+  }
+  launch.inputFile = fifo;
+  const Outcome r = run(launch);
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "splintra: Line too long: standard input\n");
   EXPECT_EQ(namesIn(scratch.path()), Names{"fifo"});
 }
 
