@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include "files/directory_listing.h"
+#include "files/file_services.h"
 #include "files/scratch_directory.h"
+#include "files/text_file.h"
 
 namespace splintra::files {
 namespace {
@@ -102,6 +105,45 @@ TEST(DosNameTest, AListingSessionSeesEveryChangeAndTheCurrentDirectory) {
     EXPECT_EQ(leafOf("ABC002.ASC"), "ABC002.asc");
   }
   EXPECT_EQ(openDescriptors(), descriptors) << "a listing left open after the session";
+}
+
+// A pass creates its pages in one folder: however many pages and unrelated entries, the
+// folder is listed once, and a page whose name an entry holds in another case still
+// replaces that entry. What the process changes itself (create, delete, rename) needs no
+// new listing; a change made by another program does.
+TEST(DosNameTest, CreatingManyFilesInAFolderListsItOnce) {
+  testing::ScratchDirectory scratch;
+  testing::CurrentDirectoryGuard inScratch(scratch.path());
+  for (int n = 0; n < 300; ++n) testing::writeFile("UNREL" + std::to_string(n) + ".DAT", "");
+  testing::writeFile("abc050.asc", "old");
+  const auto pageName = [](int page) {
+    std::string digits = std::to_string(page);
+    return "ABC" + std::string(3 - digits.size(), '0') + digits + ".ASC";
+  };
+
+  const std::uint64_t before = directoryListingsOpened();
+  for (int page = 1; page <= 120; ++page) {
+    auto out = TextOutput::create(pageName(page));
+    out.write("page");
+    out.close();
+  }
+  EXPECT_EQ(renameFile("ABC001.ASC", "ABC900.ASC"), kSuccess);
+  EXPECT_EQ(renameFile("abc002.asc", "abc900.asc"), kAccessDenied);  // taken in any case
+  EXPECT_EQ(deleteFile("abc003.asc"), kSuccess);
+  EXPECT_FALSE(fileExists("abc003.asc"));
+  EXPECT_TRUE(fileExists("abc900.asc"));
+  EXPECT_EQ(directoryListingsOpened() - before, 1u);
+
+  // Another program's change is seen at once, at the cost of a listing.
+  testing::writeFile("xyz.dat", "");
+  EXPECT_EQ(resolveDosName("XYZ.DAT").leaf, "xyz.dat");
+  EXPECT_EQ(directoryListingsOpened() - before, 2u);
+  // A wildcard scan's listing serves the lookups after it.
+  (void)matchingNames("*.ASC");
+  EXPECT_EQ(resolveDosName("abc050.asc").leaf, "ABC050.ASC");
+  EXPECT_EQ(directoryListingsOpened() - before, 3u);
+  EXPECT_EQ(testing::readFile("ABC050.ASC"), "page");
+  EXPECT_FALSE(testing::isRegularFile("abc050.asc"));
 }
 
 }  // namespace
