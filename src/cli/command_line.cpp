@@ -116,18 +116,11 @@ int openInput(const std::string& file, Input& input) {
 // Goes to the folder the page files are written to and makes sure they can be.
 int enterFolder(const std::string& directory) {
   const std::string shown = directory.empty() ? "." : directory;
-  if (!directory.empty()) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-      const int error = errno;
-      if (error == ENOENT) return fail("Path not found: " + shown);
-      if (error == ENOTDIR) return fail("Not a folder: " + shown);
-      return fail(failureOf(error) + ": " + shown);
-    }
-    const int changed = ::fchdir(fd);
+  if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
     const int error = errno;
-    ::close(fd);
-    if (changed != 0) return fail(failureOf(error) + ": " + shown);
+    if (error == ENOENT) return fail("Path not found: " + shown);
+    if (error == ENOTDIR) return fail("Not a folder: " + shown);
+    return fail(failureOf(error) + ": " + shown);
   }
   if (::access(".", W_OK | X_OK) != 0) return fail(failureOf(errno) + ": " + shown);
   return 0;
@@ -371,7 +364,9 @@ int runJob(const Options& options) {
     locked = lock.lock(".", [] { say(std::string("waiting: ") + kOtherProgram); });
   }
   if (locked == files::FolderLock::Result::Busy) return fail(kOtherProgram);
-  if (locked == files::FolderLock::Result::Failed) {
+  // A folder that may not be read cannot be locked, nor its set listed: the job then ends
+  // at the listing, before anything is deleted or written.
+  if (locked == files::FolderLock::Result::Failed && lock.error() != EACCES) {
     return fail("cannot lock the folder: " + std::string(std::strerror(lock.error())));
   }
   return runLocked(options, input, ::isatty(STDERR_FILENO) == 1);

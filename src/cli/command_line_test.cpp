@@ -185,14 +185,22 @@ TEST_F(CommandLineTest, NoReadOrWritePermissionIsStatusOne) {
   ::chmod((scratch / "REPORT.TXT").c_str(), 0644);
   std::filesystem::create_directory(scratch / "ro");
   ::chmod((scratch / "ro").c_str(), 0555);
+  // Writable but not listable: its set cannot be seen, so nothing is deleted or written.
+  std::filesystem::create_directory(scratch / "unlisted");
+  writeFile(scratch / "unlisted/X001.ASC", "old\r\n");
+  ::chmod((scratch / "unlisted/X001.ASC").c_str(), 0666);
+  ::chmod((scratch / "unlisted").c_str(), 0333);
   struct Case {
     std::vector<std::string> arguments;
-    const char* message;
+    std::string message;
   };
+  const std::string unlisted = "splintra: Permission denied: " + (scratch / "unlisted") + "\n";
   const Case cases[] = {
       {{"-p", "x", "SECRET.TXT"}, "splintra: Permission denied: secret.txt\n"},
       {{"-p", "x", "-C", "ro", "REPORT.TXT"}, "splintra: Permission denied: ro\n"},
       {{"-p", "x", "-C", "ro", "-n", "REPORT.TXT"}, "splintra: Permission denied: ro\n"},
+      {{"-p", "x", "-y", "-C", "unlisted", "REPORT.TXT"}, unlisted},
+      {{"-p", "z", "-C", "unlisted", "REPORT.TXT"}, unlisted},
   };
   const Names before = namesIn(scratch.path());
   for (const Case& c : cases) {
@@ -207,6 +215,9 @@ TEST_F(CommandLineTest, NoReadOrWritePermissionIsStatusOne) {
     EXPECT_EQ(namesIn(scratch.path()), before);
     EXPECT_TRUE(std::filesystem::is_empty(scratch / "ro"));
   }
+  ::chmod((scratch / "unlisted").c_str(), 0755);
+  EXPECT_EQ(namesIn(scratch / "unlisted"), Names{"X001.ASC"});
+  EXPECT_EQ(file("unlisted/X001.ASC"), "old\r\n");
 }
 
 TEST_F(CommandLineTest, AnEarlierSetNeedsYes) {

@@ -57,6 +57,10 @@ int runScreenProgram() {
       std::fputs("splintra: another splintra is working in this folder\n", stderr);
       return 1;
     case files::FolderLock::Result::Failed:
+      // A folder that may not be read cannot be locked; nor can its set of page files be
+      // listed, which ends the job with its own message before anything is deleted or
+      // written. Anything else that keeps the lock from being taken ends the program here.
+      if (lock.error() == EACCES) break;
       std::fprintf(stderr, "splintra: cannot lock the folder: %s\n", std::strerror(lock.error()));
       return 1;
   }
