@@ -82,12 +82,14 @@ int openInput(const std::string& file, Input& input) {
     input.shownName = "standard input";
   } else {
     input.shownName = file;
+    std::string opened = file;
     int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     int error = errno;
     if (fd < 0 && (error == ENOENT || error == ENOTDIR)) {
       const files::ResolvedName resolved = files::resolveDosName(file);
       if (resolved.directoryError == 0 && resolved.leafFound) {
         const std::string found = resolved.path();
+        opened = found;
         fd = ::open(found.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         error = errno;
         // As the folder holds it; a bare name stays bare.
@@ -100,6 +102,14 @@ int openInput(const std::string& file, Input& input) {
     }
     if (fd < 0) return fail(failureOf(error) + ": " + input.shownName);
     input.fd = fd;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+      // A named pipe (or a shell's <(...)) is opened again the ordinary way, which waits
+      // for its writer, so that its first read does not find it empty.
+      ::close(fd);
+      input.fd = ::open(opened.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+      if (input.fd < 0) return fail(failureOf(errno) + ": " + input.shownName);
+    }
   }
   struct stat st {};
   if (::fstat(input.fd, &st) != 0) return fail(failureOf(errno) + ": " + input.shownName);

@@ -485,6 +485,20 @@ TEST_F(CommandLineTest, LfGivesThePagesOfTheEngineWithLfLineEnds) {
   EXPECT_EQ(r.out, expected);
 }
 
+// A FILE that is a pipe, as the shell's <(...) gives one, is read like standard input.
+TEST_F(CommandLineTest, APipeAsFileIsReadOnce) {
+  ScratchDirectory streams;
+  writeFile(streams / "script", "cd '" + scratch.path() + "' && '" + programPath() +
+                                    "' -p p <(sleep 0.2; printf 'one\\r\\ntwo\\r\\n')");
+  ASSERT_EQ(std::system(("bash '" + (streams / "script") + "' >'" + (streams / "out") + "' 2>'" +
+                         (streams / "err") + "'")
+                            .c_str()),
+            0)
+      << readFile(streams / "err");
+  EXPECT_EQ(readFile(streams / "out"), "P001.ASC\n");
+  EXPECT_NE(file("P001.ASC").find("one\r\ntwo\r\n"), std::string::npos);
+}
+
 TEST_F(CommandLineTest, TwoLinesEndedByLfOnAPipeMakeOnePageOfTwoLines) {
   const Outcome r = job({"-p", "t", "--lf", "-"}, "a\nb\n");
   EXPECT_EQ(r.status, 0) << r.err;
