@@ -6,19 +6,21 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/engine_test_support.h"
 #include "engine/final_page.h"
 #include "engine/line_passes.h"
 #include "engine/output_set.h"
 #include "files/directory_listing.h"
+#include "testing/engine_fixtures.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
 
 namespace splintra::engine {
 namespace {
 
-using testing::numberedLines;
-using testing::RecordingProgress;
-using testing::ScratchDirectory;
-using testing::writeFile;
+using ScratchDirectory = test::EnteredScratchDirectory;
+using test::numberedLines;
+using test::RecordingProgress;
+using test::writeFile;
 
 // Listings made by one job as the screens run it after a Y: the old set deleted,
 // examination, splitting and the final page.
@@ -39,7 +41,7 @@ std::uint64_t listingsOfJob(int lines) {
   const std::uint64_t listings = files::directoryListingsOpened() - before;
 
   EXPECT_EQ(read, lines);
-  EXPECT_TRUE(testing::directoryEntries().size() >= 500u + 1u + static_cast<unsigned>(lines / 60));
+  EXPECT_TRUE(test::entriesOf(".").size() >= 500u + 1u + static_cast<unsigned>(lines / 60));
   return listings;
 }
 

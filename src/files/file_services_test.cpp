@@ -16,18 +16,19 @@
 #include <vector>
 
 #include "files/fatal_error.h"
-#include "files/scratch_directory.h"
 #include "files/text_file.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
 
 namespace splintra::files {
 namespace {
 
 using namespace std::string_literals;
-using testing::CurrentDirectoryGuard;
-using testing::entriesOf;
-using testing::readFile;
-using testing::ScratchDirectory;
-using testing::writeFile;
+using test::CurrentDirectoryGuard;
+using test::entriesOf;
+using test::readFile;
+using test::ScratchDirectory;
+using test::writeFile;
 
 namespace fs = std::filesystem;
 

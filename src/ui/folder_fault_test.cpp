@@ -10,19 +10,23 @@
 #include <set>
 #include <string>
 
-#include "ui/fault_test_support.h"
+#include "testing/commands.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
+#include "testing/tmux_session.h"
 
 namespace splintra::ui {
 namespace {
 
-using testing::programPath;
-using testing::readFile;
-using testing::ScratchDirectory;
-using testing::shell;
-using testing::shellQuoted;
-using testing::Tmux;
-using testing::waitUntil;
-using testing::writeFile;
+using test::commandAvailable;
+using test::programPath;
+using test::readFile;
+using test::readFileIfPresent;
+using test::ScratchDirectory;
+using test::shellQuoted;
+using test::TmuxSession;
+using test::waitUntil;
+using test::writeFile;
 using namespace std::chrono_literals;
 
 std::set<std::string> entriesOf(const std::string& directory) {
@@ -34,8 +38,8 @@ std::set<std::string> entriesOf(const std::string& directory) {
 }
 
 TEST(FolderFaultTest, AFolderThatCannotBeListedEndsTheProgramBeforeAnythingIsDeleted) {
-  ASSERT_EQ(shell("command -v tmux >/dev/null 2>&1"), 0) << "tmux is needed for this test";
-  ASSERT_EQ(shell("command -v setpriv >/dev/null 2>&1"), 0) << "setpriv is needed for this test";
+  ASSERT_TRUE(commandAvailable("tmux")) << "tmux is needed for this test";
+  ASSERT_TRUE(commandAvailable("setpriv")) << "setpriv is needed for this test";
   const std::string program = programPath();
   ASSERT_FALSE(program.empty()) << "build/splintra not found (SPLINTRA_BUILD_DIR)";
 
@@ -57,9 +61,11 @@ TEST(FolderFaultTest, AFolderThatCannotBeListedEndsTheProgramBeforeAnythingIsDel
   const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups " +
                               shellQuoted(program) +
                               " 2> ../err.txt; echo \"status=$?\" > ../status.txt; exec sleep 600";
-  Tmux tmux(job, command, "fldr");
+  TmuxSession tmux(job, command, {.socketTag = "fldr"});
   ASSERT_TRUE(tmux.started());
-  const auto ended = [&] { return !readFile(scratch / "status.txt").empty(); };
+  const auto ended = [&] {
+    return !readFileIfPresent(scratch / "status.txt").value_or("").empty();
+  };
 
   ASSERT_TRUE(tmux.waitFor("Path Name to process"));
   tmux.type("input.txt");

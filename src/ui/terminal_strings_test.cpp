@@ -6,13 +6,16 @@
 #include <memory>
 #include <string>
 
-#include "ui/fault_test_support.h"
-#include "ui/flow_test_support.h"
+#include "testing/commands.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
+#include "testing/screen_fixtures.h"
+#include "testing/tmux_session.h"
 
 namespace splintra::ui {
 namespace {
 
-using namespace testing;
+using namespace test;
 
 // Bytes as tmux send-keys -H takes them: two hex digits each.
 std::string hex(const std::string& bytes) {
@@ -28,14 +31,15 @@ std::string hex(const std::string& bytes) {
 }
 
 TEST(TerminalStrings, StringsAndMouseReportsChangeNoField) {
-  ASSERT_EQ(shell("command -v tmux >/dev/null 2>&1"), 0) << "tmux is needed for this test";
+  ASSERT_TRUE(commandAvailable("tmux")) << "tmux is needed for this test";
   const std::string program = programPath();
   ASSERT_FALSE(program.empty()) << "build/splintra not found (SPLINTRA_BUILD_DIR)";
 
   ScratchDirectory scratch;
-  writeFile(scratch / "REPORT.TXT", crlfText(numberedLines(130)));
-  Tmux tmux(scratch.path(), shellQuoted(program) + " 2> err.txt; echo \"status=$?\" > status.txt",
-            "strings");
+  writeFile(scratch / "REPORT.TXT", crlfText(inputLines(130)));
+  TmuxSession tmux(scratch.path(),
+                   shellQuoted(program) + " 2> err.txt; echo \"status=$?\" > status.txt",
+                   {.socketTag = "strings"});
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.waitFor("Path Name to process (d:/Pathname/Filename):"));
 
@@ -50,8 +54,8 @@ TEST(TerminalStrings, StringsAndMouseReportsChangeNoField) {
   // Ten characters typed from column 6: the cursor stands after them, and nothing else is
   // in the field.
   EXPECT_TRUE(tmux.cursorAt(10, 16));
-  EXPECT_EQ(tmux.screen()[9].find("0;x"), std::string::npos) << tmux.screen()[9];
-  EXPECT_EQ(tmux.screen()[9].find('!'), std::string::npos) << tmux.screen()[9];
+  EXPECT_EQ(tmux.capture()[9].find("0;x"), std::string::npos) << tmux.capture()[9];
+  EXPECT_EQ(tmux.capture()[9].find('!'), std::string::npos) << tmux.capture()[9];
   tmux.keys("Enter");
 
   // Into the prefix: an X10 mouse report, an SGR one, a DCS string ended by ESC backslash.
@@ -66,8 +70,8 @@ TEST(TerminalStrings, StringsAndMouseReportsChangeNoField) {
   tmux.keys("Enter");
   ASSERT_TRUE(tmux.waitFor("Process another file? Yes No")) << readFile(scratch / "err.txt");
   tmux.type("n");
-  ASSERT_TRUE(waitUntil([&] { return readFile(scratch / "status.txt") == "status=0\n"; }))
-      << readFile(scratch / "status.txt") << readFile(scratch / "err.txt");
+  ASSERT_TRUE(waitUntil([&] { return readFileIfPresent(scratch / "status.txt") == "status=0\n"; }))
+      << readFileIfPresent(scratch / "status.txt").value_or("") << readFile(scratch / "err.txt");
 
   // The job ran with exactly the three values typed.
   for (const char* page : {"ABC001.ASC", "ABC002.ASC", "ABC003.ASC"}) {
@@ -80,7 +84,7 @@ TEST(TerminalStrings, StringsAndMouseReportsChangeNoField) {
     EXPECT_EQ(header.substr(tag, label - tag), "Tag" + std::string(label - tag - 3, ' '))
         << page << ": " << header;
   }
-  EXPECT_EQ(readFile(scratch / "ABC004.ASC"), "");
+  EXPECT_EQ(readFileIfPresent(scratch / "ABC004.ASC"), std::nullopt);
 }
 
 }  // namespace
