@@ -1,7 +1,11 @@
 // The command line, run as a process: every option, exit status and bad input.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,15 +15,26 @@
 #include <thread>
 #include <vector>
 
-#include "cli/process_test_support.h"
 #include "engine/final_page.h"
 #include "engine/line_passes.h"
 #include "files/folder_lock.h"
+#include "testing/commands.h"
+#include "testing/creation_watch.h"
+#include "testing/file_helpers.h"
+#include "testing/program_runs.h"
+#include "testing/scratch_directory.h"
 
 namespace splintra::cli {
 namespace {
 
-using namespace testing;
+using namespace splintra::test;
+
+// Lines numbered "line 1", "line 2", ... each ended by end.
+std::string crlfLines(int count, const std::string& end = "\r\n") {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + end;
+  return text;
+}
 using Names = std::vector<std::string>;
 
 class Quiet : public engine::SplitProgress {
@@ -37,12 +52,13 @@ constexpr char kTry[] = "Try 'splintra --help' for more information.\n";
 class CommandLineTest : public ::testing::Test {
  protected:
   void SetUp() override { ::chmod(scratch.path().c_str(), 0777); }
-  Outcome job(std::vector<std::string> arguments, std::string input = "") {
-    Launch launch;
+  ProgramRun job(std::vector<std::string> arguments, std::string input = "") {
+    ProgramLaunch launch;
+    launch.program = programPath();
     launch.arguments = std::move(arguments);
     launch.directory = scratch.path();
     launch.input = std::move(input);
-    return run(launch);
+    return runProgram(launch);
   }
   std::string file(const std::string& name) const { return readFile(scratch / name); }
   ScratchDirectory scratch;
@@ -85,11 +101,11 @@ TEST_F(CommandLineTest, UsageErrorsNameTheArgumentAndChangeNothing) {
       {{"-p", "x", "REPORT.TXT", "OTHER.TXT"}, "splintra: extra operand 'OTHER.TXT'\n"},
       {{"-p", "x", "-C", "", "REPORT.TXT"}, "splintra: option -C names no folder\n"},
   };
-  const Names before = namesIn(scratch.path());
+  const Names before = sortedEntriesOf(scratch.path());
   for (const Case& c : cases) {
     std::string shown;
     for (const auto& a : c.arguments) shown += "[" + a + "]";
-    const Outcome r = job(c.arguments);
+    const ProgramRun r = job(c.arguments);
     EXPECT_EQ(r.status, 2) << shown;
     EXPECT_EQ(r.out, "") << shown;
     if (c.message != nullptr) {
@@ -99,12 +115,12 @@ TEST_F(CommandLineTest, UsageErrorsNameTheArgumentAndChangeNothing) {
       EXPECT_EQ(r.err.rfind("splintra: ", 0), 0u) << shown << r.err;
       EXPECT_NE(r.err.find(kTry), std::string::npos) << shown << r.err;
     }
-    EXPECT_EQ(namesIn(scratch.path()), before) << shown;
+    EXPECT_EQ(sortedEntriesOf(scratch.path()), before) << shown;
   }
 }
 
 TEST_F(CommandLineTest, HelpAndVersion) {
-  Outcome r = job({"--version"});
+  ProgramRun r = job({"--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "splintra " SPLINTRA_TEST_VERSION);
   EXPECT_NE(r.out.find("\nCopyright (C) 2026 The Splintra authors\n"), std::string::npos);
@@ -131,11 +147,12 @@ TEST_F(CommandLineTest, HelpAndVersion) {
 TEST_F(CommandLineTest, AFailedWriteOfHelpOrVersionIsStatusOne) {
   for (const char* option : {"--help", "--version"}) {
     const pid_t pid = [&] {
-      Launch launch;
+      ProgramLaunch launch;
+      launch.program = programPath();
       launch.arguments = {option};
-      return start(launch, "/dev/full", scratch / "err", "/dev/null");
+      return startProgram(launch, "/dev/full", scratch / "err", "/dev/null");
     }();
-    EXPECT_EQ(statusOf(pid), 1) << option;
+    EXPECT_EQ(programStatus(pid), 1) << option;
     EXPECT_EQ(file("err"), "splintra: write error: No space left on device\n") << option;
   }
 }
@@ -165,13 +182,13 @@ TEST_F(CommandLineTest, FileErrorsAreStatusOneAndWriteNothing) {
        std::string(40000, 'w'),
        "splintra: Line too long: standard input\n"},
   };
-  const Names before = namesIn(scratch.path());
+  const Names before = sortedEntriesOf(scratch.path());
   for (const Case& c : cases) {
-    const Outcome r = job(c.arguments, c.input);
+    const ProgramRun r = job(c.arguments, c.input);
     EXPECT_EQ(r.status, 1) << c.message;
     EXPECT_EQ(r.err, c.message);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(namesIn(scratch.path()), before) << c.message;
+    EXPECT_EQ(sortedEntriesOf(scratch.path()), before) << c.message;
     EXPECT_TRUE(std::filesystem::is_empty(scratch / "OUT"));
   }
 }
@@ -202,21 +219,22 @@ TEST_F(CommandLineTest, NoReadOrWritePermissionIsStatusOne) {
       {{"-p", "x", "-y", "-C", "unlisted", "REPORT.TXT"}, unlisted},
       {{"-p", "z", "-C", "unlisted", "REPORT.TXT"}, unlisted},
   };
-  const Names before = namesIn(scratch.path());
+  const Names before = sortedEntriesOf(scratch.path());
   for (const Case& c : cases) {
-    Launch launch;
+    ProgramLaunch launch;
+    launch.program = programPath();
     launch.arguments = c.arguments;
     launch.directory = scratch.path();
     launch.wrapper = asNobody();
-    const Outcome r = run(launch);
+    const ProgramRun r = runProgram(launch);
     EXPECT_EQ(r.status, 1) << c.message;
     EXPECT_EQ(r.err, c.message);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(namesIn(scratch.path()), before);
+    EXPECT_EQ(sortedEntriesOf(scratch.path()), before);
     EXPECT_TRUE(std::filesystem::is_empty(scratch / "ro"));
   }
   ::chmod((scratch / "unlisted").c_str(), 0755);
-  EXPECT_EQ(namesIn(scratch / "unlisted"), Names{"X001.ASC"});
+  EXPECT_EQ(sortedEntriesOf(scratch / "unlisted"), Names{"X001.ASC"});
   EXPECT_EQ(file("unlisted/X001.ASC"), "old\r\n");
 }
 
@@ -228,7 +246,7 @@ TEST_F(CommandLineTest, AnEarlierSetNeedsYes) {
   for (const auto& extra : {Names{}, Names{"-n"}}) {
     Names arguments = {"-p", "abc", "REPORT.TXT"};
     arguments.insert(arguments.begin(), extra.begin(), extra.end());
-    const Outcome r = job(arguments);
+    const ProgramRun r = job(arguments);
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, "splintra: abc001.asc exists; --yes deletes every ABC*.ASC first\n");
     EXPECT_EQ(r.out, "");
@@ -236,7 +254,7 @@ TEST_F(CommandLineTest, AnEarlierSetNeedsYes) {
   }
 
   // A dry run with --yes lists what it would delete and write, and deletes nothing.
-  Outcome r = job({"--yes", "--dry-run", "-p", "abc", "REPORT.TXT"});
+  ProgramRun r = job({"--yes", "--dry-run", "-p", "abc", "REPORT.TXT"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   const std::string deletions = r.out.substr(0, r.out.find("write"));
@@ -247,14 +265,14 @@ TEST_F(CommandLineTest, AnEarlierSetNeedsYes) {
             "write ABC001.ASC: lines 1 to 59\n"
             "write ABC002.ASC: lines 60 to 119\n"
             "write ABC003.ASC: lines 120 to 130\n");
-  EXPECT_EQ(namesIn(scratch.path()),
+  EXPECT_EQ(sortedEntriesOf(scratch.path()),
             (Names{"ABC009.ASC", "ABOUT.ASC", "REPORT.TXT", "abc001.asc"}));
 
   r = job({"-y", "-p", "abc", "REPORT.TXT"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "ABC001.ASC\nABC002.ASC\nABC003.ASC\n");
   EXPECT_EQ(r.err, "REPORT.TXT: 130 lines in 3 page files, ABC001.ASC to ABC003.ASC\n");
-  EXPECT_EQ(namesIn(scratch.path()),
+  EXPECT_EQ(sortedEntriesOf(scratch.path()),
             (Names{"ABC001.ASC", "ABC002.ASC", "ABC003.ASC", "ABOUT.ASC", "REPORT.TXT"}));
 }
 
@@ -284,14 +302,14 @@ TEST_F(CommandLineTest, ADryRunForetellsTheRealRun) {
       {{}, "EMPTY.TXT", "write P001.ASC: no lines\n"},
   };
   for (const Case& c : cases) {
-    for (const auto& name : namesIn(scratch.path())) {
+    for (const auto& name : sortedEntriesOf(scratch.path())) {
       if (name.rfind("P0", 0) == 0) std::filesystem::remove(scratch / name);
     }
     for (const auto& name : c.leftovers) writeFile(scratch / name, "left\r\n");
-    const Outcome dry = job({"-n", "-p", "p", c.input});
+    const ProgramRun dry = job({"-n", "-p", "p", c.input});
     EXPECT_EQ(dry.status, 0);
     EXPECT_EQ(dry.out, c.listing);
-    const Outcome real = job({"-p", "p", c.input});
+    const ProgramRun real = job({"-p", "p", c.input});
     EXPECT_EQ(real.status, 0) << real.err;
     std::string written;
     std::size_t at = 0;
@@ -306,7 +324,7 @@ TEST_F(CommandLineTest, ADryRunForetellsTheRealRun) {
 TEST_F(CommandLineTest, TooLargeInputsAreStatusFourAndWriteNothing) {
   writeFile(scratch / "BIG.TXT", crlfLines(4020));
   writeFile(scratch / "BIG001.ASC", "old\r\n");
-  const Names before = namesIn(scratch.path());
+  const Names before = sortedEntriesOf(scratch.path());
   struct Case {
     Names arguments;
     std::string input;
@@ -327,22 +345,23 @@ TEST_F(CommandLineTest, TooLargeInputsAreStatusFourAndWriteNothing) {
        "splintra: File is too large to process: standard input (4,020 lines or more)\n"},
   };
   for (const Case& c : cases) {
-    const Outcome r = job(c.arguments, c.input);
+    const ProgramRun r = job(c.arguments, c.input);
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.err, c.message);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(namesIn(scratch.path()), before);
+    EXPECT_EQ(sortedEntriesOf(scratch.path()), before);
     EXPECT_EQ(file("BIG001.ASC"), "old\r\n");
   }
   // 4,019 lines are split.
-  const Outcome r = job({"-y", "-q", "-p", "big", "-"}, crlfLines(4019));
+  const ProgramRun r = job({"-y", "-q", "-p", "big", "-"}, crlfLines(4019));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 67);
 }
 
 // An endless stream of lines is refused while it arrives, not after.
 TEST_F(CommandLineTest, AnEndlessStandardInputStopsAtLine4020) {
-  Launch launch;
+  ProgramLaunch launch;
+  launch.program = programPath();
   launch.arguments = {"-p", "y", "-"};
   launch.directory = scratch.path();
   // A stream of CRs that never ends, through a FIFO.
@@ -357,17 +376,18 @@ TEST_F(CommandLineTest, AnEndlessStandardInputStopsAtLine4020) {
     ::_exit(0);
   }
   launch.inputFile = fifo;
-  const Outcome r = run(launch);
+  const ProgramRun r = runProgram(launch);
   ::kill(writer, SIGKILL);
   ::waitpid(writer, nullptr, 0);
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(namesIn(scratch.path()), Names{"fifo"});
+  EXPECT_EQ(sortedEntriesOf(scratch.path()), Names{"fifo"});
 }
 
 // So is an endless line: it is too long long before the stream ends.
 TEST_F(CommandLineTest, AnEndlessLineOnStandardInputStopsAsTooLong) {
-  Launch launch;
+  ProgramLaunch launch;
+  launch.program = programPath();
   launch.arguments = {"-p", "y", "-"};
   launch.directory = scratch.path();
   const std::string fifo = scratch / "fifo";
@@ -381,12 +401,12 @@ TEST_F(CommandLineTest, AnEndlessLineOnStandardInputStopsAsTooLong) {
     ::_exit(0);
   }
   launch.inputFile = fifo;
-  const Outcome r = run(launch);
+  const ProgramRun r = runProgram(launch);
   ::kill(writer, SIGKILL);
   ::waitpid(writer, nullptr, 0);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "splintra: Line too long: standard input\n");
-  EXPECT_EQ(namesIn(scratch.path()), Names{"fifo"});
+  EXPECT_EQ(sortedEntriesOf(scratch.path()), Names{"fifo"});
 }
 
 // The jobs that succeed: names on stdout in page order, the summary on stderr (it is no
@@ -440,7 +460,7 @@ TEST_F(CommandLineTest, JobsWriteTheirPagesAndNameThem) {
        "."},
   };
   for (const Case& c : cases) {
-    const Outcome r = job(c.arguments, c.input);
+    const ProgramRun r = job(c.arguments, c.input);
     EXPECT_EQ(r.status, 0) << c.out << r.err;
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
@@ -452,7 +472,7 @@ TEST_F(CommandLineTest, JobsWriteTheirPagesAndNameThem) {
           << page;
     }
   }
-  EXPECT_EQ(namesIn(scratch / deep), Names{"Notes.txt"});
+  EXPECT_EQ(sortedEntriesOf(scratch / deep), Names{"Notes.txt"});
   // The tag is on the header line.
   EXPECT_NE(file("ABC001.ASC").find("Quarterly"), std::string::npos);
 }
@@ -462,12 +482,12 @@ TEST_F(CommandLineTest, JobsWriteTheirPagesAndNameThem) {
 TEST_F(CommandLineTest, LfGivesThePagesOfTheEngineWithLfLineEnds) {
   const std::string text = "a\nb\r\nc\rd\n\ne" + crlfLines(70, "\n");
   writeFile(scratch / "LINUX.TXT", text);
-  const Outcome r = job({"-q", "-p", "t", "--lf", "LINUX.TXT"});
+  const ProgramRun r = job({"-q", "-p", "t", "--lf", "LINUX.TXT"});
   EXPECT_EQ(r.status, 0) << r.err;
 
   ScratchDirectory engineFolder;
   {
-    files::testing::CurrentDirectoryGuard inFolder(engineFolder.path());
+    CurrentDirectoryGuard inFolder(engineFolder.path());
     writeFile(engineFolder / "LINUX.TXT", text);
     engine::SplitJob job{"LINUX.TXT", "T", "", true};
     engine::LineStore store(engine::LineStore::kInitialSlots);
@@ -477,7 +497,7 @@ TEST_F(CommandLineTest, LfGivesThePagesOfTheEngineWithLfLineEnds) {
     engine::completeFinalPage(job, store, lines, quiet);
   }
   std::string expected;
-  for (const auto& name : namesIn(engineFolder.path())) {
+  for (const auto& name : sortedEntriesOf(engineFolder.path())) {
     if (name == "LINUX.TXT") continue;
     expected += name + "\n";
     EXPECT_EQ(file(name), readFile(engineFolder / name)) << name;
@@ -500,7 +520,7 @@ TEST_F(CommandLineTest, APipeAsFileIsReadOnce) {
 }
 
 TEST_F(CommandLineTest, TwoLinesEndedByLfOnAPipeMakeOnePageOfTwoLines) {
-  const Outcome r = job({"-p", "t", "--lf", "-"}, "a\nb\n");
+  const ProgramRun r = job({"-p", "t", "--lf", "-"}, "a\nb\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "T001.ASC\n");
   EXPECT_EQ(r.err, "standard input: 2 lines in 1 page file, T001.ASC\n");
@@ -514,34 +534,37 @@ TEST_F(CommandLineTest, TheFolderLockIsWaitedForOrRefused) {
   files::FolderLock held;
   ASSERT_EQ(held.tryLock(scratch.path()), files::FolderLock::Result::Locked);
 
-  Outcome r = job({"--no-wait", "-p", "a", "REPORT.TXT"});
+  ProgramRun r = job({"--no-wait", "-p", "a", "REPORT.TXT"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "splintra: another splintra is working in this folder\n");
-  EXPECT_EQ(namesIn(scratch.path()), Names{"REPORT.TXT"});
+  EXPECT_EQ(sortedEntriesOf(scratch.path()), Names{"REPORT.TXT"});
 
   ScratchDirectory streams;
-  Launch launch;
+  ProgramLaunch launch;
+  launch.program = programPath();
   launch.arguments = {"-p", "b", "REPORT.TXT"};
   launch.directory = scratch.path();
-  const pid_t waiting = start(launch, streams / "out", streams / "err", "/dev/null");
-  const auto told = [&] { return readFile(streams / "err").find('\n') != std::string::npos; };
+  const pid_t waiting = startProgram(launch, streams / "out", streams / "err", "/dev/null");
+  const auto told = [&] {
+    return readFileIfPresent(streams / "err").value_or("").find('\n') != std::string::npos;
+  };
   for (int i = 0; i < 1000 && !told(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(readFile(streams / "err"),
             "splintra: waiting: another splintra is working in this folder\n");
-  EXPECT_EQ(namesIn(scratch.path()), Names{"REPORT.TXT"});
+  EXPECT_EQ(sortedEntriesOf(scratch.path()), Names{"REPORT.TXT"});
   held.release();
-  EXPECT_EQ(statusOf(waiting), 0);
+  EXPECT_EQ(programStatus(waiting), 0);
   EXPECT_EQ(readFile(streams / "out"), "B001.ASC\nB002.ASC\nB003.ASC\n");
 
   // A signal while waiting ends it with 128 + n.
   ASSERT_EQ(held.tryLock(scratch.path()), files::FolderLock::Result::Locked);
   launch.arguments = {"-y", "-p", "b", "REPORT.TXT"};
-  const pid_t killed = start(launch, streams / "out", streams / "err", "/dev/null");
+  const pid_t killed = startProgram(launch, streams / "out", streams / "err", "/dev/null");
   for (int i = 0; i < 1000 && !told(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ::kill(killed, SIGTERM);
-  EXPECT_EQ(statusOf(killed), 128 + SIGTERM);
+  EXPECT_EQ(programStatus(killed), 128 + SIGTERM);
 }
 
 // A terminating signal while a page file is made ends the job with 128 + n once that page
@@ -552,19 +575,20 @@ TEST_F(CommandLineTest, ASignalNeverLeavesHalfAPage) {
   for (int i = 1; i <= 4019; ++i) text += std::to_string(i) + line + "\r\n";
   writeFile(scratch / "INPUT.TXT", text);
   for (const char* moment : {"ABC010.ASC", "ABC068.ASC"}) {
-    for (const auto& name : namesIn(scratch.path())) {
+    for (const auto& name : sortedEntriesOf(scratch.path())) {
       if (name != "INPUT.TXT") std::filesystem::remove(scratch / name);
     }
     CreationWatch watch(scratch.path());
-    Launch launch;
+    ProgramLaunch launch;
+    launch.program = programPath();
     launch.arguments = {"-q", "-p", "abc", "-t", "T", "INPUT.TXT"};
     launch.directory = scratch.path();
     ScratchDirectory streams;
-    const pid_t pid = start(launch, streams / "out", streams / "err", "/dev/null");
+    const pid_t pid = startProgram(launch, streams / "out", streams / "err", "/dev/null");
     ASSERT_TRUE(watch.waitFor(moment)) << moment;
     ::kill(pid, SIGTERM);
-    const int status = statusOf(pid);
-    const Names pages = namesIn(scratch.path());
+    const int status = programStatus(pid);
+    const Names pages = sortedEntriesOf(scratch.path());
     if (std::string(moment) == "ABC068.ASC") {
       // The final page is short work: the job may have ended before the signal came, and
       // either way every page is there.
@@ -594,13 +618,15 @@ TEST_F(CommandLineTest, ParallelJobsInOneFolderKeepTheirPagesApart) {
   ScratchDirectory streams;
   std::vector<pid_t> pids;
   for (int i = 0; i < 6; ++i) {
-    Launch launch;
+    ProgramLaunch launch;
+    launch.program = programPath();
     launch.arguments = {"-q", "-p", "j" + std::to_string(i), "IN" + std::to_string(i)};
     launch.directory = scratch.path();
-    pids.push_back(start(launch, streams / ("out" + std::to_string(i)), "/dev/null", "/dev/null"));
+    pids.push_back(
+        startProgram(launch, streams / ("out" + std::to_string(i)), "/dev/null", "/dev/null"));
   }
   for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(statusOf(pids[static_cast<std::size_t>(i)]), 0);
+    EXPECT_EQ(programStatus(pids[static_cast<std::size_t>(i)]), 0);
     const std::string prefix = "J" + std::to_string(i);
     EXPECT_EQ(
         readFile(streams / ("out" + std::to_string(i))),

@@ -6,12 +6,16 @@
 #include <filesystem>
 #include <string>
 
-#include "cli/process_test_support.h"
+#include "testing/commands.h"
+#include "testing/creation_watch.h"
+#include "testing/file_helpers.h"
+#include "testing/program_runs.h"
+#include "testing/scratch_directory.h"
 
 namespace splintra::cli {
 namespace {
 
-using namespace testing;
+using namespace splintra::test;
 
 // What _splintra offers for the words of a command line (the last one being completed).
 std::string completions(const std::string& folder, const std::string& words) {

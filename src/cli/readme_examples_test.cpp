@@ -10,12 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "cli/process_test_support.h"
+#include "testing/commands.h"
+#include "testing/creation_watch.h"
+#include "testing/file_helpers.h"
+#include "testing/program_runs.h"
+#include "testing/scratch_directory.h"
 
 namespace splintra::cli {
 namespace {
 
-using namespace testing;
+using namespace splintra::test;
 
 struct Example {
   std::string name;
@@ -86,7 +90,7 @@ TEST(ReadmeExamplesTest, EveryExamplePrintsWhatTheReadmeShows) {
     EXPECT_EQ(printed, example.printed) << example.name;
   }
   EXPECT_EQ(readFile(folder / "printed"), "REP001.ASC\nREP002.ASC\nREP003.ASC\n");
-  EXPECT_EQ(namesIn(folder / "pages"),
+  EXPECT_EQ(sortedEntriesOf(folder / "pages"),
             (std::vector<std::string>{"REP001.ASC", "REP002.ASC", "REP003.ASC"}));
 }
 

@@ -4,14 +4,15 @@
 
 #include <filesystem>
 
-#include "files/scratch_directory.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
 
 namespace splintra::engine {
 namespace {
 
-using files::testing::CurrentDirectoryGuard;
-using files::testing::ScratchDirectory;
-using files::testing::writeFile;
+using test::CurrentDirectoryGuard;
+using test::ScratchDirectory;
+using test::writeFile;
 
 TEST(JobSummaryTest, SummaryLines) {
   struct Case {

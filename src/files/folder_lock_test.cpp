@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "files/scratch_directory.h"
+#include "testing/scratch_directory.h"
 
 namespace splintra::files {
 namespace {
 
-using testing::ScratchDirectory;
+using test::ScratchDirectory;
 
 // What a second process gets when it tries the folder without waiting.
 FolderLock::Result tryInChild(const std::string& folder) {

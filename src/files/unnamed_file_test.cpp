@@ -7,13 +7,14 @@
 #include <filesystem>
 #include <string>
 
-#include "files/scratch_directory.h"
 #include "files/text_file.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
 
 namespace splintra::files {
 namespace {
 
-using testing::ScratchDirectory;
+using test::ScratchDirectory;
 
 // The text of a pipe is kept, readable again by its path, and the folder gains no entry.
 TEST(UnnamedFileTest, KeepsWhatThePipeCarriesWithoutANameInTheFolder) {
@@ -51,7 +52,7 @@ TEST(UnnamedFileTest, KeepsWhatThePipeCarriesWithoutANameInTheFolder) {
 TEST(UnnamedFileTest, StopsWhenTold) {
   ScratchDirectory folder;
   const std::string source = folder / "source";
-  testing::writeFile(source, std::string(1 << 20, 'y'));
+  test::writeFile(source, std::string(1 << 20, 'y'));
   UnnamedFile file;
   ASSERT_TRUE(file.create(folder.path()));
   const int from = ::open(source.c_str(), O_RDONLY);
@@ -70,7 +71,7 @@ TEST(UnnamedFileTest, FallsBackToMemory) {
   UnnamedFile file;
   ASSERT_TRUE(file.create("/nonexistent-folder-of-splintra"));
   EXPECT_EQ(::write(file.descriptor(), "z", 1), 1);
-  EXPECT_EQ(testing::readFile(file.path()), "z");
+  EXPECT_EQ(test::readFile(file.path()), "z");
 }
 
 }  // namespace

@@ -9,14 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "ui/fault_test_support.h"
-#include "ui/flow_test_support.h"
+#include "testing/commands.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
+#include "testing/screen_fixtures.h"
 #include "ui/screen_flow.h"
 
 namespace splintra::ui {
 namespace {
 
-using namespace testing;
+using namespace splintra::test;
 
 struct IdentityCase {
   const char* name;
@@ -33,7 +35,7 @@ void PrintTo(const IdentityCase& c, std::ostream* out) {
 
 std::map<std::string, std::string> pageFilesIn(const std::string& folder) {
   std::map<std::string, std::string> pages;
-  for (const auto& name : files::testing::entriesOf(folder)) {
+  for (const auto& name : entriesOf(folder)) {
     if (name.size() > 4 && name.substr(name.size() - 4) == ".ASC") {
       pages[name] = readFile(folder + "/" + name);
     }

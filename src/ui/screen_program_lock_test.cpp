@@ -8,13 +8,17 @@
 #include <memory>
 #include <string>
 
-#include "ui/fault_test_support.h"
-#include "ui/flow_test_support.h"
+#include "testing/commands.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
+#include "testing/screen_fixtures.h"
+#include "testing/tmux_session.h"
 
 namespace splintra::ui {
 namespace {
 
-using namespace testing;
+using namespace splintra::test;
+using Tmux = TmuxSession;
 
 class ScreenProgramLockTest : public ::testing::Test {
  protected:
@@ -25,18 +29,18 @@ class ScreenProgramLockTest : public ::testing::Test {
     ASSERT_FALSE(program_.empty()) << "build/splintra not found (SPLINTRA_BUILD_DIR)";
   }
   // The program in a pane of its own; its standard error and status go to files named
-  // after tag. exec: the pane's process is the program itself.
+  // after tag.
   std::unique_ptr<Tmux> start(const std::string& tag) {
     const std::string command =
         shellQuoted(program_) + " 2> err-" + tag + ".txt; echo $? > status-" + tag + ".txt";
-    auto tmux = std::make_unique<Tmux>(scratch.path(), command, "lock");
+    auto tmux = std::make_unique<Tmux>(scratch.path(), command, TmuxOptions{80, 25, "lock"});
     EXPECT_TRUE(tmux->started());
     return tmux;
   }
   std::string status(const std::string& tag) {
     const std::string file = scratch / ("status-" + tag + ".txt");
-    waitUntil([&] { return readFile(file).find('\n') != std::string::npos; });
-    return readFile(file);
+    waitUntil([&] { return readFileIfPresent(file).value_or("").find('\n') != std::string::npos; });
+    return readFileIfPresent(file).value_or("");
   }
   void job(Tmux& tmux, const std::string& path, const std::string& prefix) {
     tmux.type(path);
@@ -52,7 +56,7 @@ class ScreenProgramLockTest : public ::testing::Test {
 };
 
 TEST_F(ScreenProgramLockTest, ASecondProgramInTheFolderEndsAtOnceAndTheFirstGoesOn) {
-  writeFile(scratch / "REPORT.TXT", crlfText(numberedLines(130)));
+  writeFile(scratch / "REPORT.TXT", crlfText(inputLines(130)));
   auto first = start("first");
   ASSERT_TRUE(first->waitFor("Path Name to process"));
 
@@ -68,7 +72,7 @@ TEST_F(ScreenProgramLockTest, ASecondProgramInTheFolderEndsAtOnceAndTheFirstGoes
   job(*first, "report.txt", "abc");
   first->type("n");
   EXPECT_EQ(status("first"), "0\n");
-  EXPECT_TRUE(files::testing::isRegularFile(scratch / "ABC003.ASC"));
+  EXPECT_TRUE(isRegularFile(scratch / "ABC003.ASC"));
 
   // Once it has ended, the next one runs.
   auto third = start("third");
@@ -78,7 +82,8 @@ TEST_F(ScreenProgramLockTest, ASecondProgramInTheFolderEndsAtOnceAndTheFirstGoes
 }
 
 TEST_F(ScreenProgramLockTest, AKilledProgramLeavesNoLock) {
-  auto killed = std::make_unique<Tmux>(scratch.path(), "exec " + shellQuoted(program_), "lock");
+  auto killed = std::make_unique<Tmux>(scratch.path(), "exec " + shellQuoted(program_),
+                                       TmuxOptions{80, 25, "lock"});
   ASSERT_TRUE(killed->started());
   ASSERT_TRUE(killed->waitFor("Path Name to process"));
   const int pid = std::stoi(killed->format("#{pane_pid}"));
@@ -92,8 +97,8 @@ TEST_F(ScreenProgramLockTest, AKilledProgramLeavesNoLock) {
 // After N, once the terminal is back, one line per completed job stays on it.
 TEST_F(ScreenProgramLockTest, EachCompletedJobLeavesASummaryLine) {
   std::filesystem::create_directory(scratch / "Docs");
-  writeFile(scratch / "Docs/notes.txt", crlfText(numberedLines(130)));
-  writeFile(scratch / "Short.txt", crlfText(numberedLines(10)));
+  writeFile(scratch / "Docs/notes.txt", crlfText(inputLines(130)));
+  writeFile(scratch / "Short.txt", crlfText(inputLines(10)));
   auto tmux = start("summary");
   const std::string raw = scratch / "raw.txt";
   tmux->pipeTo(raw);
@@ -110,7 +115,7 @@ TEST_F(ScreenProgramLockTest, EachCompletedJobLeavesASummaryLine) {
       "Docs/notes.txt: 130 lines in 3 page files, ABC001.ASC to ABC003.ASC\r\n"
       "Short.txt: 10 lines in 1 page file, S001.ASC\r\n";
   const auto after = [&] {
-    const std::string bytes = readFile(raw);
+    const std::string bytes = readFileIfPresent(raw).value_or("");
     const std::size_t left = bytes.rfind("\033[?1049l");
     return left == std::string::npos ? std::string() : bytes.substr(left + 8);
   };
