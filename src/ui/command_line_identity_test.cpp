@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
             false},
         IdentityCase{
             "InASubfolder", {{"Docs/Notes.txt", lines(61)}}, "docs/NOTES.TXT", "n", "Sub", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& job) { return std::string(job.param.name); });
 
 }  // namespace
 }  // namespace splintra::ui
