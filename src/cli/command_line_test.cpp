@@ -570,7 +570,7 @@ TEST_F(CommandLineTest, TheFolderLockIsWaitedForOrRefused) {
 // A terminating signal while a page file is made ends the job with 128 + n once that page
 // is whole: every page on disk is complete, and no temporary page is left.
 TEST_F(CommandLineTest, ASignalNeverLeavesHalfAPage) {
-  const std::string line(4000, 'L');
+  const std::string line(16000, 'L');
   std::string text;
   for (int i = 1; i <= 4019; ++i) text += std::to_string(i) + line + "\r\n";
   writeFile(scratch / "INPUT.TXT", text);
@@ -586,7 +586,11 @@ TEST_F(CommandLineTest, ASignalNeverLeavesHalfAPage) {
     ScratchDirectory streams;
     const pid_t pid = startProgram(launch, streams / "out", streams / "err", "/dev/null");
     ASSERT_TRUE(watch.waitFor(moment)) << moment;
+    // Stopped where it is, most likely inside that file, so that the signal cannot come
+    // after the job however quick it is; it is acted on once the program goes on.
+    ::kill(pid, SIGSTOP);
     ::kill(pid, SIGTERM);
+    ::kill(pid, SIGCONT);
     const int status = programStatus(pid);
     const Names pages = sortedEntriesOf(scratch.path());
     if (std::string(moment) == "ABC068.ASC") {
