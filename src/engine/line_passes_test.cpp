@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 
+#include "engine/final_page.h"
 #include "engine/page_writer.h"
 #include "files/fatal_error.h"
 #include "testing/engine_fixtures.h"
@@ -195,7 +197,45 @@ TEST(SplitInput, HoldsNoMoreThanOnePageAndOneLine) {
   EXPECT_LE(watch.most, 61 * (width + width / 16 + 64));
 }
 
-TEST(SplitInput, AnInputThatGrewKeepsEveryLine) {
+// An input changed between the passes: the splitting pass takes no more lines than the
+// examination counted, so the job's page numbers never reach the temporary page 68 and a
+// grown input cannot make two pages of one number.
+TEST(SplitInput, AnInputChangedAfterItsExaminationGivesNoMoreLinesThanCounted) {
+  struct Case {
+    int examined;
+    int atSplit;
+    int linesRead;
+  };
+  for (const Case c : {Case{4000, 6000, 4000}, Case{130, 70, 70}, Case{130, 130, 130}}) {
+    ScratchDirectory dir;
+    writeFile("IN.TXT", numberedLines(c.examined));
+    LineStore store;
+    RecordingProgress progress;
+    const Examination examination = examineInput(kJob, store, progress);
+    ASSERT_EQ(examination.outcome, ExamineOutcome::Completed);
+    ASSERT_EQ(examination.lineCount, c.examined);
+    writeFile("IN.TXT", numberedLines(c.atSplit));
+    EXPECT_EQ(splitInput(kJob, examination.lineCount, store, progress), c.linesRead)
+        << c.examined << " -> " << c.atSplit;
+    completeFinalPage(kJob, store, c.linesRead, progress);
+    // Regular pages 1 .. linesRead / 60, then the final page numbered one above them.
+    const int finalPage = c.linesRead / kPageLines + 1;
+    std::vector<std::string> expected{"IN.TXT"};
+    for (int page = 1; page <= finalPage; ++page) expected.push_back(pageFileName("ABC", page));
+    std::vector<std::string> entries = entriesOf(".");
+    std::sort(entries.begin(), entries.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries, expected) << c.examined << " -> " << c.atSplit;
+    const std::string last = readFile(pageFileName("ABC", finalPage));
+    EXPECT_NE(last.find(headerLine(finalPage) + "\r\n"), std::string::npos);
+    EXPECT_NE(last.find("L" + std::to_string(c.linesRead) + "\r\n"), std::string::npos);
+    EXPECT_EQ(last.find("L" + std::to_string(c.linesRead + 1) + "\r\n"), std::string::npos);
+  }
+}
+
+// Slots beyond the 4,100 of a job are taken as they are filled (a count given that high
+// comes only from a test; a large leftover temporary file grows the store the same way).
+TEST(SplitInput, TheStoreGrowsPastTheSlotsOfAJob) {
   ScratchDirectory dir;
   writeFile("IN.TXT", numberedLines(4200));
   LineStore store(LineStore::kJobSlots);

@@ -547,13 +547,15 @@ TextOutput::TextOutput(int fd, std::string name, std::size_t bufferSize)
     : name_(std::move(name)), capacity_(std::max<std::size_t>(bufferSize, 1)) {
   buffer_ = takeBuffer(capacity_);
   fd_ = fd;  // taken only once nothing can throw any more
+  exitDeferral_.engage();
 }
 
 TextOutput::TextOutput(TextOutput&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       name_(std::move(other.name_)),
       buffer_(std::move(other.buffer_)),
-      capacity_(other.capacity_) {
+      capacity_(other.capacity_),
+      exitDeferral_(std::move(other.exitDeferral_)) {
   other.buffer_.clear();
 }
 
@@ -565,6 +567,7 @@ TextOutput& TextOutput::operator=(TextOutput&& other) noexcept {
     buffer_ = std::move(other.buffer_);
     other.buffer_.clear();
     capacity_ = other.capacity_;
+    exitDeferral_ = std::move(other.exitDeferral_);
   }
   return *this;
 }
@@ -579,6 +582,7 @@ void TextOutput::closeQuietly() noexcept {
   closeDescriptor(fd_);
   fd_ = -1;
   giveBack(buffer_);
+  exitDeferral_.release();
 }
 
 void TextOutput::write(std::string_view bytes) {
@@ -703,6 +707,7 @@ void TextOutput::close() {
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
   giveBack(buffer_);
+  exitDeferral_.release();
   if (error != 0) raiseFatal(failureFromErrno(error), name_);
 }
 

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/exit_deferral.h"
+
 struct iovec;
 
 namespace splintra::files {
@@ -228,6 +230,8 @@ class TextOutput {
   std::string name_;
   PageAlignedBuffer buffer_;
   std::size_t capacity_ = kDefaultWriteBuffer;
+  // Engaged while the file is open: the program does not end on a signal in the middle of it.
+  ExitDeferral exitDeferral_;
 };
 
 }  // namespace splintra::files
