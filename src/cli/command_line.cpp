@@ -358,8 +358,10 @@ int usageFailure(const std::string& message) {
 }
 
 int runJob(const Options& options) {
-  // A reader of standard output that has gone is a write error, not a silent end.
+  // A reader of standard output that has gone is a write error, not a silent end; a page
+  // past the file-size limit is "Disk full" naming it, as in the screen program.
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
   installSignalHandling();
 
   Input input;

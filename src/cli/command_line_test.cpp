@@ -193,6 +193,22 @@ TEST_F(CommandLineTest, FileErrorsAreStatusOneAndWriteNothing) {
   }
 }
 
+// A page past the file-size limit is "Disk full" naming it, not death by SIGXFSZ.
+TEST_F(CommandLineTest, TheFileSizeLimitIsDiskFull) {
+  std::string text;
+  for (int i = 1; i <= 130; ++i) text += std::to_string(i) + std::string(100, 'f') + "\r\n";
+  writeFile(scratch / "REPORT.TXT", text);
+  ProgramLaunch launch;
+  launch.program = programPath();
+  launch.arguments = {"-p", "abc", "REPORT.TXT"};
+  launch.directory = scratch.path();
+  launch.wrapper = {"sh", "-c", "ulimit -f 2 && exec \"$0\" \"$@\""};
+  const ProgramRun r = runProgram(launch);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "splintra: Disk full: ABC001.ASC\n");
+  EXPECT_EQ(r.out, "");
+}
+
 // What root may do anyway is tried as nobody: an input that cannot be read, a folder that
 // cannot be written.
 TEST_F(CommandLineTest, NoReadOrWritePermissionIsStatusOne) {
