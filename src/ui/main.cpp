@@ -1,11 +1,19 @@
-// The program: no arguments but --help and --version; the screen flow on the terminal.
+// The program: the screen flow on the terminal when started without arguments, one job of
+// the command line otherwise. This is the one place that knows both.
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 
+#include "cli/command_line.h"
+#include "cli/options.h"
 #include "files/fatal_error.h"
+#include "files/folder_lock.h"
 #include "keyboard/key_source.h"
 #include "screen/display.h"
 #include "ui/screen_flow.h"
@@ -20,21 +28,15 @@ namespace {
 
 using namespace splintra;
 
-constexpr const char* kUsage = "usage: splintra [--help | --version]\n";
-
-void printHelp() {
-  std::fputs("splintra " SPLINTRA_VERSION
-             " - turns one long text file into numbered page files\n"
-             "\n"
-             "usage: splintra [--help | --version]\n"
-             "\n"
-             "Run it in the folder the page files are to go to, and type the input file's path,\n"
-             "a name prefix of up to 5 characters and a header tag of up to 30 characters. Each\n"
-             "page file PREFIX001.ASC, PREFIX002.ASC, ... holds up to 60 lines of the input under\n"
-             "a header line with the tag and the page number.\n"
-             "\n"
-             "The screen, the keys, the page-file layout and the exit statuses: man splintra\n",
-             stdout);
+// Writes a text to standard output and makes sure it got there (a full disk, a closed
+// pipe); gives the exit status.
+int printOrFail(const std::string& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (!written || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "splintra: write error: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
 }
 
 // Puts the terminal back and leaves the last line of the program on standard error.
@@ -45,20 +47,22 @@ int endWithFailure(std::string_view message) {
   return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    printHelp();
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::fputs("splintra " SPLINTRA_VERSION "\n", stdout);
-    return 0;
-  }
-  if (argc > 1) {
-    std::fputs(kUsage, stderr);
-    return 2;
+int runScreenProgram() {
+  // One program works in a folder at a time; a second one ends before it draws anything.
+  files::FolderLock lock;
+  switch (lock.tryLock(".")) {
+    case files::FolderLock::Result::Locked:
+      break;
+    case files::FolderLock::Result::Busy:
+      std::fputs("splintra: another splintra is working in this folder\n", stderr);
+      return 1;
+    case files::FolderLock::Result::Failed:
+      // A folder that may not be read cannot be locked; nor can its set of page files be
+      // listed, which ends the job with its own message before anything is deleted or
+      // written. Anything else that keeps the lock from being taken ends the program here.
+      if (lock.error() == EACCES) break;
+      std::fprintf(stderr, "splintra: cannot lock the folder: %s\n", std::strerror(lock.error()));
+      return 1;
   }
 
   // The session is started and the display attached; when standard input or output is no
@@ -73,6 +77,10 @@ int main(int argc, char** argv) {
 
     keyboard::setKeySource(nullptr);
     ui::detachTerminal();
+    // A record of the jobs done, now that the screen is gone.
+    std::string summary;
+    for (const std::string& line : flow.summaries()) summary += line + "\n";
+    if (!summary.empty() && printOrFail(summary) != 0) return 1;
     return status;
   } catch (const files::FatalError& error) {
     return endWithFailure(error.what());
@@ -80,4 +88,23 @@ int main(int argc, char** argv) {
     // Nothing is allocated on this way out.
     return endWithFailure(files::failureText(files::Failure::OutOfMemory));
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const cli::Parsed parsed = cli::parseArguments(argc, argv);
+  switch (parsed.request) {
+    case cli::Request::ScreenProgram:
+      return runScreenProgram();
+    case cli::Request::Help:
+      return printOrFail(cli::helpText());
+    case cli::Request::Version:
+      return printOrFail(cli::versionText(SPLINTRA_VERSION));
+    case cli::Request::UsageError:
+      return cli::usageFailure(parsed.message);
+    case cli::Request::Job:
+      return cli::runJob(parsed.options);
+  }
+  return 2;
 }

@@ -44,26 +44,6 @@ class ProgramTest : public ::testing::Test {
   ScratchDirectory scratch;
 };
 
-TEST_F(ProgramTest, HelpAndVersionEndWithStatusZero) {
-  REQUIRE_PROGRAM();
-  EXPECT_EQ(run(program, "--version"), 0);
-  EXPECT_EQ(out(), "splintra 2.0.0\n");
-  EXPECT_EQ(err(), "");
-  EXPECT_EQ(run(program, "--help"), 0);
-  EXPECT_NE(out().find("usage: splintra"), std::string::npos);
-  EXPECT_NE(out().find("man splintra"), std::string::npos);
-  EXPECT_EQ(err(), "");
-}
-
-TEST_F(ProgramTest, OtherArgumentsGiveTheUsageAndStatusTwo) {
-  REQUIRE_PROGRAM();
-  for (const char* arguments : {"REPORT.TXT", "--bogus", "--help --version", "-"}) {
-    EXPECT_EQ(run(program, arguments), 2) << arguments;
-    EXPECT_EQ(err(), "usage: splintra [--help | --version]\n") << arguments;
-    EXPECT_EQ(out(), "") << arguments;
-  }
-}
-
 TEST_F(ProgramTest, WithoutATerminalItSaysSoAndEndsWithStatusOne) {
   REQUIRE_PROGRAM();
   EXPECT_EQ(run(program, ""), 1);

@@ -1,6 +1,8 @@
 #include "ui/screen_flow.h"
 
 #include "engine/final_page.h"
+#include "engine/job_checks.h"
+#include "engine/job_summary.h"
 #include "engine/line_passes.h"
 #include "engine/output_set.h"
 #include "files/file_services.h"
@@ -9,7 +11,6 @@
 #include "screen/text_surface.h"
 #include "ui/input_form.h"
 #include "ui/message_box.h"
-#include "ui/prefix_check.h"
 
 namespace splintra::ui {
 
@@ -62,9 +63,11 @@ FlowState ScreenFlow::prefixEntry() {
   redrawAdvertRows(AdvertOccasion::PrefixEntry);
   job_.filePrefix = enterField(FormField::Prefix);
   if (job_.filePrefix.empty()) return FlowState::PrefixEntry;
-  // A prefix that would lead out of the current directory or widen the set's pattern, or
-  // whose set holds the input itself, is refused before anything is asked or deleted.
-  if (!prefixIsSafe(job_.filePrefix) || inputInOutputSet(job_.inputPath, job_.filePrefix)) {
+  // A prefix that would lead out of the current directory, widen the set's pattern or split
+  // the set (a blank), or whose set holds the input itself, is refused before anything is
+  // asked or deleted.
+  if (!engine::prefixIsSafe(job_.filePrefix) ||
+      engine::inputInOutputSet(job_.inputPath, job_.filePrefix)) {
     screen::soundBell();
     return FlowState::PrefixEntry;
   }
@@ -96,8 +99,11 @@ FlowState ScreenFlow::examining() {
 }
 
 FlowState ScreenFlow::splitting() {
-  const std::int32_t linesRead = engine::splitInput(job_, lineCount_, store_, progress_);
-  engine::completeFinalPage(job_, store_, linesRead, progress_);
+  engine::PageNameRecorder recorder(progress_);
+  const std::int32_t linesRead = engine::splitInput(job_, lineCount_, store_, recorder);
+  engine::completeFinalPage(job_, store_, linesRead, recorder);
+  summaries_.push_back(engine::summaryLine(
+      engine::JobRecord{engine::nameOnDisk(job_.inputPath), linesRead, recorder.pages()}));
   // The final page's name, written while its file was open, shows now that it is closed.
   screen::display().present(screen::FrameMoment::Progress);
   return FlowState::AnotherFile;

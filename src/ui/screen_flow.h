@@ -7,6 +7,8 @@
 // it never touches the terminal, so it runs the same in the program and in a test.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/line_store.h"
 #include "engine/split_job.h"
@@ -33,6 +35,10 @@ class ScreenFlow {
   // Runs from start-up to exit and gives the exit status: 0 on every orderly way out.
   int run();
 
+  // One summary line per completed job, in order, for the record printed after the screen
+  // is gone: "REPORT.TXT: 130 lines in 3 page files, ABC001.ASC to ABC003.ASC".
+  const std::vector<std::string>& summaries() const { return summaries_; }
+
  private:
   FlowState step(FlowState state);
   FlowState startUp();
@@ -49,6 +55,7 @@ class ScreenFlow {
   engine::LineStore store_;
   ProgressScreen progress_;
   DrawingState drawing_;
+  std::vector<std::string> summaries_;
 };
 
 }  // namespace splintra::ui

@@ -420,8 +420,9 @@ TEST_F(ScreenFlowTest, EmptyPrefixReturnsToThePrefixFieldKeepingThePath) {
   EXPECT_EQ(ascFiles(), (std::set<std::string>{"001.ASC", "P001.ASC"}));
 }
 
-// A prefix that could lead the page files out of the current directory or widen the set's
-// pattern is refused like an empty one, with the bell; nothing is asked or touched.
+// A prefix that could lead the page files out of the current directory, widen the set's
+// pattern or split the set (a blank anywhere: the final page's name would lose it) is
+// refused with the bell; nothing is asked or touched.
 class UnsafePrefixTest : public ScreenFlowTest,
                          public ::testing::WithParamInterface<const char*> {};
 
@@ -430,6 +431,10 @@ TEST_P(UnsafePrefixTest, IsRefusedWithTheBell) {
   std::filesystem::create_directory(scratch / "SUB");
   writeFile(scratch / "OLD001.ASC", "old\r\n");
   writeFile(scratch / "SUB/X001.ASC", "old\r\n");
+  // What the blanks would have named: the set with and without them.
+  writeFile(scratch / "A B001.ASC", "old\r\n");
+  writeFile(scratch / "AB001.ASC", "old\r\n");
+  writeFile(scratch / " 001.ASC", "old\r\n");
   const auto before = entries();
   script.field("REPORT.TXT").type(GetParam()).mark("typed").enter();
   script.mark("prefix again").type("x");
@@ -449,16 +454,7 @@ TEST_P(UnsafePrefixTest, IsRefusedWithTheBell) {
 INSTANTIATE_TEST_SUITE_P(Characters, UnsafePrefixTest,
                          ::testing::Values("SUB/X", "SUB\\X", "..", "C:X", "*", "O?D", "A.B",
                                            "A\"B", "A<B", "A>B", "A|B", "A+B", "A,B", "A;B", "A=B",
-                                           "A[B", "A]B"));
-
-TEST_F(ScreenFlowTest, PrefixWithBlanksIsAccepted) {
-  writeInput("REPORT.TXT", 10);
-  script.field("REPORT.TXT").field(" a b ").mark("tag field").field("").type("n");
-  EXPECT_EQ(runFlow(), 0);
-  EXPECT_EQ(script.at("tag field").cursor.row, 12);
-  // The final page's name loses the blanks; the engine names it.
-  EXPECT_EQ(ascFiles(), std::set<std::string>{"AB001.ASC"});
-}
+                                           "A[B", "A]B", "A B", " ", "AB ", " AB"));
 
 // The input is never a member of the output set it would overwrite or delete, whatever
 // name or link leads to it.

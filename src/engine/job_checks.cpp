@@ -1,4 +1,4 @@
-#include "ui/prefix_check.h"
+#include "engine/job_checks.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include "files/dos_name.h"
 #include "files/file_services.h"
 
-namespace splintra::ui {
+namespace splintra::engine {
 
 namespace {
 
@@ -31,8 +31,32 @@ bool identify(std::string_view name, FileIdentity& identity) {
 
 }  // namespace
 
+PrefixFault prefixFault(std::string_view prefix) {
+  if (prefix.empty()) return PrefixFault::Empty;
+  if (prefix.find(' ') != std::string_view::npos) return PrefixFault::Blank;
+  if (prefix.find_first_of(kForbidden) != std::string_view::npos) {
+    return PrefixFault::UnsafeCharacter;
+  }
+  for (const char c : prefix) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32 || code > 126) return PrefixFault::NotTyped;
+  }
+  if (prefix.size() > kPrefixLength) return PrefixFault::TooLong;
+  return PrefixFault::None;
+}
+
 bool prefixIsSafe(std::string_view prefix) {
-  return prefix.find_first_of(kForbidden) == std::string_view::npos;
+  return prefix.find(' ') == std::string_view::npos &&
+         prefix.find_first_of(kForbidden) == std::string_view::npos;
+}
+
+bool tagIsValid(std::string_view tag) {
+  if (tag.size() > kTagLength) return false;
+  for (const char c : tag) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32 || code > 126) return false;
+  }
+  return true;
 }
 
 bool inputInOutputSet(std::string_view inputPath, std::string_view prefix) {
@@ -53,4 +77,4 @@ bool inputInOutputSet(std::string_view inputPath, std::string_view prefix) {
   return found;
 }
 
-}  // namespace splintra::ui
+}  // namespace splintra::engine

@@ -1,0 +1,177 @@
+#include "cli/job_progress.h"
+
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string_view>
+
+#include "engine/line_passes.h"
+
+namespace splintra::cli {
+
+namespace {
+
+using engine::kPageLines;
+
+constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr auto kFirstDraw = std::chrono::milliseconds(200);
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+constexpr char kErase[] = "\r\033[K";
+
+// Set while a progress line stands on standard error.
+std::atomic<bool> lineShown{false};
+
+void onTerminatingSignal(int signalNumber) {
+  if (lineShown.load()) (void)!::write(STDERR_FILENO, kErase, sizeof kErase - 1);
+  ::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
+}
+
+sigset_t terminatingSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kTerminatingSignals) sigaddset(&set, s);
+  return set;
+}
+
+void writeAll(const std::string& text) {
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (n <= 0) return;  // a progress line that cannot be shown is not worth a failure
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+int terminalWidth() {
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+}  // namespace
+
+void installSignalHandling() {
+  for (int s : kTerminatingSignals) {
+    struct sigaction action {};
+    action.sa_handler = onTerminatingSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(s, &action, nullptr);
+  }
+}
+
+JobProgress::JobProgress(bool show)
+    : show_(show), start_(std::chrono::steady_clock::now()), lastDraw_(start_) {}
+
+JobProgress::~JobProgress() {
+  pageFileClosed();
+  erase();
+}
+
+void JobProgress::examineStarted(std::string_view) {
+  pass_ = "Examining";
+  lines_ = 0;
+  consumed_ = 0;
+  update();
+}
+
+void JobProgress::lineCounted(std::int32_t nextLineNumber) {
+  lines_ = nextLineNumber - 1;
+  update();
+}
+
+void JobProgress::splitStarted(std::string_view) {
+  pass_ = "Splitting";
+  lines_ = 0;
+  consumed_ = 0;
+  update();
+}
+
+void JobProgress::lineRead(std::int32_t lineNumber) {
+  pageFileClosed();
+  lines_ = lineNumber;
+  update();
+  // The line that completes a page: that page's file is created right after this report.
+  if (lineNumber % kPageLines == 0) holdSignals();
+}
+
+void JobProgress::pageFileStarted(std::string_view fileName) {
+  holdSignals();
+  pages_.emplace_back(fileName);
+}
+
+void JobProgress::holdSignals() {
+  if (held_) return;
+  const sigset_t set = terminatingSet();
+  ::sigprocmask(SIG_BLOCK, &set, nullptr);
+  held_ = true;
+}
+
+void JobProgress::deletingFile(std::string_view) {}
+
+void JobProgress::inputAdvanced(std::uint64_t consumed, std::uint64_t size) {
+  pageFileClosed();
+  consumed_ = consumed;
+  size_ = size;
+  update();
+}
+
+void JobProgress::received(std::uint64_t bytes) {
+  pass_ = "Reading";
+  consumed_ = bytes;
+  size_ = 0;
+  update();
+}
+
+void JobProgress::pageFileClosed() {
+  if (!held_) return;
+  held_ = false;
+  const sigset_t set = terminatingSet();
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void JobProgress::erase() {
+  if (!shown_) return;
+  writeAll(kErase);
+  shown_ = false;
+  lineShown.store(false);
+}
+
+void JobProgress::update(bool force) {
+  if (!show_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && (now - start_ < kFirstDraw || (shown_ && now - lastDraw_ < kRedrawInterval))) {
+    return;
+  }
+  lastDraw_ = now;
+  shown_ = true;
+  lineShown.store(true);
+  writeAll("\r" + text(terminalWidth() - 1) + "\033[K");
+}
+
+std::string JobProgress::text(int width) const {
+  std::string line =
+      std::string(pass_) + "  " + std::to_string(lines_) + (lines_ == 1 ? " line" : " lines");
+  if (!pages_.empty()) {
+    line += "  " + std::to_string(pages_.size()) + (pages_.size() == 1 ? " page" : " pages");
+  }
+  if (size_ > 0) {
+    const std::uint64_t done = consumed_ > size_ ? size_ : consumed_;
+    const int percent = static_cast<int>(done * 100 / size_);
+    const int room = width - static_cast<int>(line.size()) - 9;
+    const int bar = room > 40 ? 40 : room;
+    if (bar >= 10) {
+      const int filled = static_cast<int>(done * static_cast<std::uint64_t>(bar) / size_);
+      line += "  [" + std::string(static_cast<std::size_t>(filled), '#') +
+              std::string(static_cast<std::size_t>(bar - filled), '.') + "]";
+    }
+    line += " " + std::to_string(percent) + "%";
+  }
+  if (width > 0 && static_cast<int>(line.size()) > width)
+    line.resize(static_cast<std::size_t>(width));
+  return line;
+}
+
+}  // namespace splintra::cli

@@ -1,0 +1,211 @@
+#include "cli/options.h"
+
+#include <getopt.h>
+
+#include <string_view>
+
+#include "engine/job_checks.h"
+
+namespace splintra::cli {
+
+namespace {
+
+enum LongOnly { kLf = 1000, kNoWait, kHelp, kVersion };
+
+const option kLongOptions[] = {
+    {"prefix", required_argument, nullptr, 'p'},
+    {"tag", required_argument, nullptr, 't'},
+    {"yes", no_argument, nullptr, 'y'},
+    {"dry-run", no_argument, nullptr, 'n'},
+    {"lf", no_argument, nullptr, kLf},
+    {"directory", required_argument, nullptr, 'C'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"no-wait", no_argument, nullptr, kNoWait},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+std::string upperCased(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+Parsed usageError(std::string message) {
+  Parsed parsed;
+  parsed.request = Request::UsageError;
+  parsed.message = std::move(message);
+  return parsed;
+}
+
+std::string quoted(const std::string& text) {
+  return "'" + text + "'";
+}
+
+// What is wrong with the prefix, or empty when nothing is.
+std::string prefixProblem(const std::string& prefix) {
+  switch (engine::prefixFault(prefix)) {
+    case engine::PrefixFault::None:
+      return "";
+    case engine::PrefixFault::Empty:
+      return "the prefix is empty";
+    case engine::PrefixFault::TooLong:
+      return "prefix " + quoted(prefix) + " is longer than 5 characters";
+    case engine::PrefixFault::Blank:
+      return "prefix " + quoted(prefix) + " holds a blank";
+    case engine::PrefixFault::NotTyped:
+      return "prefix " + quoted(prefix) +
+             " holds a character the prefix field does not take (a control character or a "
+             "code above 126)";
+    case engine::PrefixFault::UnsafeCharacter:
+      return "prefix " + quoted(prefix) +
+             " holds a character a file name may not hold (/ \\ : * ? . \" < > | + , ; = [ ])";
+  }
+  return "";
+}
+
+}  // namespace
+
+Parsed parseArguments(int argc, char** argv) {
+  Parsed parsed;
+  if (argc <= 1) return parsed;
+  parsed.request = Request::Job;
+  Options& options = parsed.options;
+  bool prefixGiven = false;
+  bool help = false;
+  bool version = false;
+
+  // The program reports the errors itself, naming the argument. Options and operands may
+  // come in any order; "--" ends the options.
+  opterr = 0;
+  optind = 0;  // a full reset, also of getopt's inner state
+  for (;;) {
+    const int c = ::getopt_long(argc, argv, ":p:t:ynC:q", kLongOptions, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 'p':
+        options.prefix = upperCased(optarg);
+        prefixGiven = true;
+        break;
+      case 't':
+        options.tag = optarg;
+        break;
+      case 'y':
+        options.yes = true;
+        break;
+      case 'n':
+        options.dryRun = true;
+        break;
+      case 'C':
+        options.directory = optarg;
+        if (options.directory.empty()) return usageError("option -C names no folder");
+        break;
+      case 'q':
+        options.quiet = true;
+        break;
+      case kLf:
+        options.lf = true;
+        break;
+      case kNoWait:
+        options.noWait = true;
+        break;
+      case kHelp:
+        help = true;
+        break;
+      case kVersion:
+        version = true;
+        break;
+      case ':':
+        if (std::string_view(argv[optind - 1]).rfind("--", 0) != 0) {
+          return usageError("option requires an argument -- '" + std::string(1, char(optopt)) +
+                            "'");
+        }
+        return usageError("option " + quoted(argv[optind - 1]) + " requires an argument");
+      default:
+        if (std::string_view(argv[optind - 1]).rfind("--", 0) != 0) {
+          return usageError("invalid option -- '" + std::string(1, char(optopt)) + "'");
+        }
+        return usageError("unrecognized or ambiguous option " + quoted(argv[optind - 1]));
+    }
+  }
+  if (help) {
+    parsed.request = Request::Help;
+    return parsed;
+  }
+  if (version) {
+    parsed.request = Request::Version;
+    return parsed;
+  }
+
+  if (!prefixGiven) return usageError("missing option -p PREFIX");
+  if (const std::string problem = prefixProblem(options.prefix); !problem.empty()) {
+    return usageError(problem);
+  }
+  if (options.tag.size() > engine::kTagLength) {
+    return usageError("tag " + quoted(options.tag) + " is longer than 30 characters");
+  }
+  if (!engine::tagIsValid(options.tag)) {
+    return usageError("tag " + quoted(options.tag) +
+                      " holds a character the tag field does not take (a control character "
+                      "or a code above 126)");
+  }
+  const int operands = argc - optind;
+  if (operands == 0) return usageError("missing FILE");
+  if (operands > 1) return usageError("extra operand " + quoted(argv[optind + 1]));
+  options.file = argv[optind];
+  if (options.file.empty()) return usageError("FILE is empty");
+  return parsed;
+}
+
+const char* helpText() {
+  return "Usage: splintra\n"
+         "  or:  splintra [OPTION]... -p PREFIX FILE\n"
+         "Turn one long text file into numbered page files PREFIX001.ASC, PREFIX002.ASC,\n"
+         "... of up to 60 lines, each under a header line with a tag and the page number.\n"
+         "\n"
+         "Without arguments, the screen program: type the input file, the prefix and the\n"
+         "tag into its form. With -p, one job and no screen; FILE - is standard input.\n"
+         "\n"
+         "  -p, --prefix=PREFIX    first part of every page file name, 1 to 5 characters\n"
+         "                         (upper-cased; no blank and none of / \\ : * ? . \" < > |\n"
+         "                         + , ; = [ ])\n"
+         "  -t, --tag=TAG          header text of every page, 0 to 30 printable\n"
+         "                         characters\n"
+         "  -y, --yes              delete an earlier set (every PREFIX*.ASC) first\n"
+         "  -n, --dry-run          list the files that would be deleted and the page\n"
+         "                         files that would be written, with their lines;\n"
+         "                         change nothing\n"
+         "      --lf               a lone LF ends a line too (Linux text); the pages\n"
+         "                         still end their lines with CR LF\n"
+         "  -C, --directory=DIR    write the page files into DIR (FILE is still taken\n"
+         "                         from where the command was started)\n"
+         "  -q, --quiet            no progress line and no summary\n"
+         "      --no-wait          fail at once when another splintra works in the folder\n"
+         "      --help             show this help and exit\n"
+         "      --version          show the version and exit\n"
+         "\n"
+         "Standard output gets the names of the page files written, in page order.\n"
+         "\n"
+         "Exit status:\n"
+         "  0        the page files were written\n"
+         "  1        a file error, or no such input file\n"
+         "  2        a usage error\n"
+         "  3        an earlier set exists and --yes was not given\n"
+         "  4        the input is too large (4,020 lines or more)\n"
+         "  128+n    ended by signal n\n"
+         "\n"
+         "The screen, the keys, the page-file layout and more: man splintra\n";
+}
+
+std::string versionText(const char* version) {
+  return std::string("splintra ") + version +
+         "\n"
+         "Copyright (C) 2026 The Splintra authors\n"
+         "License: MIT <https://opensource.org/licenses/MIT>\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+}  // namespace splintra::cli

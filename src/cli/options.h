@@ -1,0 +1,40 @@
+#pragma once
+// The command line of the program, parsed with getopt_long: long options may be
+// abbreviated, "--" ends the options.
+//
+//   splintra                                  the screen program
+//   splintra [OPTION]... -p PREFIX FILE       one job, no screen
+
+#include <string>
+
+namespace splintra::cli {
+
+struct Options {
+  std::string prefix;  // upper-cased
+  std::string tag;
+  std::string file;       // as typed; "-" is standard input
+  std::string directory;  // empty: the current folder
+  bool yes = false;
+  bool dryRun = false;
+  bool lf = false;
+  bool quiet = false;
+  bool noWait = false;
+};
+
+enum class Request { ScreenProgram, Job, Help, Version, UsageError };
+
+struct Parsed {
+  Request request = Request::ScreenProgram;
+  Options options;
+  // For UsageError: what is wrong, naming the argument.
+  std::string message;
+};
+
+Parsed parseArguments(int argc, char** argv);
+
+// The text of --help; every line fits in 79 columns.
+const char* helpText();
+// The text of --version.
+std::string versionText(const char* version);
+
+}  // namespace splintra::cli

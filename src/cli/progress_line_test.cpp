@@ -1,0 +1,152 @@
+// The progress line on a terminal: the program's standard error is a pseudo-terminal here.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "testing/commands.h"
+#include "testing/creation_watch.h"
+#include "testing/file_helpers.h"
+#include "testing/program_runs.h"
+#include "testing/scratch_directory.h"
+
+namespace splintra::cli {
+namespace {
+
+using namespace splintra::test;
+
+// Lines numbered "line 1", "line 2", ... each ended by end.
+std::string crlfLines(int count, const std::string& end = "\r\n") {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + end;
+  return text;
+}
+using Clock = std::chrono::steady_clock;
+
+struct TerminalRun {
+  int status = -1;
+  std::string terminal;  // what reached the terminal
+  std::string out;
+  double seconds = 0;
+};
+
+// Runs a job with standard error on a pseudo-terminal; feed writes standard input.
+template <typename Feed>
+TerminalRun onTerminal(const std::string& folder, const std::vector<std::string>& arguments,
+                       Feed feed) {
+  TerminalRun result;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  EXPECT_GE(master, 0);
+  ::grantpt(master);
+  ::unlockpt(master);
+  const std::string slave = ::ptsname(master);
+  const std::string fifo = folder + "/in.fifo";
+  EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+  const auto started = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    const int in = ::open(fifo.c_str(), O_RDONLY);
+    const int out = ::open((folder + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(slave.c_str(), O_RDWR);
+    if (in < 0 || out < 0 || err < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<std::string> argv = {programPath()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> raw;
+    for (auto& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    ::execv(raw[0], raw.data());
+    ::_exit(127);
+  }
+  const int writer = ::open(fifo.c_str(), O_WRONLY);
+  std::thread feeding([&] {
+    feed(writer);
+    ::close(writer);
+  });
+  // Read the terminal until the program has ended and nothing more comes.
+  bool ended = false;
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, ended ? 50 : 100) > 0 && (p.revents & POLLIN)) {
+      char buffer[4096];
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n > 0) {
+        result.terminal.append(buffer, static_cast<std::size_t>(n));
+        continue;
+      }
+    }
+    if (ended) break;
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+  }
+  feeding.join();
+  ::close(master);
+  result.out = readFile(folder + "/out.txt");
+  return result;
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(ProgressLineTest, AQuickJobShowsOnlyTheSummary) {
+  ScratchDirectory folder;
+  const TerminalRun r = onTerminal(folder.path(), {"-p", "q", "-"}, [](int fd) {
+    const std::string text = crlfLines(130);
+    (void)!::write(fd, text.data(), text.size());
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.terminal, "standard input: 130 lines in 3 page files, Q001.ASC to Q003.ASC\r\n");
+}
+
+// A job that takes about a second: the line is drawn, at most ten times a second, and
+// erased before the summary; -q shows nothing at all.
+TEST(ProgressLineTest, ASlowJobShowsTheLineAndErasesIt) {
+  const auto slowly = [](int fd) {
+    for (int i = 0; i < 10; ++i) {
+      const std::string text = crlfLines(10);
+      (void)!::write(fd, text.data(), text.size());
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  };
+  ScratchDirectory folder;
+  TerminalRun r = onTerminal(folder.path(), {"-p", "s", "-"}, slowly);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "S001.ASC\nS002.ASC\n");
+  const std::string summary = "standard input: 100 lines in 2 page files, S001.ASC to S002.ASC\r\n";
+  ASSERT_GE(r.terminal.size(), summary.size());
+  EXPECT_EQ(r.terminal.substr(r.terminal.size() - summary.size()), summary);
+  const std::string line = r.terminal.substr(0, r.terminal.size() - summary.size());
+  const std::size_t draws = count(line, "\033[K") - 1;  // the last one erases
+  EXPECT_GE(draws, 1u) << line;
+  EXPECT_LE(draws, static_cast<std::size_t>(r.seconds * 10) + 1) << line;
+  EXPECT_NE(line.find("\rReading  "), std::string::npos) << line;
+  EXPECT_EQ(line.substr(line.size() - 4), "\r\033[K");
+  EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+
+  ScratchDirectory quiet;
+  r = onTerminal(quiet.path(), {"-q", "-p", "s", "-"}, slowly);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.terminal, "");
+  EXPECT_EQ(r.out, "S001.ASC\nS002.ASC\n");
+}
+
+}  // namespace
+}  // namespace splintra::cli

@@ -1,0 +1,42 @@
+#pragma once
+// The rules a job's prefix and tag must keep, shared by the form and the command line:
+// the page files stay in the folder they are written to, under the prefix's own names,
+// and never on top of the job's input.
+
+#include <cstddef>
+#include <string_view>
+
+namespace splintra::engine {
+
+inline constexpr std::size_t kPrefixLength = 5;
+inline constexpr std::size_t kTagLength = 30;
+
+enum class PrefixFault {
+  None,
+  Empty,
+  TooLong,
+  // A blank anywhere: the final page's name loses it, so the set would split in two.
+  Blank,
+  // A character no DOS file name may hold (/ \ : * ? . " < > | + , ; = [ ]): it would lead
+  // the page files out of the folder or widen the pattern of the output set.
+  UnsafeCharacter,
+  // A control character or a code above 126: nothing the prefix field takes.
+  NotTyped,
+};
+
+PrefixFault prefixFault(std::string_view prefix);
+
+// False when the prefix holds a blank or an unsafe character (whatever its length); the
+// form's field never takes the characters of NotTyped.
+bool prefixIsSafe(std::string_view prefix);
+
+// True when the tag has at most 30 characters, each one the tag field takes (codes 32 to
+// 126: letters, digits, the blank and the other printable ASCII characters).
+bool tagIsValid(std::string_view tag);
+
+// True when the input file is itself one of the files the scan of prefix + "*.ASC"
+// delivers: the same file, also when reached through another name or a link. Deleting
+// or writing that set would then destroy the input.
+bool inputInOutputSet(std::string_view inputPath, std::string_view prefix);
+
+}  // namespace splintra::engine

@@ -1,0 +1,30 @@
+#include "engine/job_summary.h"
+
+#include "files/dos_name.h"
+
+namespace splintra::engine {
+
+std::string summaryLine(const JobRecord& record) {
+  std::string line = record.inputName + ": " + std::to_string(record.lines) +
+                     (record.lines == 1 ? " line in " : " lines in ") +
+                     std::to_string(record.pages.size()) +
+                     (record.pages.size() == 1 ? " page file" : " page files");
+  if (!record.pages.empty()) {
+    line += ", " + record.pages.front();
+    if (record.pages.size() > 1) line += " to " + record.pages.back();
+  }
+  return line;
+}
+
+std::string nameOnDisk(std::string_view dosName) {
+  const std::string cleaned = files::cleanDosName(dosName);
+  const files::ResolvedName resolved = files::resolveDosName(cleaned);
+  if (resolved.directoryError != 0 || !resolved.leafFound) return cleaned;
+  std::string path = resolved.path();
+  // A bare name stays bare: the folder "." is shown only where it was typed.
+  while (path.rfind("./", 0) == 0) path.erase(0, 2);
+  if (cleaned.rfind("./", 0) == 0 || cleaned.rfind(".\\", 0) == 0) path = "./" + path;
+  return path;
+}
+
+}  // namespace splintra::engine

@@ -1,0 +1,51 @@
+#pragma once
+// One program at a time in a folder: an advisory lock (flock) on the folder itself, so no
+// file is added to it. The lock belongs to the open folder and dies with the process, so a
+// program that was killed never leaves a lock behind.
+
+#include <string>
+
+namespace splintra::files {
+
+class FolderLock {
+ public:
+  enum class Result {
+    Locked,
+    // Another process holds the lock (only without waiting).
+    Busy,
+    // The folder could not be opened or locked; error() tells why.
+    Failed,
+  };
+
+  FolderLock() = default;
+  FolderLock(FolderLock&& other) noexcept;
+  FolderLock& operator=(FolderLock&& other) noexcept;
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock();
+
+  // Takes the lock on folder without waiting.
+  Result tryLock(const std::string& folder);
+  // Takes the lock on folder, waiting while another process holds it. onWait is called
+  // once, before the wait begins, when the lock is not free at once.
+  template <typename OnWait>
+  Result lock(const std::string& folder, OnWait onWait) {
+    const Result first = tryLock(folder);
+    if (first != Result::Busy) return first;
+    onWait();
+    return waitForLock(folder);
+  }
+
+  bool held() const { return fd_ >= 0; }
+  // The errno of the last failure.
+  int error() const { return error_; }
+  void release();
+
+ private:
+  Result waitForLock(const std::string& folder);
+  int open(const std::string& folder);
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+}  // namespace splintra::files

@@ -1,0 +1,67 @@
+#include "files/unnamed_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+namespace splintra::files {
+
+UnnamedFile::UnnamedFile(UnnamedFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+UnnamedFile& UnnamedFile::operator=(UnnamedFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+UnnamedFile::~UnnamedFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool UnnamedFile::create(const std::string& folder) {
+  if (fd_ >= 0) ::close(fd_);
+  // Without O_EXCL, so that the file can be opened again through /proc/self/fd.
+  fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd_ < 0) fd_ = ::memfd_create("splintra-input", MFD_CLOEXEC);
+  return fd_ >= 0;
+}
+
+int UnnamedFile::copyFrom(int from, const std::function<bool(std::string_view)>& onChunk,
+                          bool& readFailed) {
+  readFailed = false;
+  std::vector<char> buffer(256 * 1024);
+  for (;;) {
+    const ssize_t count = ::read(from, buffer.data(), buffer.size());
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      readFailed = true;
+      return errno;
+    }
+    if (count == 0) return 0;
+    for (ssize_t done = 0; done < count;) {
+      const ssize_t written = ::write(fd_, buffer.data() + done, static_cast<size_t>(count - done));
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      done += written;
+    }
+    if (!onChunk(std::string_view(buffer.data(), static_cast<std::size_t>(count)))) return 0;
+  }
+}
+
+std::string UnnamedFile::path() const {
+  return descriptorPath(fd_);
+}
+
+std::string descriptorPath(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+}  // namespace splintra::files

@@ -1,0 +1,41 @@
+#pragma once
+// A file with no name: where a text that arrives on a pipe is kept so that it can be read
+// twice like any input file. It is made in a folder with O_TMPFILE (so it lives on that
+// folder's file system and never shows in its listing), or in memory with memfd_create
+// where the folder's file system lacks O_TMPFILE. It vanishes when its descriptor closes.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace splintra::files {
+
+class UnnamedFile {
+ public:
+  UnnamedFile() = default;
+  UnnamedFile(UnnamedFile&& other) noexcept;
+  UnnamedFile& operator=(UnnamedFile&& other) noexcept;
+  UnnamedFile(const UnnamedFile&) = delete;
+  UnnamedFile& operator=(const UnnamedFile&) = delete;
+  ~UnnamedFile();
+
+  // Makes the file in folder; false (errno set) when neither way works.
+  bool create(const std::string& folder);
+
+  // Copies from the descriptor `from` to the end of this file until `from` ends or onChunk,
+  // called with each piece once it is in the file, gives false. Gives 0, or the errno of a
+  // failed read (readFailed set) or write.
+  int copyFrom(int from, const std::function<bool(std::string_view)>& onChunk, bool& readFailed);
+
+  int descriptor() const { return fd_; }
+  // A path that opens this file again, through the process's descriptor table.
+  std::string path() const;
+
+ private:
+  int fd_ = -1;
+};
+
+// "/proc/self/fd/N": opens the file behind the descriptor anew, also one with no name.
+std::string descriptorPath(int fd);
+
+}  // namespace splintra::files

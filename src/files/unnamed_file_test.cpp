@@ -1,0 +1,78 @@
+#include "files/unnamed_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "files/text_file.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
+
+namespace splintra::files {
+namespace {
+
+using test::ScratchDirectory;
+
+// The text of a pipe is kept, readable again by its path, and the folder gains no entry.
+TEST(UnnamedFileTest, KeepsWhatThePipeCarriesWithoutANameInTheFolder) {
+  ScratchDirectory folder;
+  UnnamedFile file;
+  ASSERT_TRUE(file.create(folder.path()));
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  const std::string text = "a\r\nb\r\n" + std::string(300000, 'x');
+  if (::fork() == 0) {
+    ::close(pipe[0]);
+    (void)!::write(pipe[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(pipe[1]);
+  std::size_t pieces = 0;
+  bool readFailed = true;
+  EXPECT_EQ(file.copyFrom(
+                pipe[0], [&](std::string_view) { return ++pieces > 0; }, readFailed),
+            0);
+  EXPECT_FALSE(readFailed);
+  ::close(pipe[0]);
+  EXPECT_GE(pieces, 1u);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+
+  auto input = TextInput::open(file.path());
+  std::string back;
+  while (!input.atEnd()) {
+    back.append(reinterpret_cast<const char*>(input.data()), input.available());
+    input.consume(input.available());
+  }
+  EXPECT_EQ(back, text);
+}
+
+TEST(UnnamedFileTest, StopsWhenTold) {
+  ScratchDirectory folder;
+  const std::string source = folder / "source";
+  test::writeFile(source, std::string(1 << 20, 'y'));
+  UnnamedFile file;
+  ASSERT_TRUE(file.create(folder.path()));
+  const int from = ::open(source.c_str(), O_RDONLY);
+  bool readFailed = false;
+  int pieces = 0;
+  EXPECT_EQ(file.copyFrom(
+                from, [&](std::string_view) { return ++pieces < 2; }, readFailed),
+            0);
+  ::close(from);
+  EXPECT_EQ(pieces, 2);
+  EXPECT_LT(::lseek(file.descriptor(), 0, SEEK_END), 1 << 20);
+}
+
+// Where the folder cannot hold it (here: no folder at all), the file is made in memory.
+TEST(UnnamedFileTest, FallsBackToMemory) {
+  UnnamedFile file;
+  ASSERT_TRUE(file.create("/nonexistent-folder-of-splintra"));
+  EXPECT_EQ(::write(file.descriptor(), "z", 1), 1);
+  EXPECT_EQ(test::readFile(file.path()), "z");
+}
+
+}  // namespace
+}  // namespace splintra::files
