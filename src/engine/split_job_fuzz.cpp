@@ -14,6 +14,7 @@
 //                is set) and where
 //   the rest     the input text
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -54,27 +55,52 @@ class QuietProgress : public splintra::engine::SplitProgress {
   void deletingFile(std::string_view) override {}
 };
 
-// One scratch folder for the whole run, made the current directory and emptied before each
-// input.
+// The folder the fuzzer runs in, where it writes its finds and crash inputs: every input
+// returns to it, and so does every failure found here before it aborts.
+int originalFolder = -1;
+// One scratch folder for the whole run, emptied before each input and removed at the end
+// (also when a failure found here aborts).
+char scratchFolder[] = "/tmp/splintra-job-fuzz-XXXXXX";
+
+void removeScratchFolder() {
+  std::error_code ignored;
+  fs::remove_all(scratchFolder, ignored);
+}
+
+void leaveScratchFolder() {
+  if (originalFolder >= 0 && ::fchdir(originalFolder) != 0) std::perror("split_job_fuzz: fchdir");
+}
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "split_job_fuzz: %s\n", what);
+  leaveScratchFolder();
+  removeScratchFolder();
+  ::abort();
+}
+
 void enterScratchFolder() {
-  // Kept for the whole process (never destroyed), so the exit handler can still use it.
-  static const char* const path = [] {
-    static char pattern[] = "/tmp/splintra-job-fuzz-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) ::abort();
-    std::atexit([] {
-      std::error_code ignored;
-      fs::remove_all(pattern, ignored);
-    });
-    return pattern;
+  static const bool made = [] {
+    originalFolder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (::mkdtemp(scratchFolder) == nullptr) fail("no scratch folder");
+    std::atexit(removeScratchFolder);
+    return true;
   }();
-  if (::chdir(path) != 0) ::abort();
+  (void)made;
+  if (::chdir(scratchFolder) != 0) fail("cannot enter the scratch folder");
   for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
 }
+
+struct InScratchFolder {
+  InScratchFolder() { enterScratchFolder(); }
+  ~InScratchFolder() { leaveScratchFolder(); }
+  InScratchFolder(const InScratchFolder&) = delete;
+  InScratchFolder& operator=(const InScratchFolder&) = delete;
+};
 
 void writeFile(const std::string& name, const std::string& bytes) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) ::abort();
+  if (!out) fail("cannot write a file of the folder");
 }
 
 Folder readFolder() {
@@ -88,7 +114,6 @@ Folder readFolder() {
 }
 
 [[noreturn]] void mismatch(const Folder& expected, const Folder& actual, const char* what) {
-  std::fprintf(stderr, "split_job_fuzz: %s\n", what);
   for (const auto& [name, bytes] : expected) {
     const auto found = actual.find(name);
     if (found == actual.end())
@@ -100,7 +125,7 @@ Folder readFolder() {
   for (const auto& [name, bytes] : actual) {
     if (expected.count(name) == 0) std::fprintf(stderr, "  unexpected %s\n", name.c_str());
   }
-  ::abort();
+  fail(what);
 }
 
 // ---- the model -------------------------------------------------------------------------
@@ -176,7 +201,7 @@ Folder modelJob(Folder folder, const std::string& prefix, const std::string& tag
       folder.begin(), folder.end(), [&](const auto& file) { return inSet(file.first, prefix); }));
   int page = std::max(counted, 1);
   while (finalName(prefix, page) != temporary && folder.count(finalName(prefix, page)) != 0) ++page;
-  if (page > 999) ::abort();  // no input here comes near
+  if (page > 999) fail("no free number");  // no input here comes near
   folder.erase(temporary);
   folder[finalName(prefix, page)] = headerBlock(tag, page) + withLineEnds(earlier) + "\r\n\r\n" +
                                     withLineEnds(remainder) + "\r\n\r\n\r\n";
@@ -246,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   before["IN.TXT"] = text;
 
-  enterScratchFolder();
+  const InScratchFolder inScratchFolder;
   for (const auto& [name, bytes] : before) writeFile(name, bytes);
 
   const auto model = engine::testing::modelLines(text);
@@ -257,24 +282,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     examination = engine::examineInput(job, store, progress);
   } catch (const files::FatalError& e) {
-    if (!model.lineTooLong || e.failure() != files::Failure::LineTooLong) ::abort();
+    if (!model.lineTooLong || e.failure() != files::Failure::LineTooLong) fail(e.what());
     if (readFolder() != before) mismatch(before, readFolder(), "a refused input wrote files");
     return 0;
   }
-  if (model.lineTooLong) ::abort();
+  if (model.lineTooLong) fail("a line too long was accepted");
   if (model.lines.size() >= 4020) {
-    if (examination.outcome != engine::ExamineOutcome::TooLarge) ::abort();
+    if (examination.outcome != engine::ExamineOutcome::TooLarge) fail("a large input was accepted");
     if (readFolder() != before) mismatch(before, readFolder(), "a refused input wrote files");
     return 0;
   }
   if (examination.outcome != engine::ExamineOutcome::Completed ||
       examination.lineCount != static_cast<engine::LineNumber>(model.lines.size()))
-    ::abort();
+    fail("the examination counted wrong");
 
-  const engine::LineNumber linesRead =
-      engine::splitInput(job, examination.lineCount, store, progress);
-  if (linesRead != examination.lineCount) ::abort();
-  engine::completeFinalPage(job, store, linesRead, progress);
+  try {
+    const engine::LineNumber linesRead =
+        engine::splitInput(job, examination.lineCount, store, progress);
+    if (linesRead != examination.lineCount) fail("the splitting pass read a different count");
+    engine::completeFinalPage(job, store, linesRead, progress);
+  } catch (const files::FatalError& e) {
+    fail(e.what());  // an input the examination accepted
+  }
 
   std::vector<std::string> written;
   const Folder expected = modelJob(before, prefix, tag, model.lines, written);
