@@ -59,8 +59,9 @@ class QuietProgress : public splintra::engine::SplitProgress {
 // returns to it, and so does every failure found here before it aborts.
 int originalFolder = -1;
 // One scratch folder for the whole run, emptied before each input and removed at the end
-// (also when a failure found here aborts).
-char scratchFolder[] = "/tmp/splintra-job-fuzz-XXXXXX";
+// (also when a failure found here aborts). It lies in memory where the machine has a
+// memory file system: creating and deleting page files is most of the work of an input.
+char scratchFolder[64] = "/tmp/splintra-job-fuzz-XXXXXX";
 
 void removeScratchFolder() {
   std::error_code ignored;
@@ -81,6 +82,8 @@ void leaveScratchFolder() {
 void enterScratchFolder() {
   static const bool made = [] {
     originalFolder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (::access("/dev/shm", W_OK | X_OK) == 0)
+      std::snprintf(scratchFolder, sizeof scratchFolder, "/dev/shm/splintra-job-fuzz-XXXXXX");
     if (::mkdtemp(scratchFolder) == nullptr) fail("no scratch folder");
     std::atexit(removeScratchFolder);
     return true;
