@@ -281,8 +281,7 @@ class Edit {
   void draw() const {
     std::string cells(buffer_, 0, static_cast<std::size_t>(length_));
     cells.append(static_cast<std::size_t>(width_ - length_), settings.fillChar);
-    screen::writeAt(cells, row_, column_, attribute_,
-                    screen::DisplayOptions{0, settings.fastWrite});
+    screen::writeAt(cells, row_, column_, attribute_);
   }
 
   void placeCursor() const {

@@ -42,11 +42,11 @@ void shadeRegion(int top, int left, int bottom, int right, int attribute) {
   }
 }
 
-void drawShadow(int t, int l, int b, int r, int shadow, const DisplayOptions& options) {
+void drawShadow(int t, int l, int b, int r, int shadow) {
   if (shadow == ShadowBlack || shadow == ShadowDim) {
     const int attribute = shadow == ShadowBlack ? 0x00 : composeAttribute(Grey, Black);
-    recolourRegion(t, l - 3, b + 1, l - 2, attribute, options);
-    recolourRegion(b + 2, l - 3, b + 2, r - 1, attribute, options);
+    recolourRegion(t, l - 3, b + 1, l - 2, attribute);
+    recolourRegion(b + 2, l - 3, b + 2, r - 1, attribute);
   } else if (shadow > 0) {
     shadeRegion(t, l - 3, b + 1, l - 2, shadow);
     shadeRegion(b + 2, l - 3, b + 2, r - 1, shadow);
@@ -54,9 +54,12 @@ void drawShadow(int t, int l, int b, int r, int shadow, const DisplayOptions& op
   // Values below -2 cast no shadow.
 }
 
-void drawFrame(const BoxRequest& request, int t, int l, int b, int r,
-               const DisplayOptions& options) {
-  const FrameCharacters& chars = kStyles[request.style];
+BoxStyle clampedStyle(BoxStyle style) {
+  return style < 0 || style > 4 ? BoxStyle{0} : style;
+}
+
+void drawFrame(const BoxRequest& request, int t, int l, int b, int r) {
+  const FrameCharacters& chars = kStyles[clampedStyle(request.style)];
   const int attribute = composeAttribute(request.foreground, request.background);
   const auto n = static_cast<std::size_t>(r - l + 1);
   auto c = [](std::uint8_t code) { return static_cast<char>(code); };
@@ -82,10 +85,12 @@ void drawFrame(const BoxRequest& request, int t, int l, int b, int r,
   for (int row = t; row <= b; ++row) putLine(middle, row, l - 1, attribute);
   putLine(bottom, b + 1, l - 1, attribute);
 
-  if (request.shadow != ShadowNone) drawShadow(t, l, b, r, request.shadow, options);
+  if (request.shadow != ShadowNone) drawShadow(t, l, b, r, request.shadow);
 }
 
-void explodeBox(const BoxRequest& request, const DisplayOptions& options) {
+// Grows the box from its centre by 3 columns and 1 row on each side per frame, each
+// dimension stopping at its final size; the last frame is the box at its full size.
+void explodeBox(const BoxRequest& request) {
   const int top = request.top, left = request.left;
   const int bottom = request.bottom, right = request.right;
   const int width = right - left + 1;
@@ -93,25 +98,18 @@ void explodeBox(const BoxRequest& request, const DisplayOptions& options) {
   int cl = left + width / 2, cr = right - width / 2;
   int ct = top + height / 2, cb = bottom - height / 2;
   do {
-    if (left < cl) {
-      cl -= 3;
-      if (cl < left) cl = left;
-    }
-    if (right > cr) {
-      cr += 3;
-      if (cr > right) cr = right;
-    }
-    if (top < ct) --ct;
-    if (bottom > cb) ++cb;
-    drawFrame(request, ct, cl, cb, cr, options);
+    cl = std::max(cl - 3, left);
+    cr = std::min(cr + 3, right);
+    ct = std::max(ct - 1, top);
+    cb = std::min(cb + 1, bottom);
+    drawFrame(request, ct, cl, cb, cr);
     display().present(FrameMoment::AnimationStep);
   } while (cl != left || cr != right || ct != top || cb != bottom);
 }
 
 }  // namespace
 
-void recolourRegion(int top, int left, int bottom, int right, int attribute,
-                    const DisplayOptions& /*options*/) {
+void recolourRegion(int top, int left, int bottom, int right, int attribute) {
   const auto value = static_cast<std::uint8_t>(attribute & 0xFF);
   for (int row = std::max(top, 1); row <= std::min(bottom, kRows); ++row) {
     for (int column = std::max(left, 1); column <= std::min(right, kColumns); ++column) {
@@ -120,17 +118,20 @@ void recolourRegion(int top, int left, int bottom, int right, int attribute,
   }
 }
 
-void drawBox(BoxRequest& request, const DisplayOptions& options) {
+void drawBox(const BoxRequest& request) {
   setCursorVisible(false);
-  if (request.style < 0 || request.style > 4) request.style = 0;
   // An inverted rectangle (never asked for by the screens) draws nothing.
-  if (request.top <= request.bottom && request.left <= request.right) {
-    if (request.explode == -1) {
-      explodeBox(request, options);
-    } else {
-      drawFrame(request, request.top, request.left, request.bottom, request.right, options);
-    }
+  if (request.top > request.bottom || request.left > request.right) return;
+  if (request.explode == -1) {
+    explodeBox(request);
+  } else {
+    drawFrame(request, request.top, request.left, request.bottom, request.right);
   }
+}
+
+void drawBoxAndReset(BoxRequest& request) {
+  drawBox(request);
+  request.style = clampedStyle(request.style);
   request.title.clear();
   request.shadow = ShadowNone;
   request.explode = 0;

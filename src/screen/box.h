@@ -23,25 +23,28 @@ struct BoxRequest {
   std::int16_t left = 0;
   std::int16_t bottom = 0;
   std::int16_t right = 0;
-  BoxStyle style = 0;  // outside 0..4 it becomes 0
+  BoxStyle style = 0;  // outside 0..4 the box is drawn unframed, as style 0
   ColorIndex foreground = White;
   ColorIndex background = Black;
-  std::int16_t explode = 0;  // -1: grow from the centre; reset to 0 by drawBox
+  std::int16_t explode = 0;  // -1: grow from the centre
   // ShadowNone, ShadowBlack, ShadowDim, or 1..255: shade characters in that attribute byte.
-  // Reset to 0 by drawBox.
   std::int16_t shadow = ShadowNone;
   ColorIndex titleColor = -1;  // -1: the title in the frame's colours
-  std::string title;           // emptied by drawBox
+  std::string title{};         // "{}": a designated initializer may leave it out unwarned
 };
 
 // Draws the box (see BoxRequest), hiding the cursor. With explode set, every frame of the
 // animation is presented (FrameMoment::AnimationStep) as soon as it is drawn. Cells off the
-// screen are never written.
-void drawBox(BoxRequest& request, const DisplayOptions& options);
+// screen are never written. The request is not changed.
+void drawBox(const BoxRequest& request);
+
+// For a request kept from one box to the next: draws it as drawBox does, then leaves in it
+// only what holds for the next box. A style outside 0..4 becomes 0; the title is emptied
+// and the shadow and explode are set to 0; the interior, the colours and titleColor stay.
+void drawBoxAndReset(BoxRequest& request);
 
 // Gives every cell of the rectangle (1-based, inclusive) the attribute's low byte, leaving
 // the characters as they are. Cells off the screen are left alone.
-void recolourRegion(int top, int left, int bottom, int right, int attribute,
-                    const DisplayOptions& options);
+void recolourRegion(int top, int left, int bottom, int right, int attribute);
 
 }  // namespace splintra::screen

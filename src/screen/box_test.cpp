@@ -31,13 +31,14 @@ class RecordingSink : public FrameSink {
 // The smallest rectangle holding every cell of the attribute.
 Rect boundsOf(const Display::Cells& cells, std::uint8_t attribute) {
   Rect r{99, 99, 0, 0};
-  for (int i = 0; i < kCellCount; ++i) {
-    if (cells[i].attribute != attribute) continue;
-    const int row = i / kColumns + 1, column = i % kColumns + 1;
-    r.top = std::min(r.top, row);
-    r.bottom = std::max(r.bottom, row);
-    r.left = std::min(r.left, column);
-    r.right = std::max(r.right, column);
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      if (cells[Display::indexOf(row, column)].attribute != attribute) continue;
+      r.top = std::min(r.top, row);
+      r.bottom = std::max(r.bottom, row);
+      r.left = std::min(r.left, column);
+      r.right = std::max(r.right, column);
+    }
   }
   return r;
 }
@@ -50,7 +51,7 @@ std::string rowText(int row, int from, int to) {
 
 // A screen where every cell differs from its neighbours, so a stray store shows.
 void fillPattern() {
-  for (int i = 0; i < kCellCount; ++i) {
+  for (std::size_t i = 0; i < kCellCount; ++i) {
     display().cells()[i] = ScreenCell{static_cast<std::uint8_t>('a' + i % 26),
                                       static_cast<std::uint8_t>(0x10 + i % 7)};
   }
@@ -63,21 +64,22 @@ class Box : public ::testing::Test {
 };
 
 BoxRequest dialogRequest() {
-  BoxRequest r;
-  r.top = 13, r.left = 20, r.bottom = 17, r.right = 60;
-  r.style = 2;
-  r.foreground = Yellow, r.background = Red;
-  r.explode = -1;
-  r.titleColor = BrightWhite;
-  return r;
+  return {.top = 13,
+          .left = 20,
+          .bottom = 17,
+          .right = 60,
+          .style = 2,
+          .foreground = Yellow,
+          .background = Red,
+          .explode = -1,
+          .titleColor = BrightWhite};
 }
 
 TEST_F(Box, DialogExplodesThroughSevenFramesFromTheCentre) {
   clearScreen();
   RecordingSink sink;
   display().attach(&sink);
-  BoxRequest request = dialogRequest();
-  drawBox(request, kSystemDisplayOptions);
+  drawBox(dialogRequest());
 
   const Rect interiors[] = {{14, 37, 16, 43}, {13, 34, 17, 46}, {13, 31, 17, 49}, {13, 28, 17, 52},
                             {13, 25, 17, 55}, {13, 22, 17, 58}, {13, 20, 17, 60}};
@@ -89,7 +91,7 @@ TEST_F(Box, DialogExplodesThroughSevenFramesFromTheCentre) {
     EXPECT_EQ(box, (Rect{in.top - 1, in.left - 1, in.bottom + 1, in.right + 1})) << "frame " << k;
     // The corners of this frame's double-line box.
     const auto& cells = sink.frames[k];
-    auto at = [&cells](int row, int column) { return cells[(row - 1) * kColumns + column - 1]; };
+    auto at = [&cells](int row, int column) { return cells[Display::indexOf(row, column)]; };
     EXPECT_EQ(at(in.top - 1, in.left - 1).character, 201) << "frame " << k;
     EXPECT_EQ(at(in.top - 1, in.right + 1).character, 187) << "frame " << k;
     EXPECT_EQ(at(in.bottom + 1, in.left - 1).character, 200) << "frame " << k;
@@ -101,7 +103,7 @@ TEST_F(Box, DialogExplodesThroughSevenFramesFromTheCentre) {
   clearScreen();
   BoxRequest once = dialogRequest();
   once.explode = 0;
-  drawBox(once, kSystemDisplayOptions);
+  drawBox(once);
   EXPECT_EQ(sink.frames.back(), display().cells());
   EXPECT_EQ(rowText(12, 19, 21), "\xC9\xCD\xCD");
   EXPECT_EQ(rowText(15, 19, 21), "\xBA  ");
@@ -111,16 +113,18 @@ TEST_F(Box, DialogExplodesThroughSevenFramesFromTheCentre) {
 TEST_F(Box, FormBoxCastsABlackShadowOnExactlyItsCells) {
   fillPattern();
   const Display::Cells before = display().cells();
-  BoxRequest request;
-  request.top = 8, request.left = 5, request.bottom = 12, request.right = 75;
-  request.style = 1;
-  request.foreground = BrightWhite, request.background = Blue;
-  request.shadow = ShadowBlack;
-  drawBox(request, kSystemDisplayOptions);
+  drawBox({.top = 8,
+           .left = 5,
+           .bottom = 12,
+           .right = 75,
+           .style = 1,
+           .foreground = BrightWhite,
+           .background = Blue,
+           .shadow = ShadowBlack});
 
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      const ScreenCell was = before[(row - 1) * kColumns + column - 1];
+      const ScreenCell was = before[Display::indexOf(row, column)];
       const ScreenCell is = display().at(row, column);
       const bool inFrame = row >= 7 && row <= 13 && column >= 4 && column <= 76;
       const bool inShadow = (row >= 8 && row <= 13 && (column == 2 || column == 3)) ||
@@ -145,16 +149,18 @@ TEST_F(Box, FormBoxCastsABlackShadowOnExactlyItsCells) {
 TEST_F(Box, MainPanelIsAnUnframedBluePanel) {
   fillPattern();
   const Display::Cells before = display().cells();
-  BoxRequest request;
-  request.top = 3, request.left = 2, request.bottom = 23, request.right = 78;
-  request.style = 0;
-  request.foreground = BrightWhite, request.background = Blue;
-  drawBox(request, kSystemDisplayOptions);
+  drawBox({.top = 3,
+           .left = 2,
+           .bottom = 23,
+           .right = 78,
+           .style = 0,
+           .foreground = BrightWhite,
+           .background = Blue});
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
       const bool inside = row >= 2 && row <= 24 && column <= 79;
       const ScreenCell expected =
-          inside ? ScreenCell{32, 0x1F} : before[(row - 1) * kColumns + column - 1];
+          inside ? ScreenCell{32, 0x1F} : before[Display::indexOf(row, column)];
       ASSERT_EQ(display().at(row, column), expected) << row << "," << column;
     }
   }
@@ -166,10 +172,7 @@ TEST_F(Box, EveryStyleHasItsFrameCharacters) {
                             "\xD6\xC4\xB7\xBA\xD3\xBD", "\xD5\xCD\xB8\xB3\xD4\xBE"};
   for (int style = 0; style < 5; ++style) {
     display().reset();
-    BoxRequest request;
-    request.top = 5, request.left = 5, request.bottom = 5, request.right = 5;
-    request.style = static_cast<BoxStyle>(style);
-    drawBox(request, kSystemDisplayOptions);
+    drawBox({.top = 5, .left = 5, .bottom = 5, .right = 5, .style = static_cast<BoxStyle>(style)});
     const std::string got = rowText(4, 4, 5) + rowText(4, 6, 6) + rowText(5, 4, 4) +
                             rowText(6, 4, 4) + rowText(6, 6, 6);
     EXPECT_EQ(got, expected[style]) << "style " << style;
@@ -179,13 +182,16 @@ TEST_F(Box, EveryStyleHasItsFrameCharacters) {
 }
 
 TEST_F(Box, StyleOutOfRangeIsClampedToAnUnframedPanel) {
-  for (BoxStyle style : {7, 5, -1}) {
+  for (BoxStyle style : {BoxStyle{7}, BoxStyle{5}, BoxStyle{-1}}) {
     display().reset();
-    BoxRequest request;
-    request.top = 5, request.left = 5, request.bottom = 6, request.right = 9;
-    request.style = style;
-    request.foreground = BrightWhite, request.background = Blue;
-    drawBox(request, kSystemDisplayOptions);
+    BoxRequest request{.top = 5,
+                       .left = 5,
+                       .bottom = 6,
+                       .right = 9,
+                       .style = style,
+                       .foreground = BrightWhite,
+                       .background = Blue};
+    drawBoxAndReset(request);
     EXPECT_EQ(request.style, 0) << style;
     for (int row = 4; row <= 7; ++row) EXPECT_EQ(rowText(row, 4, 10), "       ") << style;
     EXPECT_EQ(display().at(4, 4).attribute, 0x1F);
@@ -204,23 +210,22 @@ TEST_F(Box, TitleIsShownOnlyWhenItFits) {
   };
   for (const Case& c : cases) {
     display().reset();
-    BoxRequest request;
-    request.top = 5, request.left = 5, request.bottom = 6, request.right = 11;
-    request.style = 1;
-    request.title = c.title;
-    drawBox(request, kSystemDisplayOptions);
+    drawBox({.top = 5, .left = 5, .bottom = 6, .right = 11, .style = 1, .title = c.title});
     EXPECT_EQ(rowText(4, 4, 12), c.topLine) << c.title;
   }
 }
 
 TEST_F(Box, TitleColourAppliesToTheTitleAloneOnTheBoxBackground) {
-  BoxRequest request;
-  request.top = 5, request.left = 5, request.bottom = 6, request.right = 20;
-  request.style = 2;
-  request.foreground = Yellow, request.background = Red;
-  request.titleColor = BrightWhite;
-  request.title = "Hi";
-  drawBox(request, kSystemDisplayOptions);
+  BoxRequest request{.top = 5,
+                     .left = 5,
+                     .bottom = 6,
+                     .right = 20,
+                     .style = 2,
+                     .foreground = Yellow,
+                     .background = Red,
+                     .titleColor = BrightWhite,
+                     .title = "Hi"};
+  drawBox(request);
   EXPECT_EQ(rowText(4, 5, 8), "[Hi]");
   EXPECT_EQ(display().at(4, 5).attribute, 0x4E);  // "["
   EXPECT_EQ(display().at(4, 6).attribute, 0x4F);
@@ -228,19 +233,20 @@ TEST_F(Box, TitleColourAppliesToTheTitleAloneOnTheBoxBackground) {
   EXPECT_EQ(display().at(4, 8).attribute, 0x4E);  // "]"
 
   // titleColor -1: the title keeps the frame's colours.
-  request.title = "Hi";
   request.titleColor = -1;
-  drawBox(request, kSystemDisplayOptions);
+  drawBox(request);
   EXPECT_EQ(display().at(4, 6).attribute, 0x4E);
 }
 
-TEST_F(Box, TitleShadowAndExplodeHoldForOneBoxOnly) {
+// A request kept from box to box keeps its style, colours and title colour; title, shadow
+// and explode hold for one box only.
+TEST_F(Box, KeptRequestLosesTitleShadowAndExplodeAfterEachBox) {
   BoxRequest request = dialogRequest();
   request.left = 24;
   request.bottom = 16;
   request.shadow = 7;
   request.title = "Note";
-  drawBox(request, kSystemDisplayOptions);
+  drawBoxAndReset(request);
   EXPECT_TRUE(request.title.empty());
   EXPECT_EQ(request.shadow, 0);
   EXPECT_EQ(request.explode, 0);
@@ -253,7 +259,7 @@ TEST_F(Box, TitleShadowAndExplodeHoldForOneBoxOnly) {
   clearScreen();
   RecordingSink sink;
   display().attach(&sink);
-  drawBox(request, kSystemDisplayOptions);
+  drawBoxAndReset(request);
   EXPECT_TRUE(sink.frames.empty());
   EXPECT_EQ(boundsOf(display().cells(), 0x4E), (Rect{12, 23, 17, 61}));
   EXPECT_EQ(rowText(12, 24, 29), "\xCD\xCD\xCD\xCD\xCD\xCD");
@@ -271,18 +277,14 @@ TEST_F(Box, ShadowValuesColourOrShadeTheStrips) {
   for (const Case& c : cases) {
     fillPattern();
     const Display::Cells before = display().cells();
-    BoxRequest request;
-    request.top = 5, request.left = 10, request.bottom = 7, request.right = 20;
-    request.style = 1;
-    request.shadow = c.shadow;
-    drawBox(request, kSystemDisplayOptions);
+    drawBox({.top = 5, .left = 10, .bottom = 7, .right = 20, .style = 1, .shadow = c.shadow});
     int touched = 0;
     for (int row = 1; row <= kRows; ++row) {
       for (int column = 1; column <= kColumns; ++column) {
         const bool inFrame = row >= 4 && row <= 8 && column >= 9 && column <= 21;
         const bool inShadow = (row >= 5 && row <= 8 && (column == 7 || column == 8)) ||
                               (row == 9 && column >= 7 && column <= 19);
-        const ScreenCell was = before[(row - 1) * kColumns + column - 1];
+        const ScreenCell was = before[Display::indexOf(row, column)];
         if (inShadow) {
           ++touched;
           const std::uint8_t ch = c.shade ? 176 : was.character;
@@ -300,11 +302,7 @@ TEST_F(Box, ShadowValuesColourOrShadeTheStrips) {
 TEST_F(Box, OneCellInteriorExplodesInOneFrame) {
   RecordingSink sink;
   display().attach(&sink);
-  BoxRequest request;
-  request.top = 10, request.left = 10, request.bottom = 10, request.right = 10;
-  request.style = 1;
-  request.explode = -1;
-  drawBox(request, kSystemDisplayOptions);
+  drawBox({.top = 10, .left = 10, .bottom = 10, .right = 10, .style = 1, .explode = -1});
   EXPECT_EQ(sink.frames.size(), 1u);
   EXPECT_EQ(rowText(9, 9, 11), "\xDA\xC4\xBF");
   EXPECT_EQ(rowText(10, 9, 11), "\xB3 \xB3");
@@ -314,8 +312,7 @@ TEST_F(Box, OneCellInteriorExplodesInOneFrame) {
 TEST_F(Box, DrawBoxHidesTheCursorWithoutMovingIt) {
   placeCursor(23, 1);
   setCursorVisible(true);
-  BoxRequest request = dialogRequest();
-  drawBox(request, kSystemDisplayOptions);
+  drawBox(dialogRequest());
   EXPECT_FALSE(display().cursor().visible);
   EXPECT_EQ(display().cursor().row, 23);
   EXPECT_EQ(display().cursor().column, 1);
@@ -325,35 +322,35 @@ TEST_F(Box, CellsOffTheScreenAreNeverWritten) {
   // Frames and shadows that reach past every edge: nothing wraps onto another row.
   fillPattern();
   const Display::Cells before = display().cells();
-  BoxRequest request;
-  request.top = 5, request.left = 1, request.bottom = 6, request.right = 3;
-  request.style = 2;
-  request.shadow = 7;
-  request.explode = -1;
-  request.title = "x";
-  drawBox(request, kSystemDisplayOptions);
+  drawBox({.top = 5,
+           .left = 1,
+           .bottom = 6,
+           .right = 3,
+           .style = 2,
+           .explode = -1,
+           .shadow = 7,
+           .title = "x"});
   for (int row = 1; row <= kRows; ++row) {
-    EXPECT_EQ(display().at(row, 80), before[(row - 1) * kColumns + 79]) << row;
+    EXPECT_EQ(display().at(row, 80), before[Display::indexOf(row, 80)]) << row;
   }
   EXPECT_EQ(display().at(4, 1).character, 205);  // the frame starts in column 0, off screen
 
   display().reset();
-  BoxRequest whole;
-  whole.top = 1, whole.left = 1, whole.bottom = 25, whole.right = 80;
-  whole.style = 1;
-  whole.shadow = ShadowBlack;
-  whole.explode = -1;
-  whole.foreground = BrightWhite, whole.background = Blue;
-  drawBox(whole, kSystemDisplayOptions);
+  drawBox({.top = 1,
+           .left = 1,
+           .bottom = 25,
+           .right = 80,
+           .style = 1,
+           .foreground = BrightWhite,
+           .background = Blue,
+           .explode = -1,
+           .shadow = ShadowBlack});
   for (const ScreenCell& cell : display().cells()) ASSERT_EQ(cell, (ScreenCell{32, 0x1F}));
 
   // An inverted rectangle draws nothing and still resets the request.
   display().reset();
-  BoxRequest inverted;
-  inverted.top = 9, inverted.bottom = 3, inverted.left = 5, inverted.right = 2;
-  inverted.explode = -1;
-  inverted.title = "t";
-  drawBox(inverted, kSystemDisplayOptions);
+  BoxRequest inverted{.top = 9, .left = 5, .bottom = 3, .right = 2, .explode = -1, .title = "t"};
+  drawBoxAndReset(inverted);
   for (const ScreenCell& cell : display().cells()) ASSERT_EQ(cell, ScreenCell{});
   EXPECT_TRUE(inverted.title.empty());
   EXPECT_EQ(inverted.explode, 0);
@@ -362,10 +359,10 @@ TEST_F(Box, CellsOffTheScreenAreNeverWritten) {
 TEST_F(Box, RecolourRegionKeepsCharactersAndClips) {
   fillPattern();
   const Display::Cells before = display().cells();
-  recolourRegion(24, 79, 26, 82, 0x1AB, kSystemDisplayOptions);
+  recolourRegion(24, 79, 26, 82, 0x1AB);
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      ScreenCell expected = before[(row - 1) * kColumns + column - 1];
+      ScreenCell expected = before[Display::indexOf(row, column)];
       if (row >= 24 && column >= 79) expected.attribute = 0xAB;
       ASSERT_EQ(display().at(row, column), expected) << row << "," << column;
     }

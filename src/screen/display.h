@@ -6,6 +6,7 @@
 // told when a frame is due and reads the cells back.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace splintra::screen {
@@ -53,11 +54,13 @@ class Display {
 
   Cells& cells() { return cells_; }
   const Cells& cells() const { return cells_; }
-  // Cell at a 1-based row and column; the caller keeps them on the screen.
-  ScreenCell& at(int row, int column) { return cells_[(row - 1) * kColumns + (column - 1)]; }
-  const ScreenCell& at(int row, int column) const {
-    return cells_[(row - 1) * kColumns + (column - 1)];
+  // Index in cells() of a 1-based row and column; the caller keeps them on the screen.
+  static constexpr std::size_t indexOf(int row, int column) {
+    return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
   }
+  // Cell at a 1-based row and column; the caller keeps them on the screen.
+  ScreenCell& at(int row, int column) { return cells_[indexOf(row, column)]; }
+  const ScreenCell& at(int row, int column) const { return cells_[indexOf(row, column)]; }
 
   CursorState& cursor() { return cursor_; }
   const CursorState& cursor() const { return cursor_; }

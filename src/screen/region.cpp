@@ -18,8 +18,7 @@ int regionCellCount(int top, int left, int bottom, int right) {
   return count > INT_MAX ? INT_MAX : static_cast<int>(count);
 }
 
-void saveRegion(RegionBuffer& buffer, int top, int left, int bottom, int right,
-                const DisplayOptions& /*options*/) {
+void saveRegion(RegionBuffer& buffer, int top, int left, int bottom, int right) {
   const int count = regionCellCount(top, left, bottom, right);
   if (count <= 0) return;
   if (buffer.size() < static_cast<std::size_t>(count))
@@ -37,8 +36,7 @@ void saveRegion(RegionBuffer& buffer, int top, int left, int bottom, int right,
   }
 }
 
-void restoreRegion(const RegionBuffer& buffer, int top, int left, int bottom, int right,
-                   const DisplayOptions& /*options*/) {
+void restoreRegion(const RegionBuffer& buffer, int top, int left, int bottom, int right) {
   if (regionCellCount(top, left, bottom, right) <= 0) return;
   std::size_t k = 0;
   for (int row = top; row <= bottom; ++row) {

@@ -7,8 +7,7 @@ TextAttribute composeAttribute(std::int16_t foreground, std::int16_t background)
   return static_cast<TextAttribute>(value & 0xFF);
 }
 
-void writeAt(std::string_view text, int row, int column, int attribute,
-             const DisplayOptions& /*options*/) {
+void writeAt(std::string_view text, int row, int column, int attribute) {
   auto& cells = display().cells();
   const long start = static_cast<long>(row - 1) * kColumns + (column - 1);
   const auto attr = static_cast<std::uint8_t>(attribute & 0xFF);
@@ -22,7 +21,7 @@ void writeAt(std::string_view text, int row, int column, int attribute,
 
 void printAt(std::string_view text, int row, int column, std::int16_t foreground,
              std::int16_t background) {
-  writeAt(text, row, column, composeAttribute(foreground, background), kSystemDisplayOptions);
+  writeAt(text, row, column, composeAttribute(foreground, background));
 }
 
 void clearScreen() {

@@ -31,8 +31,9 @@ inline constexpr ColorIndex BrightWhite = 15;
 // Bits 0-3 foreground, 4-6 background, 7 blink.
 using TextAttribute = std::uint8_t;
 
-// Carried by every screen primitive. On a terminal there is one page and no retrace to
-// wait for, so both members are carried and ignored.
+// The system's display settings: the page written and whether cells are stored without
+// waiting for the display's retrace. A terminal has one page and no retrace, so they change
+// nothing and no primitive takes them; the field editor is configured with fastWrite.
 struct DisplayOptions {
   std::int16_t page = 0;
   std::int16_t fastWrite = 0;
@@ -47,10 +48,9 @@ TextAttribute composeAttribute(std::int16_t foreground, std::int16_t background)
 // Stores character i of text with the attribute's low byte at linear cell
 // (row - 1) * 80 + (column - 1) + i. Wraps from column 80 to the next row; cells past
 // row 25, column 80 (and before row 1, column 1) are never written. Cursor untouched.
-void writeAt(std::string_view text, int row, int column, int attribute,
-             const DisplayOptions& options);
+void writeAt(std::string_view text, int row, int column, int attribute);
 
-// writeAt with composeAttribute(foreground, background) and the system's options.
+// writeAt with composeAttribute(foreground, background).
 void printAt(std::string_view text, int row, int column, std::int16_t foreground,
              std::int16_t background);
 

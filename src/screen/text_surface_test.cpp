@@ -37,7 +37,7 @@ class TextSurface : public ::testing::Test {
 
 TEST_F(TextSurface, WriteAtWrapsFromColumn80ToTheNextRow) {
   placeCursor(5, 7);
-  writeAt("abc", 1, 79, 0x1F, kSystemDisplayOptions);
+  writeAt("abc", 1, 79, 0x1F);
   EXPECT_EQ(display().at(1, 79), (ScreenCell{'a', 0x1F}));
   EXPECT_EQ(display().at(1, 80), (ScreenCell{'b', 0x1F}));
   EXPECT_EQ(display().at(2, 1), (ScreenCell{'c', 0x1F}));
@@ -50,14 +50,14 @@ TEST_F(TextSurface, WriteAtWrapsFromColumn80ToTheNextRow) {
 
 TEST_F(TextSurface, WriteAtNeverStoresOutsideTheScreen) {
   const Display::Cells before = display().cells();
-  writeAt("", 3, 3, 0x4E, kSystemDisplayOptions);
+  writeAt("", 3, 3, 0x4E);
   EXPECT_EQ(display().cells(), before);
 
   // Past the last cell: only row 25, columns 79 and 80 are written.
-  writeAt("WXYZ", 25, 79, 0x4E, kSystemDisplayOptions);
+  writeAt("WXYZ", 25, 79, 0x4E);
   EXPECT_EQ(rowText(25, 78, 80), " WX");
   // Before the first cell: only what lands from row 1, column 1 on.
-  writeAt("abcd", 1, -1, 0x4E, kSystemDisplayOptions);
+  writeAt("abcd", 1, -1, 0x4E);
   EXPECT_EQ(rowText(1, 1, 3), "cd ");
   int written = 0;
   for (const ScreenCell& cell : display().cells()) written += cell.attribute == 0x4E;

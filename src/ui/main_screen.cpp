@@ -43,39 +43,30 @@ std::string padRight(std::string_view text, std::size_t width) {
   return result;
 }
 
-void drawMainScreen(DrawingState& drawing) {
+void drawMainScreen() {
   screen::placeCursor(23, 1);
   screen::setCursorVisible(false);
-
-  screen::BoxRequest& box = drawing.box;
   // The blue panel over rows 2-24, columns 1-79.
-  box.top = 3;
-  box.left = 2;
-  box.bottom = 23;
-  box.right = 78;
-  box.style = 0;
-  box.foreground = PanelColors.foreground;
-  box.background = PanelColors.background;
-  box.explode = 0;
-  box.shadow = 0;
-  box.title.clear();
-  screen::drawBox(box, screen::kSystemDisplayOptions);
+  screen::drawBox({.top = 3,
+                   .left = 2,
+                   .bottom = 23,
+                   .right = 78,
+                   .style = 0,
+                   .foreground = PanelColors.foreground,
+                   .background = PanelColors.background});
   // The form's box, single frame, black shadow.
-  box.top = 8;
-  box.left = 5;
-  box.bottom = 12;
-  box.right = 75;
-  box.style = 1;
-  box.foreground = PanelColors.foreground;
-  box.background = PanelColors.background;
-  box.explode = 0;
-  box.shadow = -1;
-  box.title.clear();
-  screen::drawBox(box, screen::kSystemDisplayOptions);
+  screen::drawBox({.top = 8,
+                   .left = 5,
+                   .bottom = 12,
+                   .right = 75,
+                   .style = 1,
+                   .foreground = PanelColors.foreground,
+                   .background = PanelColors.background,
+                   .shadow = screen::ShadowBlack});
 
   printIn(kTitle, 3, 21, PanelColors);
   printIn(subtitleLine(), 4, 27, PanelColors);
-  for (int i = 0; i < kAdvertLineCount; ++i) {
+  for (std::size_t i = 0; i < kAdvertLineCount; ++i) {
     printIn(advertLines()[i], kAdvertPlaces[i].row, kAdvertPlaces[i].column, PanelColors);
   }
   printIn(padRight(kStatusBar, 80), 24, 1, StatusColors);
@@ -87,9 +78,10 @@ void redrawPrompts() {
   printIn(kTagPrompt, 12, 6, PanelColors);
 }
 
-void redrawAdvertRows(int width) {
+void redrawAdvertRows(AdvertOccasion occasion) {
   const auto& lines = advertLines();
-  printIn(padRight(lines[0], static_cast<std::size_t>(width < 0 ? 0 : width)), 16, 25, PanelColors);
+  const auto width = static_cast<std::size_t>(occasion);
+  printIn(padRight(lines[0], width), 16, 25, PanelColors);
   // Lines 2 and 3 start ten columns early, so the ten cells before them are blanked too.
   printIn(padRight(blanks(10) + std::string(lines[1]), 53), 17, 19, PanelColors);
   printIn(padRight(blanks(10) + std::string(lines[2]), 53), 18, 16, PanelColors);

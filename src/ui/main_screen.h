@@ -11,11 +11,10 @@
 
 namespace splintra::ui {
 
-// What the screens keep for drawing during the whole run: the one box request shared by
-// the panels and the message boxes, and the buffer a message box saves the screen into.
+// What the screens keep for drawing during the whole run: the buffer a message box saves
+// the screen into. Each box is drawn from a request of its own.
 struct DrawingState {
   DrawingState();
-  screen::BoxRequest box{};
   screen::RegionBuffer region;
 };
 
@@ -28,14 +27,25 @@ std::string padRight(std::string_view text, std::size_t width);
 // Everything of the start-up after the screen was cleared: the cursor parked and hidden,
 // the blue panel, the form's box with its shadow, the title block, the advertisement
 // lines and the status bar.
-void drawMainScreen(DrawingState& drawing);
+void drawMainScreen();
 
 // The prompts of rows 9, 11 and 12.
 void redrawPrompts();
 
-// Advertisement line 1 padded to width at row 16, lines 2 and 3 with the ten blanks in
-// front of them and padded to 53.
-void redrawAdvertRows(int width);
+// The occasions on which the advertisement rows are written again, each with the width
+// that advertisement line 1 is padded to on it.
+enum class AdvertOccasion {
+  PrefixEntry = 52,
+  TagEntry = 39,
+  SplitStarted = 41,
+  AfterOverwriteBox = 41,
+  AfterPathNotFoundBox = 40,
+  AfterTooLargeBox = 53,
+};
+
+// Advertisement line 1 padded to the occasion's width at row 16, lines 2 and 3 with the
+// ten blanks in front of them and padded to 53.
+void redrawAdvertRows(AdvertOccasion occasion);
 
 // The form turned into the processing panel, the input path on row 9.
 void drawProcessingPanel(std::string_view inputPath);

@@ -24,9 +24,17 @@ class MainScreenTest : public ::testing::Test {
 
 TEST_F(MainScreenTest, AdvertRowsArePaddedToTheWidthOfEachOccasion) {
   const std::string line1(advertLines()[0]);
-  for (int width : {39, 40, 41, 52, 53}) {
+  const struct {
+    AdvertOccasion occasion;
+    int width;
+  } cases[] = {
+      {AdvertOccasion::PrefixEntry, 52},          {AdvertOccasion::TagEntry, 39},
+      {AdvertOccasion::SplitStarted, 41},         {AdvertOccasion::AfterOverwriteBox, 41},
+      {AdvertOccasion::AfterPathNotFoundBox, 40}, {AdvertOccasion::AfterTooLargeBox, 53},
+  };
+  for (const auto& [occasion, width] : cases) {
     SetUp();
-    redrawAdvertRows(width);
+    redrawAdvertRows(occasion);
     const Snapshot s = now();
     EXPECT_EQ(s.text(16, 25, 24 + width), filled(line1, static_cast<std::size_t>(width)));
     EXPECT_EQ(s.attributes(16, 25, 24 + width), repeated(kPanel, width));

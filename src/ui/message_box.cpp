@@ -34,21 +34,17 @@ int openBox(DrawingState& drawing, const MessageText& text) {
       screen::regionCellCount(kBoxRegionTop, kBoxRegionLeft, kBoxRegionBottom, kBoxRegionRight);
   drawing.region.assign(static_cast<std::size_t>(cells), 0);
   screen::saveRegion(drawing.region, kBoxRegionTop, kBoxRegionLeft, kBoxRegionBottom,
-                     kBoxRegionRight, screen::kSystemDisplayOptions);
-
-  screen::BoxRequest& box = drawing.box;
-  box.top = 13;
-  box.left = 20;
-  box.bottom = 17;
-  box.right = 60;
-  box.style = 2;
-  box.foreground = HighlightColors.foreground;
-  box.background = HighlightColors.background;
-  box.explode = -1;
-  box.shadow = 0;
-  box.titleColor = screen::BrightWhite;
-  box.title.clear();
-  screen::drawBox(box, screen::kSystemDisplayOptions);
+                     kBoxRegionRight);
+  screen::drawBox({.top = 13,
+                   .left = 20,
+                   .bottom = 17,
+                   .right = 60,
+                   .style = 2,
+                   .foreground = HighlightColors.foreground,
+                   .background = HighlightColors.background,
+                   .explode = -1,
+                   .shadow = screen::ShadowNone,
+                   .titleColor = screen::BrightWhite});
 
   for (int i = 0; i < static_cast<int>(text.size()); ++i) {
     printIn(text[static_cast<std::size_t>(i)], 13 + i, 20, HighlightColors);
@@ -58,7 +54,7 @@ int openBox(DrawingState& drawing, const MessageText& text) {
 
 void closeBox(DrawingState& drawing) {
   screen::restoreRegion(drawing.region, kBoxRegionTop, kBoxRegionLeft, kBoxRegionBottom,
-                        kBoxRegionRight, screen::kSystemDisplayOptions);
+                        kBoxRegionRight);
 }
 
 }  // namespace
@@ -67,14 +63,14 @@ void showPathNotFound(DrawingState& drawing) {
   (void)openBox(drawing, PathNotFoundText);
   closeBox(drawing);
   redrawPrompts();
-  redrawAdvertRows(40);
+  redrawAdvertRows(AdvertOccasion::AfterPathNotFoundBox);
 }
 
 OverwriteAnswer askOverwrite(DrawingState& drawing) {
   int key = openBox(drawing, OverwriteText);
   closeBox(drawing);
   redrawPrompts();
-  redrawAdvertRows(41);
+  redrawAdvertRows(AdvertOccasion::AfterOverwriteBox);
   // The box is gone; the form waits for one of the four answers.
   for (;;) {
     if (key == 'Y' || key == 'y') return OverwriteAnswer::Yes;
@@ -88,7 +84,7 @@ TooLargeAnswer showTooLarge(DrawingState& drawing) {
   printIn(std::string(10, ' '), 10, 18, PanelColors);
   if (key == 'X' || key == 'x') return TooLargeAnswer::EndProgram;
   closeBox(drawing);
-  redrawAdvertRows(53);
+  redrawAdvertRows(AdvertOccasion::AfterTooLargeBox);
   return TooLargeAnswer::Reselect;
 }
 

@@ -37,7 +37,7 @@ void ProgressScreen::lineCounted(std::int32_t count) {
 
 void ProgressScreen::splitStarted(std::string_view inputPath) {
   showPath(inputPath);
-  redrawAdvertRows(41);
+  redrawAdvertRows(AdvertOccasion::SplitStarted);
   printIn(std::string(10, ' '), 10, 18, PanelColors);
   printIn("Output File:", 24, 2, StatusColors);
   printIn("Processing File:", 9, 6, PanelColors);

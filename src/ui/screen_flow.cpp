@@ -46,7 +46,7 @@ FlowState ScreenFlow::step(FlowState state) {
 
 FlowState ScreenFlow::startUp() {
   screen::clearScreen();
-  drawMainScreen(drawing_);
+  drawMainScreen();
   return FlowState::PathEntry;
 }
 
@@ -59,7 +59,7 @@ FlowState ScreenFlow::pathEntry() {
 }
 
 FlowState ScreenFlow::prefixEntry() {
-  redrawAdvertRows(52);
+  redrawAdvertRows(AdvertOccasion::PrefixEntry);
   job_.filePrefix = enterField(FormField::Prefix);
   if (job_.filePrefix.empty()) return FlowState::PrefixEntry;
   // A prefix that would lead out of the current directory or widen the set's pattern, or
@@ -79,7 +79,7 @@ FlowState ScreenFlow::prefixEntry() {
 }
 
 FlowState ScreenFlow::tagEntry() {
-  redrawAdvertRows(39);
+  redrawAdvertRows(AdvertOccasion::TagEntry);
   job_.headerTag = enterField(FormField::Tag);
   return FlowState::Examining;
 }

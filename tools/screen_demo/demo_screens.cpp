@@ -13,11 +13,6 @@ namespace {
 
 using namespace splintra::screen;
 
-BoxRequest& request() {
-  static BoxRequest r;
-  return r;
-}
-
 RegionBuffer& savedCells() {
   static RegionBuffer buffer(4000);
   return buffer;
@@ -33,13 +28,20 @@ void drawMainScreen() {
   clearScreen();
   placeCursor(23, 1);
   setCursorVisible(false);
-  BoxRequest& r = request();
-  r.top = 3, r.left = 2, r.bottom = 23, r.right = 78;
-  r.style = 0, r.foreground = BrightWhite, r.background = Blue;
-  drawBox(r, kSystemDisplayOptions);
-  r.top = 8, r.left = 5, r.bottom = 12, r.right = 75;
-  r.style = 1, r.shadow = ShadowBlack;
-  drawBox(r, kSystemDisplayOptions);
+  drawBox({.top = 3,
+           .left = 2,
+           .bottom = 23,
+           .right = 78,
+           .foreground = BrightWhite,
+           .background = Blue});
+  drawBox({.top = 8,
+           .left = 5,
+           .bottom = 12,
+           .right = 75,
+           .style = 1,
+           .foreground = BrightWhite,
+           .background = Blue,
+           .shadow = ShadowBlack});
   panelText("Corvanta V.2.0", 3, 21);
   panelText("Text page splitter  ", 4, 27);
   const struct {
@@ -61,20 +63,19 @@ void drawMainScreen() {
 
 void drawStyleBoxes() {
   const std::int16_t shadows[5] = {ShadowBlack, ShadowDim, 7, 0x1E, ShadowBlack};
-  BoxRequest& r = request();
   for (int style = 0; style < 5; ++style) {
-    r.top = 20, r.bottom = 21;
-    r.left = static_cast<std::int16_t>(5 + 15 * style);
-    r.right = static_cast<std::int16_t>(r.left + 9);
-    r.style = static_cast<BoxStyle>(style);
-    r.foreground = style % 2 ? Yellow : BrightWhite;
-    r.background = style % 2 ? Red : Cyan;
-    r.shadow = shadows[style];
-    r.titleColor = style >= 3 ? LightGreen : -1;
-    r.title = "Style " + std::to_string(style);
-    drawBox(r, kSystemDisplayOptions);
+    const auto left = static_cast<std::int16_t>(5 + 15 * style);
+    drawBox({.top = 20,
+             .left = left,
+             .bottom = 21,
+             .right = static_cast<std::int16_t>(left + 9),
+             .style = static_cast<BoxStyle>(style),
+             .foreground = style % 2 ? Yellow : BrightWhite,
+             .background = style % 2 ? Red : Cyan,
+             .shadow = shadows[style],
+             .titleColor = style >= 3 ? LightGreen : ColorIndex{-1},
+             .title = "Style " + std::to_string(style)});
   }
-  r.titleColor = -1;
 }
 
 void drawCharacterLine() {
@@ -87,20 +88,23 @@ void drawCharacterLine() {
   for (int code = 224; code < 255; ++code) line.push_back(static_cast<char>(code));
   line.resize(80, '.');
   line[79] = '#';  // the bottom-right cell
-  writeAt(line, 25, 1, composeAttribute(LightCyan, Black), kSystemDisplayOptions);
+  writeAt(line, 25, 1, composeAttribute(LightCyan, Black));
   printAt("blink", 1, 75, 16 + Yellow, Blue);
 }
 
 void openDialog() {
   RegionBuffer& buffer = savedCells();
   buffer.resize(static_cast<std::size_t>(regionCellCount(12, 19, 18, 61)));
-  saveRegion(buffer, 12, 19, 18, 61, kSystemDisplayOptions);
-  BoxRequest& r = request();
-  r.top = 13, r.left = 20, r.bottom = 17, r.right = 60;
-  r.style = 2, r.foreground = Yellow, r.background = Red;
-  r.explode = -1, r.shadow = ShadowNone, r.titleColor = BrightWhite;
-  r.title.clear();
-  drawBox(r, kSystemDisplayOptions);
+  saveRegion(buffer, 12, 19, 18, 61);
+  drawBox({.top = 13,
+           .left = 20,
+           .bottom = 17,
+           .right = 60,
+           .style = 2,
+           .foreground = Yellow,
+           .background = Red,
+           .explode = -1,
+           .titleColor = BrightWhite});
   printAt("                 !ERROR!", 13, 20, Yellow, Red);
   printAt("           Path name not found!", 14, 20, Yellow, Red);
   printAt("               Try Again...", 15, 20, Yellow, Red);
@@ -108,7 +112,7 @@ void openDialog() {
 }
 
 void closeDialog() {
-  restoreRegion(savedCells(), 12, 19, 18, 61, kSystemDisplayOptions);
+  restoreRegion(savedCells(), 12, 19, 18, 61);
 }
 
 void drawAll() {

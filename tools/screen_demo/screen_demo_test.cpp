@@ -72,15 +72,13 @@ Grid expectedGrid(const std::string& dump) {
   const std::vector<std::string> text = lines(dump);
   Grid grid(25, std::vector<Cell>(80));
   if (text.size() < 50) return {};
-  for (int r = 0; r < 25; ++r) {
-    const std::u32string chars = decodeUtf8(text[static_cast<std::size_t>(r)]);
-    for (int c = 0; c < 80 && c < static_cast<int>(chars.size()); ++c) {
-      const int attribute = std::stoi(
-          text[static_cast<std::size_t>(25 + r)].substr(static_cast<std::size_t>(2 * c), 2),
-          nullptr, 16);
+  for (std::size_t r = 0; r < 25; ++r) {
+    const std::u32string chars = decodeUtf8(text[r]);
+    for (std::size_t c = 0; c < 80 && c < chars.size(); ++c) {
+      const int attribute = std::stoi(text[25 + r].substr(2 * c, 2), nullptr, 16);
       const int fg = attribute & 15, bg = (attribute >> 4) & 7;
-      grid[r][c] = Cell{chars[static_cast<std::size_t>(c)], (fg < 8 ? 30 : 90) + kAnsi[fg & 7],
-                        40 + kAnsi[bg], (attribute & 0x80) != 0};
+      grid[r][c] = Cell{chars[c], (fg < 8 ? 30 : 90) + kAnsi[fg & 7], 40 + kAnsi[bg],
+                        (attribute & 0x80) != 0};
     }
   }
   return grid;
@@ -134,8 +132,8 @@ Grid parseCapture(const std::string& capture) {
 }
 
 std::string firstDifference(const Grid& want, const Grid& got) {
-  for (int r = 0; r < 25; ++r) {
-    for (int c = 0; c < 80; ++c) {
+  for (std::size_t r = 0; r < 25; ++r) {
+    for (std::size_t c = 0; c < 80; ++c) {
       const Cell& w = want[r][c];
       const Cell& g = got[r][c];
       if (!(w == g)) {
