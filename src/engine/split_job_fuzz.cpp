@@ -8,8 +8,8 @@
 //   byte 0       prefix length (1 to 5); byte 1 its letters, A or B by bit
 //   byte 2       tag length (0 to 30); byte 3 where its characters start among the printables
 //   byte 4       number of files already in the folder (0 to 7), then 3 bytes for each:
-//                the kind of name (one of them a block of page numbers from 100 up),
-//                a number, the content
+//                the kind of name (two of them blocks of page numbers, from 1 and from
+//                100 up), a number, the content
 //   byte 5, 6    a run of 32,760 to 32,771 'x' inserted into the text (when bit 7 of byte 5
 //                is set) and where
 //   the rest     the input text
@@ -223,7 +223,7 @@ constexpr std::string_view kContents[] = {
 void addStrays(Folder& folder, std::uint8_t kind, std::uint8_t number, const std::string& prefix,
                const std::string& content) {
   const int small = 1 + number % 12;
-  switch (kind % 7) {
+  switch (kind % 8) {
     case 0: {  // a page of a neighbouring prefix
       std::string other;
       for (int i = 0; i < 1 + (kind >> 3) % 5; ++i) other += (number >> i) & 1 ? 'B' : 'A';
@@ -245,8 +245,11 @@ void addStrays(Folder& folder, std::uint8_t kind, std::uint8_t number, const std
     case 5:
       folder[regularName(prefix, small)] = content;
       break;
-    default:  // a block of numbers from 100 up, so the final page's number passes 100
+    case 6:  // a block of numbers from 100 up, so the final page's number passes 100
       for (int p = 100; p < 100 + number % 120; ++p) folder[regularName(prefix, p)] = content;
+      break;
+    default:  // a block from 1 up, so the count can reach or pass the temporary number 68
+      for (int p = 1; p <= 1 + number % 80; ++p) folder[regularName(prefix, p)] = content;
       break;
   }
 }
