@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/line_reader.h"
@@ -124,7 +125,7 @@ void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRe
   // either way nothing is left of it to write.
   std::vector<std::string> remainder;
   for (LineNumber n = 1; n <= linesRead; ++n) {
-    if (!store.isEmpty(n)) remainder.emplace_back(store.text(n));
+    if (!store.isEmpty(n)) remainder.push_back(std::move(store.slot(n)));
     store.clear(n);
   }
   LineNumber earlier = 0;
