@@ -1,7 +1,8 @@
 # One static library per folder of src/, built from every .cpp in the folder except
 # tests (*_test.cpp), fuzz targets (*_fuzz.cpp) and program entry points (*_main.cpp,
 # main.cpp) and the files named after EXCLUDE, which the folder's own CMakeLists builds into
-# a library of their own. The tests of the folder form one GoogleTest executable, <name>_tests.
+# a library of their own. The tests of the folder form one GoogleTest executable, <name>_tests,
+# which also links the test-support library of src/testing (splintra_testing).
 #
 #   splintra_subsystem(<name> [DEPS <other subsystems>...] [EXCLUDE <file names>...])
 function(splintra_subsystem name)
@@ -42,7 +43,8 @@ function(splintra_subsystem name)
 
   if(SPLINTRA_TESTS AND tests)
     add_executable(${name}_tests ${tests})
-    target_link_libraries(${name}_tests PRIVATE ${lib} GTest::gmock GTest::gtest GTest::gmock_main)
+    target_link_libraries(${name}_tests PRIVATE ${lib} splintra_testing GTest::gmock GTest::gtest
+                                                GTest::gmock_main)
     if(DEFINED SPLINTRA_TEST_LIBS_${name})
       target_link_libraries(${name}_tests PRIVATE ${SPLINTRA_TEST_LIBS_${name}})
     endif()

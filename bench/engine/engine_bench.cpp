@@ -1,23 +1,41 @@
-// Times a whole split job (engine_driver) against `split -l 60` on the same input, and
-// reports the engine's peak resident memory. It prints figures and judges nothing.
+// Times a whole split job against `split -l 60` on the same input, in one table over the
+// input's shape, the file system, the number of unrelated files in the folder and the
+// length of the input's path. It prints figures and judges nothing.
 //
-//   cmake --build build --target engine_bench && build/bench/engine/engine_bench [runs [cpu|nopin]]
+//   cmake --build build-rel --target engine_bench splintra
+//   build-rel/bench/engine/engine_bench [runs [cpu|nopin]] [--only SECTIONS] [--ours PROGRAM]
 //
-// Two inputs of 4,019 lines are generated in a scratch directory under /tmp: (a) lines of
-// 80 characters, (b) lines of 32,000 characters (about 128 MB). Each program runs as its
-// own process in an empty output directory. After a few warm-up pairs (page cache, loader)
-// the two run as `runs` pairs (default 31), alternating which goes first. Per input it
-// prints, for wall time and for CPU time (user + system): each program's median with its
-// interquartile range, the ratio of the medians (ours / split), and the median and
-// interquartile range of the per-pair ratios, which cancel much of the machine's drift.
-// Then the peak resident set of each (wait4). The benchmark and both programs are bound to
-// one processor (the one given, else the one that serves the fewest device interrupts) unless
-// "nopin" is given: the machine's noise then mostly stays out of the comparison. Targets: ratio
-// <= 1.2 on both inputs, our peak <= 8 MB on (b).
+// Each row runs both programs as processes of their own, in the same output folder, first as
+// a few warm-up pairs (page cache, loader), then as `runs` pairs (default 21) that alternate
+// which one goes first. Between two runs only the page files of the run before are removed,
+// never the folder's unrelated files. A row prints the median wall time of each with its
+// quartiles, and the median and quartiles of the per-pair ratio ours / split, which cancel
+// much of the machine's drift. The benchmark and both programs are bound to one processor
+// (the one given, else the one that serves the fewest device interrupts) unless "nopin".
+//
+// Memory, per program and row:
+//   VmHWM        the peak resident set (wait4's ru_maxrss) of the timed runs: every page the
+//                process had mapped in at once, including page-cache pages of files it
+//                mapped (a read-only mapping of the input counts here in full).
+//   peak anon    the peak of RssAnon, sampled from /proc/<pid>/status every 0.1 ms in one
+//                untimed run: the process's own private memory (heap, stacks, buffers),
+//                which a mapped input adds nothing to.
+//
+// Sections (--only takes a comma-separated list; all by default):
+//   shapes   4,019 x 80, x 800, x 8,000, x 32,000 and 130 x 80 characters, on ext4 (/tmp)
+//            and on tmpfs (/dev/shm), in an empty folder, path of 30 characters
+//   folders  4,019 x 80 in a folder of 1,000, 10,000 and 50,000 unrelated files, both
+//            file systems
+//   paths    4,019 x 32,000 through input paths of 10 to 70 characters, both file systems
+//   cli      the command-line program (splintra -q -y -p ABC FILE) as a whole process next
+//            to split, when the built program takes that form ("n/a" otherwise)
+// --ours names another engine driver to time as "ours" (an older build, say).
 
+#include <fcntl.h>
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,11 +43,14 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -38,6 +59,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kWarmUpPairs = 3;
+constexpr int kLines = 4019;
+constexpr std::size_t kDefaultPathLength = 30;
 
 // The processor this process may use that has served the fewest device interrupts (the
 // numbered rows of /proc/interrupts), so that neither program shares its processor with a
@@ -68,7 +91,7 @@ int quietestProcessor() {
   };
   int best = -1;
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (!CPU_ISSET(cpu, &allowed)) continue;
+    if (!CPU_ISSET(static_cast<std::size_t>(cpu), &allowed)) continue;
     // Fewer interrupts first; among equals, processor 0 (the system's housekeeping) last.
     const auto key = std::pair(servedBy(cpu), cpu == 0);
     if (best < 0 || key < std::pair(servedBy(best), best == 0)) best = cpu;
@@ -77,71 +100,122 @@ int quietestProcessor() {
 }
 
 // Binds this process, and so every program it starts, to one processor: the one given, or
-// the quietest when cpu < 0. Gives the processor, or -1 when binding failed. With the
-// parent, the child and its successor all on one processor the runs find the same caches
-// and no migration; the spread of the figures shrinks several times over.
+// the quietest when cpu < 0. Gives the processor, or -1 when binding failed.
 int bindToProcessor(int cpu) {
   if (cpu < 0) cpu = quietestProcessor();
   if (cpu < 0) return -1;
   cpu_set_t one;
   CPU_ZERO(&one);
-  CPU_SET(cpu, &one);
+  CPU_SET(static_cast<std::size_t>(cpu), &one);
   return ::sched_setaffinity(0, sizeof one, &one) == 0 ? cpu : -1;
 }
 
-struct Run {
-  double seconds = 0;     // wall time
-  double cpuSeconds = 0;  // user + system
-  long peakKiB = 0;
-};
-
-double secondsOf(const struct timeval& t) {
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "engine_bench: %s\n", what.c_str());
+  std::exit(1);
 }
 
 void generateInput(const std::string& path, int lines, std::size_t width) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   std::string line(width, ' ');
   for (int n = 1; n <= lines; ++n) {
-    for (std::size_t i = 0; i < width; ++i) line[i] = static_cast<char>('A' + (n + i) % 26);
+    for (std::size_t i = 0; i < width; ++i)
+      line[i] = static_cast<char>('A' + (static_cast<std::size_t>(n) + i) % 26);
     out << line << "\r\n";
   }
-  if (!out) {
-    std::fprintf(stderr, "engine_bench: cannot write %s\n", path.c_str());
-    std::exit(1);
+  if (!out) fail("cannot write " + path);
+}
+
+// Unrelated files U00000.DAT ... in dir, up to count of them.
+void fillFolder(const fs::path& dir, int count) {
+  char name[32];
+  for (int n = 0; n < count; ++n) {
+    std::snprintf(name, sizeof name, "U%05d.DAT", n);
+    const int fd = ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) fail("cannot create " + (dir / name).string());
+    ::close(fd);
   }
 }
 
-void emptyDirectory(const fs::path& dir) {
-  for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
+// The outputs a run may have left: page files ABC001.ASC to ABC199.ASC and split's xaa to
+// xzz. Removed by name, so the cost does not grow with the folder.
+void removeOutputs(const fs::path& dir) {
+  char name[32];
+  for (int n = 1; n <= 199; ++n) {
+    std::snprintf(name, sizeof name, "ABC%03d.ASC", n);
+    ::unlink((dir / name).c_str());
+  }
+  for (char a = 'a'; a <= 'z'; ++a) {
+    for (char b = 'a'; b <= 'z'; ++b) {
+      const char pair[] = {'x', a, b, '\0'};
+      ::unlink((dir / pair).c_str());
+    }
+  }
 }
 
-// Runs argv in dir and gives its wall time and peak resident set.
-Run runIn(const fs::path& dir, const std::vector<std::string>& args) {
+struct Run {
+  double seconds = 0;
+  long peakKiB = 0;   // ru_maxrss: VmHWM
+  long anonKiB = -1;  // sampled peak of RssAnon, when sampled
+};
+
+// RssAnon of a process in KiB, or -1.
+long rssAnonOf(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[4096];
+  const ssize_t count = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (count <= 0) return -1;
+  text[count] = '\0';
+  const char* at = std::strstr(text, "RssAnon:");
+  return at == nullptr ? -1 : std::atol(at + 8);
+}
+
+// Runs argv in dir; gives its wall time and peak resident set, and with sample its sampled
+// peak of RssAnon. The program's output goes to /dev/null. ok is false when it failed.
+Run runIn(const fs::path& dir, const std::vector<std::string>& args, bool sample, bool& ok,
+          bool quiet = false) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
-  if (child < 0) {
-    std::perror("fork");
-    std::exit(1);
-  }
+  if (child < 0) fail("fork failed");
   if (child == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    if (quiet) ::dup2(null, 2);
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
+  Run run;
   int status = 0;
   struct rusage usage {};
-  ::wait4(child, &status, 0, &usage);
-  const auto stop = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "engine_bench: %s failed (status %d)\n", args[0].c_str(), status);
-    std::exit(1);
+  if (sample) {
+    while (::wait4(child, &status, WNOHANG, &usage) == 0) {
+      run.anonKiB = std::max(run.anonKiB, rssAnonOf(child));
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  } else {
+    ::wait4(child, &status, 0, &usage);
   }
-  return {std::chrono::duration<double>(stop - start).count(),
-          secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime), usage.ru_maxrss};
+  const auto stop = std::chrono::steady_clock::now();
+  ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  run.seconds = std::chrono::duration<double>(stop - start).count();
+  run.peakKiB = usage.ru_maxrss;
+  return run;
+}
+
+Run runOrFail(const fs::path& dir, const std::vector<std::string>& args, bool sample = false) {
+  bool ok = false;
+  Run run = runIn(dir, args, sample, ok);
+  if (!ok) fail(args[0] + " failed in " + dir.string());
+  return run;
 }
 
 // The q-quantile (0..1) of v, interpolated between neighbours.
@@ -161,35 +235,66 @@ Spread spreadOf(const std::vector<double>& v) {
   return {quantile(v, 0.5), quantile(v, 0.25), quantile(v, 0.75)};
 }
 
-void printTimes(const char* what, const std::vector<double>& ours,
-                const std::vector<double>& theirs) {
+struct Row {
+  std::string fileSystem;
+  std::string shape;
+  int unrelated = 0;
+  std::size_t pathLength = 0;
+  std::string form = "engine";
+};
+
+struct Settings {
+  int runs = 21;
+  std::string ours = SPLINTRA_ENGINE_DRIVER;
+  std::string program = SPLINTRA_PROGRAM;
+};
+
+void printHeader() {
+  std::printf("%-5s %-13s %6s %4s %-6s | %-23s | %-23s | %-19s | %-11s | %-11s\n", "fs", "input",
+              "files", "path", "form", "ours ms [q1 q3]", "split ms [q1 q3]", "ratio [q1 q3]",
+              "VmHWM MB", "peak anon MB");
+  std::printf("%-5s %-13s %6s %4s %-6s | %-23s | %-23s | %-19s | %-11s | %-11s\n", "", "", "", "",
+              "", "", "", "", "ours split", "ours split");
+}
+
+void printRow(const Row& row, const std::vector<double>& ours, const std::vector<double>& theirs,
+              long oursPeak, long theirsPeak, long oursAnon, long theirsAnon) {
   std::vector<double> ratios;
   for (std::size_t i = 0; i < ours.size(); ++i) ratios.push_back(ours[i] / theirs[i]);
   const Spread o = spreadOf(ours), t = spreadOf(theirs), r = spreadOf(ratios);
-  std::printf("  %-4s ours %7.2f ms [%7.2f %7.2f]  split %7.2f ms [%7.2f %7.2f]\n", what,
-              o.median * 1e3, o.q1 * 1e3, o.q3 * 1e3, t.median * 1e3, t.q1 * 1e3, t.q3 * 1e3);
-  std::printf("       ratio of medians %5.3f   paired ratio median %5.3f [%5.3f %5.3f]\n",
-              o.median / t.median, r.median, r.q1, r.q3);
+  const auto mb = [](long kib) { return static_cast<double>(kib) / 1024.0; };
+  std::printf(
+      "%-5s %-13s %6d %4zu %-6s | %7.2f [%6.2f %6.2f] | %7.2f [%6.2f %6.2f] | %5.3f [%5.3f "
+      "%5.3f] | %5.1f %5.1f | %5.1f %5.1f\n",
+      row.fileSystem.c_str(), row.shape.c_str(), row.unrelated, row.pathLength, row.form.c_str(),
+      o.median * 1e3, o.q1 * 1e3, o.q3 * 1e3, t.median * 1e3, t.q1 * 1e3, t.q3 * 1e3, r.median,
+      r.q1, r.q3, mb(oursPeak), mb(theirsPeak), mb(oursAnon), mb(theirsAnon));
+  std::fflush(stdout);
 }
 
-void compare(const char* label, const fs::path& input, const fs::path& out, int runs) {
-  const std::vector<std::string> oursArgs{SPLINTRA_ENGINE_DRIVER, input.string(), "ABC",
-                                          "Benchmark"};
-  const std::vector<std::string> theirsArgs{"split", "-l", "60", input.string(), "x"};
-  const auto runOnce = [&](const std::vector<std::string>& args) {
-    emptyDirectory(out);
-    return runIn(out, args);
+void printUnavailable(const Row& row, const char* why) {
+  std::printf("%-5s %-13s %6d %4zu %-6s | n/a (%s)\n", row.fileSystem.c_str(), row.shape.c_str(),
+              row.unrelated, row.pathLength, row.form.c_str(), why);
+  std::fflush(stdout);
+}
+
+// Times ours against split in out on the input reached by inputPath (relative to out).
+void compare(const Row& row, const std::vector<std::string>& oursArgs, const std::string& inputPath,
+             const fs::path& out, int runs) {
+  const std::vector<std::string> theirsArgs{"split", "-l", "60", inputPath, "x"};
+  const auto runOnce = [&](const std::vector<std::string>& args, bool sample = false) {
+    removeOutputs(out);
+    return runOrFail(out, args, sample);
   };
-  // Warm-up: the input into the page cache, both programs' files and pages mapped once.
   for (int i = 0; i < kWarmUpPairs; ++i) {
     runOnce(oursArgs);
     runOnce(theirsArgs);
   }
-  std::vector<double> ours, theirs, oursCpu, theirsCpu;
+  std::vector<double> ours, theirs;
   long oursPeak = 0, theirsPeak = 0;
   for (int i = 0; i < runs; ++i) {
-    // Pairs alternate which program goes first, so neither always finds the other's
-    // dirty pages being written back or its files just deleted.
+    // Pairs alternate which program goes first, so neither always finds the other's dirty
+    // pages being written back or its files just removed.
     Run a, b;
     if (i % 2 == 0) {
       a = runOnce(oursArgs);
@@ -200,47 +305,202 @@ void compare(const char* label, const fs::path& input, const fs::path& out, int 
     }
     ours.push_back(a.seconds);
     theirs.push_back(b.seconds);
-    oursCpu.push_back(a.cpuSeconds);
-    theirsCpu.push_back(b.cpuSeconds);
     oursPeak = std::max(oursPeak, a.peakKiB);
     theirsPeak = std::max(theirsPeak, b.peakKiB);
   }
-  emptyDirectory(out);
-  std::printf("%s (%.1f MB)\n", label, static_cast<double>(fs::file_size(input)) / 1e6);
-  printTimes("wall", ours, theirs);
-  printTimes("cpu", oursCpu, theirsCpu);
-  std::printf("  peak RSS ours %6.2f MB  split %6.2f MB\n", static_cast<double>(oursPeak) / 1024.0,
-              static_cast<double>(theirsPeak) / 1024.0);
+  const long oursAnon = runOnce(oursArgs, true).anonKiB;
+  const long theirsAnon = runOnce(theirsArgs, true).anonKiB;
+  removeOutputs(out);
+  printRow(row, ours, theirs, oursPeak, theirsPeak, oursAnon, theirsAnon);
+}
+
+// A scratch area on one file system: the input files beside an output folder "out".
+class Area {
+ public:
+  Area(std::string fileSystem, const std::string& base) : fileSystem_(std::move(fileSystem)) {
+    std::string pattern = base + "/splintra-engine-bench-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) fail("cannot make a folder under " + base);
+    root_ = pattern;
+    fs::create_directory(root_ / "out");
+  }
+  ~Area() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  Area(const Area&) = delete;
+  Area& operator=(const Area&) = delete;
+
+  const std::string& fileSystem() const { return fileSystem_; }
+  fs::path out() const { return root_ / "out"; }
+
+  // The input of that shape under a name that makes its path from out exactly length
+  // characters ("../" and the name); gives that path. An input of the same shape is renamed,
+  // not written again.
+  std::string input(int lines, std::size_t width, std::size_t length) {
+    const std::size_t fixed = 3 + 1 + 4;  // "../", "I", ".TXT"
+    if (length < fixed) fail("path length too short");
+    const std::string name = "I" + std::string(length - fixed, 'P') + ".TXT";
+    const fs::path path = root_ / name;
+    if (inputLines_ == lines && inputWidth_ == width) {
+      if (input_ != path) fs::rename(input_, path);
+    } else {
+      removeInputs();
+      generateInput(path.string(), lines, width);
+      inputLines_ = lines;
+      inputWidth_ = width;
+    }
+    input_ = path;
+    return "../" + name;
+  }
+  void removeInputs() {
+    if (!input_.empty()) fs::remove(input_);
+    input_.clear();
+    inputLines_ = 0;
+    inputWidth_ = 0;
+  }
+  // The output folder holding count unrelated files.
+  void unrelated(int count) {
+    if (count < unrelated_) {
+      fs::remove_all(out());
+      fs::create_directory(out());
+      unrelated_ = 0;
+    }
+    fillFolder(out(), count);
+    unrelated_ = count;
+  }
+
+ private:
+  std::string fileSystem_;
+  fs::path root_;
+  int unrelated_ = 0;
+  fs::path input_;
+  int inputLines_ = 0;
+  std::size_t inputWidth_ = 0;
+};
+
+struct Shape {
+  int lines;
+  std::size_t width;
+};
+
+std::string shapeName(const Shape& shape) {
+  return std::to_string(shape.lines) + "x" + std::to_string(shape.width);
+}
+
+std::vector<std::string> engineArgs(const Settings& settings, const std::string& input) {
+  return {settings.ours, input, "ABC", "Benchmark"};
+}
+
+// The command-line form, when the built program has it: a trial run that must end with
+// status 0 and leave the first page file.
+bool commandLineAvailable(const Settings& settings, Area& area) {
+  if (::access(settings.program.c_str(), X_OK) != 0) return false;
+  const std::string input = area.input(130, 80, kDefaultPathLength);
+  area.unrelated(0);
+  bool ok = false;
+  // A program without the form may wait for a terminal: it gets none, and five seconds.
+  runIn(area.out(), {"timeout", "5", settings.program, "-q", "-y", "-p", "ABC", input}, false, ok,
+        /*quiet=*/true);
+  const bool made = fs::exists(area.out() / "ABC001.ASC");
+  removeOutputs(area.out());
+  return ok && made;
+}
+
+bool wanted(const std::string& only, const char* section) {
+  if (only.empty()) return true;
+  std::stringstream list(only);
+  std::string item;
+  while (std::getline(list, item, ',')) {
+    if (item == section) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 31;
-  const std::string_view where = argc > 2 ? argv[2] : "";
-  const int boundCpu =
-      where == "nopin" ? -1 : bindToProcessor(where.empty() ? -1 : std::atoi(argv[2]));
-  char pattern[] = "/tmp/splintra-engine-bench-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
+  Settings settings;
+  std::string only;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--only" && i + 1 < argc) {
+      only = argv[++i];
+    } else if (arg == "--ours" && i + 1 < argc) {
+      settings.ours = fs::absolute(argv[++i]).string();
+    } else {
+      positional.emplace_back(arg);
+    }
   }
-  const fs::path scratch = pattern;
-  const fs::path out = scratch / "out";
-  fs::create_directory(out);
+  if (!positional.empty()) settings.runs = std::max(1, std::atoi(positional[0].c_str()));
+  const std::string where = positional.size() > 1 ? positional[1] : "";
+  const int boundCpu =
+      where == "nopin" ? -1 : bindToProcessor(where.empty() ? -1 : std::stoi(where));
 
-  std::printf("%d alternating pairs after %d warm-up pairs; 4,019 lines each\n", runs,
-              kWarmUpPairs);
+  std::printf("%d alternating pairs after %d warm-up pairs per row\n", settings.runs, kWarmUpPairs);
   if (boundCpu >= 0) std::printf("bound to processor %d\n", boundCpu);
   std::printf(
-      "times: median [first quartile, third quartile]; paired ratio = ours / split\n"
-      "of the two runs of one pair\n");
-  generateInput((scratch / "A.TXT").string(), 4019, 80);
-  compare("(a) 80-character lines", scratch / "A.TXT", out, runs);
-  fs::remove(scratch / "A.TXT");
-  generateInput((scratch / "B.TXT").string(), 4019, 32000);
-  compare("(b) 32,000-character lines", scratch / "B.TXT", out, runs);
+      "ms: median wall time [first quartile, third quartile]; ratio: ours / split per pair\n"
+      "VmHWM: peak resident set, page cache of mapped files included; peak anon: peak RssAnon,\n"
+      "the program's private memory only (sampled every 0.1 ms in one more run)\n"
+      "files: unrelated files in the folder; path: characters of the input's path\n\n");
+  printHeader();
 
-  fs::remove_all(scratch);
+  std::vector<std::unique_ptr<Area>> areas;
+  areas.push_back(std::make_unique<Area>("ext4", "/tmp"));
+  areas.push_back(std::make_unique<Area>("tmpfs", "/dev/shm"));
+
+  const Shape shapes[] = {{kLines, 80}, {kLines, 800}, {kLines, 8000}, {kLines, 32000}, {130, 80}};
+  if (wanted(only, "shapes")) {
+    for (auto& area : areas) {
+      area->unrelated(0);
+      for (const Shape& shape : shapes) {
+        const std::string input = area->input(shape.lines, shape.width, kDefaultPathLength);
+        const Row row{area->fileSystem(), shapeName(shape), 0, input.size()};
+        compare(row, engineArgs(settings, input), input, area->out(), settings.runs);
+      }
+      area->removeInputs();
+    }
+  }
+  if (wanted(only, "folders")) {
+    for (auto& area : areas) {
+      const Shape shape{kLines, 80};
+      const std::string input = area->input(shape.lines, shape.width, kDefaultPathLength);
+      for (const int count : {0, 1000, 10000, 50000}) {
+        area->unrelated(count);
+        const Row row{area->fileSystem(), shapeName(shape), count, input.size()};
+        compare(row, engineArgs(settings, input), input, area->out(), settings.runs);
+      }
+      area->unrelated(0);
+      area->removeInputs();
+    }
+  }
+  if (wanted(only, "paths")) {
+    for (auto& area : areas) {
+      area->unrelated(0);
+      const Shape shape{kLines, 32000};
+      for (const std::size_t length : {10u, 20u, 30u, 40u, 50u, 60u, 70u}) {
+        const std::string input = area->input(shape.lines, shape.width, length);
+        const Row row{area->fileSystem(), shapeName(shape), 0, input.size()};
+        compare(row, engineArgs(settings, input), input, area->out(), settings.runs);
+      }
+      area->removeInputs();
+    }
+  }
+  if (wanted(only, "cli")) {
+    Area& area = *areas.front();
+    const bool available = commandLineAvailable(settings, area);
+    for (const Shape& shape : {Shape{kLines, 80}, Shape{kLines, 32000}}) {
+      const std::string input = area.input(shape.lines, shape.width, kDefaultPathLength);
+      Row row{area.fileSystem(), shapeName(shape), 0, input.size(), "cli"};
+      if (!available) {
+        printUnavailable(row, "the built program has no -q -y -p PREFIX FILE form");
+        continue;
+      }
+      compare(row, {settings.program, "-q", "-y", "-p", "ABC", input}, input, area.out(),
+              settings.runs);
+    }
+    area.removeInputs();
+  }
   return 0;
 }

@@ -8,10 +8,10 @@
 #include "keyboard/field_editor.h"
 #include "keyboard/key_codes.h"
 #include "keyboard/key_wait.h"
-#include "keyboard/scripted_keys.h"
 #include "screen/display.h"
 #include "screen/text_surface.h"
 #include "terminal/key_decoder.h"
+#include "testing/scripted_keys.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ void BM_EditFortyCharacterField(benchmark::State& state) {
   keyboard::configureField(" ", 0, -1, -1, 0);
   const std::string text(40, 'x');
   for (auto _ : state) {
-    keyboard::ScriptedKeys keys{text, keyboard::keys::Enter};
+    test::ScriptedKeys keys{text, keyboard::keys::Enter};
     keyboard::setKeySource(&keys);
     std::string buffer(40, ' ');
     int length = 0;

@@ -6,24 +6,26 @@
 #include <filesystem>
 #include <optional>
 
-#include "engine/engine_test_support.h"
 #include "engine/line_passes.h"
 #include "engine/output_set.h"
 #include "engine/page_writer.h"
 #include "files/fatal_error.h"
+#include "testing/engine_fixtures.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
 
 namespace splintra::engine {
 namespace {
 
-using testing::directoryEntries;
-using testing::kUncounted;
-using testing::numberedLines;
-using testing::numberedRange;
-using testing::pageBytes;
-using testing::readFile;
-using testing::RecordingProgress;
-using testing::ScratchDirectory;
-using testing::writeFile;
+using test::entriesOf;
+using test::kUncounted;
+using test::numberedLines;
+using test::numberedRange;
+using test::pageBytes;
+using test::readFile;
+using test::RecordingProgress;
+using ScratchDirectory = test::EnteredScratchDirectory;
+using test::writeFile;
 using Lines = std::vector<std::string>;
 
 std::string headerLine(int page) {
@@ -85,8 +87,7 @@ TEST(CompleteFinalPage, TheWorkedExample) {
   Lines body{"", ""};
   for (const auto& line : numberedRange(120, 130)) body.push_back(line);
   EXPECT_EQ(readFile("ABC003.ASC"), pageBytes(header + "3", body));
-  EXPECT_EQ(sorted(directoryEntries()),
-            (Lines{"ABC001.ASC", "ABC002.ASC", "ABC003.ASC", "IN.TXT"}));
+  EXPECT_EQ(sorted(entriesOf(".")), (Lines{"ABC001.ASC", "ABC002.ASC", "ABC003.ASC", "IN.TXT"}));
 
   const Lines tail(progress.events.end() - 3, progress.events.end());
   EXPECT_EQ(tail, (Lines{"lineRead 129", "lineRead 130", "pageFileStarted ABC003.ASC"}));
@@ -99,14 +100,14 @@ TEST(CompleteFinalPage, APrefixWithABlankCountsItsOwnPages) {
   ScratchDirectory dir;
   writeFile("IN.TXT", numberedLines(130));
   runJob(SplitJob{"IN.TXT", "A B", "T"});
-  EXPECT_EQ(sorted(directoryEntries()), (Lines{"A B001.ASC", "A B002.ASC", "AB003.ASC", "IN.TXT"}));
+  EXPECT_EQ(sorted(entriesOf(".")), (Lines{"A B001.ASC", "A B002.ASC", "AB003.ASC", "IN.TXT"}));
   EXPECT_EQ(readFile("AB003.ASC"), finalBytes(3, numberedRange(120, 130)));
 
   RecordingProgress deletions;
   deleteOutputSet("A B", deletions);
   EXPECT_EQ(sorted(deletions.events),
             (Lines{"deletingFile A B001.ASC  ", "deletingFile A B002.ASC  "}));
-  EXPECT_EQ(sorted(directoryEntries()), (Lines{"AB003.ASC", "IN.TXT"}));
+  EXPECT_EQ(sorted(entriesOf(".")), (Lines{"AB003.ASC", "IN.TXT"}));
 }
 
 TEST(CompleteFinalPage, PagesOfLongLinesHaveTheSameLayout) {
@@ -143,7 +144,7 @@ TEST(CompleteFinalPage, NumbersTheFinalPageAfterTheRegularOnes) {
     const int first = regular == 0 ? 1 : 60 * regular;
     EXPECT_EQ(readFile(finalPageName("ABC", regular + 1)),
               finalBytes(regular + 1, numberedRange(first, total)));
-    EXPECT_EQ(directoryEntries().size(), static_cast<std::size_t>(regular + 2));
+    EXPECT_EQ(entriesOf(".").size(), static_cast<std::size_t>(regular + 2));
     EXPECT_FALSE(std::filesystem::exists("ABC068.ASC"));
   }
 }
@@ -185,7 +186,7 @@ TEST(CompleteFinalPage, ALeftoverTemporaryFileIsAppendedTo) {
   writeFile("IN.TXT", numberedLines(10));
   runJob(SplitJob{"IN.TXT", "ABC", "T"});
   EXPECT_EQ(readFile("ABC001.ASC"), finalBytes(1, numberedRange(1, 10), {"OLD1", "OLD2"}));
-  EXPECT_EQ(sorted(directoryEntries()), (Lines{"ABC001.ASC", "IN.TXT"}));
+  EXPECT_EQ(sorted(entriesOf(".")), (Lines{"ABC001.ASC", "IN.TXT"}));
 }
 
 // When the counted number's name belongs to a file that is not a page of this job, the final
@@ -243,7 +244,7 @@ TEST(CompleteFinalPage, KeepsTheLayoutWhateverTheLinesHold) {
     writeFile("IN.TXT", c.input);
     runJob(SplitJob{"IN.TXT", "ABC", "T"});
     EXPECT_EQ(readFile("ABC001.ASC"), finalBytes(1, c.body, c.earlier));
-    EXPECT_EQ(sorted(directoryEntries()), (Lines{"ABC001.ASC", "IN.TXT"}));
+    EXPECT_EQ(sorted(entriesOf(".")), (Lines{"ABC001.ASC", "IN.TXT"}));
   }
 }
 
@@ -261,7 +262,7 @@ TEST(CompleteFinalPage, ALeftoverThatCannotBeReadBackKeepsTheRemainder) {
     EXPECT_EQ(e.failure(), files::Failure::LineTooLong);
   }
   EXPECT_EQ(readFile("ABC068.ASC"), leftover + "\r\n\r\n" + numberedLines(3) + "\r\n\r\n\r\n");
-  EXPECT_EQ(sorted(directoryEntries()), (Lines{"ABC068.ASC", "IN.TXT"}));
+  EXPECT_EQ(sorted(entriesOf(".")), (Lines{"ABC068.ASC", "IN.TXT"}));
 }
 
 // With a five-character prefix a final page numbered 100 or more still belongs to the set,
@@ -280,7 +281,7 @@ TEST(CompleteFinalPage, AFinalPageFrom100UpBelongsToItsSet) {
   RecordingProgress deletions;
   deleteOutputSet("ABCDE", deletions);
   EXPECT_EQ(deletions.events.size(), 103u);
-  EXPECT_EQ(directoryEntries(), (Lines{"IN.TXT"}));
+  EXPECT_EQ(entriesOf("."), (Lines{"IN.TXT"}));
 }
 
 TEST(CompleteFinalPage, TheSearchForAFreeNumberEndsForAFiveCharacterPrefix) {
@@ -309,7 +310,7 @@ TEST(CompleteFinalPage, WithNoFreeNumberUpTo999TheTemporaryFileStays) {
   for (int page = 1; page <= 999; ++page) {
     if (page != 68) writeFile(finalPageName("ABC", page), "other\r\n");
   }
-  const std::size_t filesBefore = directoryEntries().size();
+  const std::size_t filesBefore = entriesOf(".").size();
   writeFile("IN.TXT", numberedLines(5));
   LineStore store;
   RecordingProgress progress;
@@ -326,7 +327,7 @@ TEST(CompleteFinalPage, WithNoFreeNumberUpTo999TheTemporaryFileStays) {
   EXPECT_EQ(readFile("ABC068.ASC"), "\r\n\r\n" + numberedLines(5) + "\r\n\r\n\r\n");
   EXPECT_EQ(readFile("ABC001.ASC"), "other\r\n");
   EXPECT_EQ(readFile("ABC0999.ASC"), "other\r\n");
-  EXPECT_EQ(directoryEntries().size(), filesBefore + 2);
+  EXPECT_EQ(entriesOf(".").size(), filesBefore + 2);
 }
 
 }  // namespace

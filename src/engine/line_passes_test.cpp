@@ -10,23 +10,25 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/engine_test_support.h"
 #include "engine/page_writer.h"
 #include "files/fatal_error.h"
+#include "testing/engine_fixtures.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
 
 namespace splintra::engine {
 namespace {
 
-using testing::directoryEntries;
-using testing::kUncounted;
-using testing::numberedLines;
-using testing::numberedRange;
-using testing::openDescriptorCount;
-using testing::pageBytes;
-using testing::readFile;
-using testing::RecordingProgress;
-using testing::ScratchDirectory;
-using testing::writeFile;
+using test::entriesOf;
+using test::kUncounted;
+using test::numberedLines;
+using test::numberedRange;
+using test::openDescriptorCount;
+using test::pageBytes;
+using test::readFile;
+using test::RecordingProgress;
+using ScratchDirectory = test::EnteredScratchDirectory;
+using test::writeFile;
 using Events = std::vector<std::string>;
 
 const SplitJob kJob{"IN.TXT", "ABC", "T"};
@@ -80,7 +82,7 @@ TEST(ExamineInput, RefusesTheInputRightAfterLine4020) {
 
     ASSERT_EQ(progress.events.size(), 4020u);  // examineStarted, then 2 .. 4020
     EXPECT_EQ(progress.events.back(), "lineCounted 4020");
-    EXPECT_EQ(directoryEntries(), Events{"IN.TXT"});
+    EXPECT_EQ(entriesOf("."), Events{"IN.TXT"});
     EXPECT_EQ(store.bytesHeld(), 0u);
     EXPECT_EQ(openDescriptorCount(), descriptors) << "input left open";
   }
@@ -122,7 +124,7 @@ TEST(SplitInput, WritesEveryFullPageAndKeepsTheRemainder) {
                 pageBytes(headerLine(k), numberedRange(first, 60 * k - 1)))
           << "page " << k;
     }
-    EXPECT_EQ(directoryEntries().size(), static_cast<std::size_t>(pages + 1));
+    EXPECT_EQ(entriesOf(".").size(), static_cast<std::size_t>(pages + 1));
 
     const int remainderFirst = pages == 0 ? 1 : 60 * pages;
     for (int n = 1; n <= total; ++n) {

@@ -6,15 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_test_support.h"
 #include "engine/line_model.h"
 #include "files/fatal_error.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
 
 namespace splintra::engine {
 namespace {
 
-using testing::ScratchDirectory;
-using testing::writeFile;
+using ScratchDirectory = test::EnteredScratchDirectory;
+using test::writeFile;
 using Lines = std::vector<std::string>;
 
 const std::size_t kBufferSizes[] = {1, 2, 3, 7, 64 * 1024};

@@ -4,22 +4,24 @@
 
 #include <filesystem>
 
-#include "engine/engine_test_support.h"
+#include "testing/engine_fixtures.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
 
 namespace splintra::engine {
 namespace {
 
-using testing::directoryEntries;
-using testing::RecordingProgress;
-using testing::ScratchDirectory;
-using testing::writeFile;
+using test::entriesOf;
+using test::RecordingProgress;
+using ScratchDirectory = test::EnteredScratchDirectory;
+using test::writeFile;
 using Lines = std::vector<std::string>;
 
 // The reports deleteOutputSet should make for the given set: each name padded to 12
 // characters, in the order the directory holds them now.
 Lines expectedReports(const std::vector<std::string>& set) {
   Lines reports;
-  for (const auto& name : directoryEntries()) {
+  for (const auto& name : entriesOf(".")) {
     if (std::find(set.begin(), set.end(), name) == set.end()) continue;
     reports.push_back("deletingFile " + name + std::string(12 - name.size(), ' '));
   }

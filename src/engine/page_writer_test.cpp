@@ -4,16 +4,18 @@
 
 #include <filesystem>
 
-#include "engine/engine_test_support.h"
 #include "files/fatal_error.h"
+#include "testing/engine_fixtures.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
 
 namespace splintra::engine {
 namespace {
 
-using testing::pageBytes;
-using testing::readFile;
-using testing::RecordingProgress;
-using testing::ScratchDirectory;
+using test::pageBytes;
+using test::readFile;
+using test::RecordingProgress;
+using ScratchDirectory = test::EnteredScratchDirectory;
 
 std::string blanks(int n) {
   return std::string(static_cast<std::size_t>(n), ' ');
@@ -80,7 +82,7 @@ TEST(WritePageHeader, ATagReachingColumn70PutsTheLabelOnALineOfItsOwn) {
 
 TEST(WritePage, WritesHeaderBodyAndTrailerAndEmptiesTheSlots) {
   ScratchDirectory dir;
-  testing::writeFile("ABC002.ASC", "an earlier page that is much longer than the new one\r\n");
+  test::writeFile("ABC002.ASC", "an earlier page that is much longer than the new one\r\n");
   LineStore store(10);
   store.set(4, "before the page");
   store.set(5, "first");
@@ -108,7 +110,7 @@ TEST(WritePage, WritesHeaderBodyAndTrailerAndEmptiesTheSlots) {
 
 TEST(WritePage, AReadOnlyPageFileIsPermissionDenied) {
   ScratchDirectory dir;
-  testing::writeFile("ABC001.ASC", "kept");
+  test::writeFile("ABC001.ASC", "kept");
   std::filesystem::permissions("ABC001.ASC", std::filesystem::perms::owner_read);
   LineStore store(60);
   RecordingProgress progress;

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "files/directory_listing.h"
+#include "files/dos_name.h"
 #include "files/file_services.h"
 #include "files/wildcard.h"
 
@@ -34,12 +36,14 @@ int DirectoryScan::start(std::string directoryPath, std::string_view wildcard, s
   attributeMask = mask;
   directory = std::move(directoryPath);
 
-  DIR* dir = ::opendir(directory.c_str());
+  DIR* dir = openDirectoryListing(directory.c_str());
   if (dir == nullptr) return errno;
   const int dirFd = ::dirfd(dir);
+  ListedNames listed(dirFd);  // the lookups after the scan find names in it without a listing
   errno = 0;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name(entry->d_name);
+    listed.add(name);
     if (dosWildcardMatch(pattern, name)) {
       struct stat followed {};
       if (::fstatat(dirFd, entry->d_name, &followed, 0) == 0 &&
@@ -55,6 +59,7 @@ int DirectoryScan::start(std::string directoryPath, std::string_view wildcard, s
     release();
     return readError;
   }
+  listed.complete();
   current = !matches.empty();
   if (!current) release();
   return 0;

@@ -5,15 +5,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <vector>
+
+#include "files/directory_listing.h"
 
 namespace splintra::files {
 
 namespace {
-
-char asciiUpper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool isSeparator(char c) {
   return c == '/' || c == '\\';
@@ -30,55 +29,212 @@ std::string join(const std::string& directory, std::string_view component) {
   return path;
 }
 
-// The directory stream kept while a DirectoryListingSession lives, and the directory it
-// lists (device and inode, fixed when it was opened).
-struct KeptListing {
-  int sessions = 0;
-  DIR* stream = nullptr;
+bool sameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// FNV-1a of the name folded to upper case.
+std::uint64_t foldedHash(std::string_view name) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(asciiUpper(c));
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+// The names of the directory listed last: every entry's name in one block of text, the
+// entries in the order the directory gave them (then those this process made since), and
+// an open-addressing table of them by folded hash, in which entries of equal hash are met
+// in that order. About 40 bytes an entry.
+struct KeptNames {
+  struct Entry {
+    std::uint64_t hash;
+    std::uint32_t offset;
+    std::uint32_t length;  // 0: removed since
+  };
+
+  bool kept = false;
+  bool overflowed = false;
+  // The directory was seen unchanged (or changed only as this process told) by the latest
+  // lookup in it.
+  bool current = false;
   dev_t device = 0;
   ino_t inode = 0;
+  timespec modified{};
+  std::string text;
+  std::vector<Entry> entries;
+  std::vector<std::uint32_t> slots;  // entry index + 1; 0: free
 
   void drop() {
-    if (stream != nullptr) ::closedir(stream);
-    stream = nullptr;
+    kept = false;
+    overflowed = false;
+    current = false;
+    text.clear();
+    text.shrink_to_fit();
+    entries.clear();
+    entries.shrink_to_fit();
+    slots.clear();
+    slots.shrink_to_fit();
+  }
+
+  bool describes(const struct stat& directory) const {
+    return kept && directory.st_dev == device && directory.st_ino == inode;
+  }
+
+  // Notes whether the names still describe the directory as it is.
+  void check(const struct stat& directory) {
+    current = describes(directory) && sameTime(directory.st_mtim, modified);
+  }
+
+  Entry entryOf(std::string_view name) {
+    const Entry entry{foldedHash(name), static_cast<std::uint32_t>(text.size()),
+                      static_cast<std::uint32_t>(name.size())};
+    text.append(name);
+    return entry;
+  }
+
+  // A listing starts: the names kept so far go, and the directory's identity and time are
+  // taken before its entries, so that a change made while they are read shows as a newer
+  // time and the next lookup lists again.
+  bool begin(int directoryFd) {
+    drop();
+    struct stat listed {};
+    if (::fstat(directoryFd, &listed) != 0) return false;
+    device = listed.st_dev;
+    inode = listed.st_ino;
+    modified = listed.st_mtim;
+    return true;
+  }
+  void list(std::string_view name) {
+    if (name == "." || name == "..") return;
+    if (text.size() > UINT32_MAX - name.size()) {
+      overflowed = true;  // more names than an entry can point into: nothing is kept
+      return;
+    }
+    entries.push_back(entryOf(name));
+  }
+  void finish() {
+    if (overflowed) {
+      drop();
+      return;
+    }
+    rebuildSlots();
+    kept = true;
+    current = true;
+  }
+
+  // One listing of the directory; false (nothing kept) when it cannot be listed.
+  bool take(const std::string& directory) {
+    DIR* dir = openDirectoryListing(directory.c_str());
+    if (dir == nullptr) return false;
+    if (!begin(::dirfd(dir))) {
+      ::closedir(dir);
+      return false;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+      list(entry->d_name);
+      errno = 0;
+    }
+    const bool complete = errno == 0;
+    ::closedir(dir);
+    if (!complete) {
+      drop();
+      return false;
+    }
+    finish();
+    return kept;
+  }
+
+  std::string_view nameOf(const Entry& entry) const {
+    return std::string_view(text).substr(entry.offset, entry.length);
+  }
+
+  // The table at most half full, filled in entry order.
+  void rebuildSlots() {
+    std::size_t size = 16;
+    while (size < 2 * entries.size() + 2) size *= 2;
+    slots.assign(size, 0);
+    for (std::size_t i = 0; i < entries.size(); ++i) place(i);
+  }
+  void place(std::size_t index) {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = static_cast<std::size_t>(entries[index].hash) & mask;
+    while (slots[at] != 0) at = (at + 1) & mask;
+    slots[at] = static_cast<std::uint32_t>(index + 1);
+  }
+
+  Entry* find(std::string_view name, bool exactly) {
+    if (slots.empty()) return nullptr;
+    const std::uint64_t hash = foldedHash(name);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(hash) & mask; slots[at] != 0;
+         at = (at + 1) & mask) {
+      Entry& entry = entries[slots[at] - 1];
+      if (entry.hash != hash || entry.length == 0) continue;
+      const std::string_view held = nameOf(entry);
+      if (exactly ? held == name : equalsIgnoringAsciiCase(held, name)) return &entry;
+    }
+    return nullptr;
+  }
+
+  void remove(std::string_view name) {
+    if (Entry* entry = find(name, true)) entry->length = 0;
+  }
+
+  void add(std::string_view name) {
+    if (find(name, true) != nullptr) return;
+    if (text.size() > UINT32_MAX - name.size()) {
+      current = false;  // no room: the next lookup lists again
+      return;
+    }
+    entries.push_back(entryOf(name));
+    if (2 * entries.size() + 2 > slots.size()) {
+      rebuildSlots();
+    } else {
+      place(entries.size() - 1);
+    }
   }
 };
 
-KeptListing& keptListing() {
-  static KeptListing kept;
+KeptNames& keptNames() {
+  static KeptNames kept;
   return kept;
 }
 
-// A stream listing directory from its first entry: outside a session a new one; in a
-// session the kept one rewound when it lists the directory the path names now, else a new
-// one that is kept in its place. nullptr when the directory cannot be listed.
-DIR* openListing(const std::string& directory) {
-  KeptListing& kept = keptListing();
-  if (kept.sessions == 0) return ::opendir(directory.c_str());
-  struct stat now {};
-  if (::stat(directory.c_str(), &now) != 0) return nullptr;
-  if (kept.stream != nullptr && now.st_dev == kept.device && now.st_ino == kept.inode) {
-    ::rewinddir(kept.stream);
-    return kept.stream;
-  }
-  kept.drop();
-  DIR* stream = ::opendir(directory.c_str());
-  struct stat opened {};
-  if (stream != nullptr && ::fstat(::dirfd(stream), &opened) == 0) {
-    kept.stream = stream;
-    kept.device = opened.st_dev;
-    kept.inode = opened.st_ino;
-  }
-  return stream;
+bool entryExists(const std::string& directory, std::string_view name) {
+  struct stat st {};
+  return ::fstatat(AT_FDCWD, join(directory, name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-void closeListing(DIR* stream) {
-  if (stream != keptListing().stream) ::closedir(stream);
+// The entry found from the kept names of the directory, listed when they do not describe it
+// as it is now.
+int findKeptEntry(const std::string& directory, std::string_view component, std::string& found) {
+  KeptNames& kept = keptNames();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!kept.current && !kept.take(directory)) return ENOENT;
+    const KeptNames::Entry* entry = kept.find(component, false);
+    if (entry == nullptr) return ENOENT;
+    const std::string_view name = kept.nameOf(*entry);
+    // A name removed behind the directory's back (within the same clock tick) is listed
+    // afresh once.
+    if (entryExists(directory, name)) {
+      found.assign(name);
+      return 0;
+    }
+    kept.current = false;
+  }
+  return ENOENT;
 }
 
 // Finds component in directory: the exact entry, else the first equal ignoring case.
 // Gives 0 and sets found, or an errno (ENOENT when no entry matches).
 int findEntry(const std::string& directory, std::string_view component, std::string& found) {
+  KeptNames& kept = keptNames();
+  struct stat now {};
+  if (::stat(directory.c_str(), &now) != 0) return errno;
+  kept.check(now);
   struct stat st {};
   const std::string exact = join(directory, component);
   if (::fstatat(AT_FDCWD, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -86,32 +242,47 @@ int findEntry(const std::string& directory, std::string_view component, std::str
     return 0;
   }
   if (errno != ENOENT) return errno;
-
-  DIR* dir = openListing(directory);
-  if (dir == nullptr) return ENOENT;  // cannot be listed: only the exact name could be found
-  int result = ENOENT;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view entryName(entry->d_name);
-    if (entryName == "." || entryName == "..") continue;
-    if (equalsIgnoringAsciiCase(entryName, component)) {
-      found.assign(entryName);
-      result = 0;
-      break;
-    }
-  }
-  closeListing(dir);
-  return result;
+  return findKeptEntry(directory, component, found);
 }
 
 }  // namespace
 
-DirectoryListingSession::DirectoryListingSession() {
-  ++keptListing().sessions;
+DirectoryListingSession::DirectoryListingSession() = default;
+DirectoryListingSession::~DirectoryListingSession() = default;
+
+ListedNames::ListedNames(int directoryFd) : taking_(keptNames().begin(directoryFd)) {}
+
+ListedNames::~ListedNames() {
+  if (taking_) keptNames().drop();  // an incomplete listing keeps nothing
 }
 
-DirectoryListingSession::~DirectoryListingSession() {
-  KeptListing& kept = keptListing();
-  if (--kept.sessions == 0) kept.drop();
+void ListedNames::add(std::string_view name) {
+  if (taking_) keptNames().list(name);
+}
+
+void ListedNames::complete() {
+  if (taking_) keptNames().finish();
+  taking_ = false;
+}
+
+void noteEntryChange(const std::string& directory, std::string_view removed,
+                     std::string_view added) {
+  KeptNames& kept = keptNames();
+  if (!kept.kept) return;
+  struct stat now {};
+  if (::stat(directory.c_str(), &now) != 0 || !kept.describes(now)) return;
+  if (!kept.current) {
+    // Changed by someone else before this change: the next lookup lists again.
+    return;
+  }
+  if (!removed.empty()) kept.remove(removed);
+  if (!added.empty()) kept.add(added);
+  kept.modified = now.st_mtim;
+}
+
+void noteEntryCreated(const ResolvedName& resolved) {
+  noteEntryChange(resolved.directory, resolved.leafFound ? resolved.leaf : std::string(),
+                  resolved.requestedLeaf);
 }
 
 std::string cleanDosName(std::string_view name) {
@@ -120,14 +291,6 @@ std::string cleanDosName(std::string_view name) {
   if (name.size() > kMaxDosNameLength) name = name.substr(0, kMaxDosNameLength);
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   return std::string(name);
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
-  }
-  return true;
 }
 
 std::string ResolvedName::path() const {

@@ -17,14 +17,14 @@
 #include <string>
 #include <string_view>
 
+#include "files/ascii_case.h"
+
 namespace splintra::files {
 
 inline constexpr std::size_t kMaxDosNameLength = 79;
 
 // The name cut at a NUL and to 79 characters, trailing blanks dropped.
 std::string cleanDosName(std::string_view name);
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 struct ResolvedName {
   // 0 when every directory component was found and is a directory; otherwise the errno
@@ -47,12 +47,21 @@ struct ResolvedName {
   std::string requestedPath() const;
 };
 
-// While one of these lives, a directory listed to find a name ignoring case is kept open
-// and rewound for the next lookup in the same directory, instead of being opened and
-// closed for each (a rewound stream shows the directory as it is at that moment, as a new
-// one would). Which directory a path names is checked on every lookup, so a changed
-// current directory is never listed by mistake. The stream is closed when the last
-// session ends. For a run of lookups in one directory, such as creating a pass's page files.
+// Names found ignoring case come from one listing of the directory, kept for the lookups
+// after it: the names of the directory listed last (by a lookup or by a wildcard scan),
+// folded to upper case. They are used only while the directory's modification time is the
+// one seen when they were taken (or when this process last told of a change of its own,
+// below); any other change, or a lookup in another directory, lists afresh. Which
+// directory a path names is checked on every lookup, so a changed current directory is
+// never taken for the one listed. So a run of lookups in one directory, such as creating a
+// pass's page files, lists it at most once however many entries it holds, and the names an
+// exact lookup finds are never taken from the kept ones. This relies on the file system
+// giving a directory a new modification time for every change after its time was looked
+// at (Linux does so on its local file systems); where it does not, a name made in another
+// case by another program in the same clock tick is seen only after the next change.
+//
+// A session marks a run of lookups in one directory. The names are kept in any case; it
+// holds nothing of its own.
 class DirectoryListingSession {
  public:
   DirectoryListingSession();
@@ -60,6 +69,33 @@ class DirectoryListingSession {
   DirectoryListingSession(const DirectoryListingSession&) = delete;
   DirectoryListingSession& operator=(const DirectoryListingSession&) = delete;
 };
+
+// A listing made for another purpose (a wildcard scan) handing every entry to the kept
+// names, so that the lookups after it need no listing of their own. Nothing is kept
+// unless complete() is called once every entry has been added.
+class ListedNames {
+ public:
+  explicit ListedNames(int directoryFd);  // the listed directory, its time taken now
+  ~ListedNames();
+  ListedNames(const ListedNames&) = delete;
+  ListedNames& operator=(const ListedNames&) = delete;
+  void add(std::string_view name);
+  void complete();
+
+ private:
+  bool taking_;
+};
+
+// Tells that this process has just changed the directory: the entry removed (empty for
+// none) and the entry added (empty for none), right after the lookup that resolved them.
+// The kept names then follow the change instead of being listed again. For a directory
+// whose names are not kept, or one changed by someone else meanwhile, nothing is kept on.
+void noteEntryChange(const std::string& directory, std::string_view removed,
+                     std::string_view added);
+
+// The same for a resolved name: its found leaf (if any) removed and its requested leaf
+// created, as when a file is created anew under that name.
+void noteEntryCreated(const ResolvedName& resolved);
 
 // Resolves a name already cleaned by cleanDosName. With findLeaf false only the directory
 // part is looked up (for a wildcard pattern); the leaf stays as given and not found.

@@ -5,7 +5,11 @@
 #include <filesystem>
 #include <string>
 
-#include "files/scratch_directory.h"
+#include "files/directory_listing.h"
+#include "files/file_services.h"
+#include "files/text_file.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
 
 namespace splintra::files {
 namespace {
@@ -30,12 +34,12 @@ TEST(DosNameTest, NamesAreCutAtNulAndTo79CharactersWithoutTrailingBlanks) {
 }
 
 TEST(DosNameTest, ComponentsResolveExactlyFirstElseIgnoringCase) {
-  testing::ScratchDirectory scratch;
-  testing::CurrentDirectoryGuard inScratch(scratch.path());
+  test::ScratchDirectory scratch;
+  test::CurrentDirectoryGuard inScratch(scratch.path());
   std::filesystem::create_directories("Docs/Old");
-  testing::writeFile("Docs/Old/a.txt", "");
-  testing::writeFile("Docs/Old/A.TXT", "");
-  testing::writeFile("Docs/Old/Mixed.Txt", "");
+  test::writeFile("Docs/Old/a.txt", "");
+  test::writeFile("Docs/Old/A.TXT", "");
+  test::writeFile("Docs/Old/Mixed.Txt", "");
 
   const struct {
     const char* name;
@@ -71,8 +75,8 @@ int openDescriptors() {
 }
 
 TEST(DosNameTest, AListingSessionSeesEveryChangeAndTheCurrentDirectory) {
-  testing::ScratchDirectory first, second;
-  testing::CurrentDirectoryGuard inFirst(first.path());
+  test::ScratchDirectory first, second;
+  test::CurrentDirectoryGuard inFirst(first.path());
   const int descriptors = openDescriptors();
   {
     const DirectoryListingSession session;
@@ -82,7 +86,7 @@ TEST(DosNameTest, AListingSessionSeesEveryChangeAndTheCurrentDirectory) {
     };
     EXPECT_EQ(leafOf("ABC001.ASC"), "(none)");
     // Entries made, removed and renamed after a listing are seen by the next lookup.
-    testing::writeFile("abc001.asc", "");
+    test::writeFile("abc001.asc", "");
     EXPECT_EQ(leafOf("ABC001.ASC"), "abc001.asc");
     std::filesystem::rename("abc001.asc", "Abc001.Asc");
     EXPECT_EQ(leafOf("ABC001.ASC"), "Abc001.Asc");
@@ -90,10 +94,10 @@ TEST(DosNameTest, AListingSessionSeesEveryChangeAndTheCurrentDirectory) {
     EXPECT_EQ(leafOf("ABC001.ASC"), "(none)");
 
     // A new current directory is listed, not the one listed before.
-    testing::writeFile(second / "abc002.asc", "");
-    testing::writeFile("ABC002.asc", "");
+    test::writeFile(second / "abc002.asc", "");
+    test::writeFile("ABC002.asc", "");
     {
-      testing::CurrentDirectoryGuard inSecond(second.path());
+      test::CurrentDirectoryGuard inSecond(second.path());
       EXPECT_EQ(leafOf("ABC002.ASC"), "abc002.asc");
     }
     EXPECT_EQ(leafOf("ABC002.ASC"), "ABC002.asc");
@@ -102,6 +106,45 @@ TEST(DosNameTest, AListingSessionSeesEveryChangeAndTheCurrentDirectory) {
     EXPECT_EQ(leafOf("ABC002.ASC"), "ABC002.asc");
   }
   EXPECT_EQ(openDescriptors(), descriptors) << "a listing left open after the session";
+}
+
+// A pass creates its pages in one folder: however many pages and unrelated entries, the
+// folder is listed once, and a page whose name an entry holds in another case still
+// replaces that entry. What the process changes itself (create, delete, rename) needs no
+// new listing; a change made by another program does.
+TEST(DosNameTest, CreatingManyFilesInAFolderListsItOnce) {
+  test::ScratchDirectory scratch;
+  test::CurrentDirectoryGuard inScratch(scratch.path());
+  for (int n = 0; n < 300; ++n) test::writeFile("UNREL" + std::to_string(n) + ".DAT", "");
+  test::writeFile("abc050.asc", "old");
+  const auto pageName = [](int page) {
+    std::string digits = std::to_string(page);
+    return "ABC" + std::string(3 - digits.size(), '0') + digits + ".ASC";
+  };
+
+  const std::uint64_t before = directoryListingsOpened();
+  for (int page = 1; page <= 120; ++page) {
+    auto out = TextOutput::create(pageName(page));
+    out.write("page");
+    out.close();
+  }
+  EXPECT_EQ(renameFile("ABC001.ASC", "ABC900.ASC"), kSuccess);
+  EXPECT_EQ(renameFile("abc002.asc", "abc900.asc"), kAccessDenied);  // taken in any case
+  EXPECT_EQ(deleteFile("abc003.asc"), kSuccess);
+  EXPECT_FALSE(fileExists("abc003.asc"));
+  EXPECT_TRUE(fileExists("abc900.asc"));
+  EXPECT_EQ(directoryListingsOpened() - before, 1u);
+
+  // Another program's change is seen at once, at the cost of a listing.
+  test::writeFile("xyz.dat", "");
+  EXPECT_EQ(resolveDosName("XYZ.DAT").leaf, "xyz.dat");
+  EXPECT_EQ(directoryListingsOpened() - before, 2u);
+  // A wildcard scan's listing serves the lookups after it.
+  (void)matchingNames("*.ASC");
+  EXPECT_EQ(resolveDosName("abc050.asc").leaf, "ABC050.ASC");
+  EXPECT_EQ(directoryListingsOpened() - before, 3u);
+  EXPECT_EQ(test::readFile("ABC050.ASC"), "page");
+  EXPECT_FALSE(test::isRegularFile("abc050.asc"));
 }
 
 }  // namespace

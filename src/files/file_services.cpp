@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include "files/directory_scan.h"
 #include "files/dos_name.h"
+#include "files/fatal_error.h"
 #include "files/rename_no_replace.h"
 
 namespace splintra::files {
@@ -49,6 +51,19 @@ Status directoryStatus(int errorNumber) {
 
 constexpr std::size_t kMatchNameField = 12;
 
+// A directory as a host path the user can find: relative ones from the current directory.
+std::string folderName(const std::string& directory) {
+  if (directory != "." && directory.rfind("./", 0) != 0) return directory;
+  char cwd[PATH_MAX];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return directory;
+  std::string name = cwd;
+  if (directory.size() > 2) {
+    if (name.back() != '/') name += '/';
+    name += directory.substr(2);
+  }
+  return name;
+}
+
 }  // namespace
 
 bool fileExists(std::string_view givenName) {
@@ -72,10 +87,20 @@ Status findFirst(std::string_view givenPattern, std::int16_t attributeMask) {
   scan.release();
   const ResolvedName resolved = resolveDosName(pattern, /*findLeaf=*/false);
   if (resolved.directoryError != 0) return directoryStatus(resolved.directoryError);
+  // A directory that cannot be listed (or stops being readable halfway) is no "no more files":
+  // a caller would delete or count from a set it never saw.
   if (const int error = scan.start(resolved.directory, resolved.leaf, attributeMask); error != 0) {
-    return directoryStatus(error);
+    raiseFatal(failureFromErrno(error), folderName(resolved.directory));
   }
   return scan.current ? kSuccess : kNoMoreFiles;
+}
+
+std::vector<std::string> matchingNames(std::string_view pattern, std::int16_t attributeMask) {
+  std::vector<std::string> names;
+  for (Status status = findFirst(pattern, attributeMask); status == kSuccess; status = findNext()) {
+    names.push_back(theScan().currentName());
+  }
+  return names;
 }
 
 Status findNext() {
@@ -105,6 +130,7 @@ Status deleteFile(std::string_view givenName) {
   if (S_ISDIR(st.st_mode)) return kAccessDenied;
   if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
   if (::unlink(path.c_str()) != 0) return statusFromErrno(errno);
+  noteEntryChange(resolved.directory, resolved.leaf, "");
   return kSuccess;
 }
 
@@ -124,6 +150,12 @@ Status renameFile(std::string_view givenOld, std::string_view givenNew) {
 
   if (const int error = renameNoReplace(from.path(), to.requestedPath()); error != 0) {
     return statusFromErrno(error);
+  }
+  if (from.directory == to.directory) {
+    noteEntryChange(from.directory, from.leaf, to.requestedLeaf);
+  } else {
+    noteEntryChange(from.directory, from.leaf, "");
+    noteEntryChange(to.directory, "", to.requestedLeaf);
   }
   return kSuccess;
 }

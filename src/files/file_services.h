@@ -1,6 +1,6 @@
 #pragma once
-// DOS file services over POSIX: existence test, the single wildcard directory scan,
-// delete, rename, and removing characters from a name.
+// DOS file services over POSIX: existence test, the single wildcard directory scan (also as
+// a list of names), delete, rename, and removing characters from a name.
 //
 // Names are DOS names carried onto Linux: cut at a NUL and to 79 characters, trailing
 // blanks ignored, resolved one path component at a time without regard to ASCII case
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace splintra::files {
 
@@ -34,8 +35,17 @@ inline constexpr std::int16_t kAttrDirectory = 16;
 // True only for a plain file that opens for reading; never blocks.
 bool fileExists(std::string_view name);
 
+// A directory that cannot be listed, or whose listing fails part-way, is a fatal error
+// naming the directory (FatalError): the set it holds is unknown, and nothing may be
+// deleted or counted from it. A missing directory part stays the status 3.
 Status findFirst(std::string_view pattern, std::int16_t attributeMask);
 Status findNext();
+
+// The names one whole scan delivers, in its order and as the directory holds them (what
+// matchName writes, without the blanks after it): findFirst, then findNext to the end, so
+// the scan has ended on return. Empty when the pattern is empty, its directory part is
+// missing or nothing matches; fatal as findFirst is.
+std::vector<std::string> matchingNames(std::string_view pattern, std::int16_t attributeMask = 0);
 
 // Writes the current match's NAME.EXT over the first characters of target (at least 12
 // characters long); gives the count written, 0 with no current match, -1 for a short target.

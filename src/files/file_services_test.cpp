@@ -16,18 +16,19 @@
 #include <vector>
 
 #include "files/fatal_error.h"
-#include "files/scratch_directory.h"
 #include "files/text_file.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
 
 namespace splintra::files {
 namespace {
 
 using namespace std::string_literals;
-using testing::CurrentDirectoryGuard;
-using testing::entriesOf;
-using testing::readFile;
-using testing::ScratchDirectory;
-using testing::writeFile;
+using test::CurrentDirectoryGuard;
+using test::entriesOf;
+using test::readFile;
+using test::ScratchDirectory;
+using test::writeFile;
 
 namespace fs = std::filesystem;
 
@@ -111,6 +112,12 @@ TEST_F(FileServicesTest, ScanDeliversOnlyPlainFilesWithDosNamesInDirectoryOrder)
                         "ABC007.ASC", "ABC010.ASC"});
   EXPECT_EQ(scanAll("ABC*.ASC"), expected);
   EXPECT_EQ(scanAll("abc*.asc   "), expected);
+  // The same scan as a list, which leaves it ended.
+  EXPECT_EQ(matchingNames("abc*.asc"), expected);
+  std::string target(12, ' ');
+  EXPECT_EQ(matchName(target), 0);
+  EXPECT_EQ(matchingNames("NODIR/*.*"), std::vector<std::string>{});
+  EXPECT_EQ(matchingNames(""), std::vector<std::string>{});
 
   // The scan stays ended.
   EXPECT_EQ(findNext(), kNoMoreFiles);
@@ -389,9 +396,21 @@ TEST_F(FileServicesTest, DirectoriesWithoutReadOrWritePermission) {
   ASSERT_EQ(::chmod("NOWRITE", 0555), 0);
   ASSERT_EQ(::chmod(scratch_.path().c_str(), 0755), 0);
 
-  const int failed = runUnprivileged([] {
-    if (findFirst("NOREAD/*.*", 0) == kSuccess) return 1;  // cannot be listed
-    if (!fileExists("NOREAD/INSIDE.TXT")) return 2;        // the exact name still opens
+  const std::string unlisted = scratch_.path() + "/NOREAD";
+  const int failed = runUnprivileged([&] {
+    try {
+      // A folder that cannot be listed ends the program, naming the folder as on disk.
+      (void)findFirst("noread/*.*", 0);
+      return 1;
+    } catch (const FatalError& error) {
+      if (error.failure() != Failure::PermissionDenied || error.fileName() != unlisted) return 1;
+    }
+    try {
+      (void)matchingNames("*.*");  // the current folder, named in full
+    } catch (const FatalError&) {
+      return 8;
+    }
+    if (!fileExists("NOREAD/INSIDE.TXT")) return 2;  // the exact name still opens
     if (deleteFile("NOWRITE/STAYS.TXT") != kAccessDenied) return 3;
     if (renameFile("NOWRITE/STAYS.TXT", "NOWRITE/MOVED.TXT") != kAccessDenied) return 4;
     if (renameFile("NOWRITE/STAYS.TXT", "MOVED.TXT") != kAccessDenied) return 5;

@@ -5,14 +5,15 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "files/scratch_directory.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
 
 namespace splintra::files {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::readFile;
-using testing::writeFile;
+using test::readFile;
+using test::writeFile;
 
 // Both the rename the file system offers and the fallback for those that offer none.
 TEST(RenameNoReplaceTest, MovesToAFreeNameAndRefusesATakenOne) {
@@ -21,7 +22,7 @@ TEST(RenameNoReplaceTest, MovesToAFreeNameAndRefusesATakenOne) {
     int (*rename)(const std::string&, const std::string&);
   } ways[] = {{"no-replace rename", renameNoReplace}, {"link and unlink", renameByLink}};
   for (const auto& way : ways) {
-    testing::ScratchDirectory scratch;
+    test::ScratchDirectory scratch;
     writeFile(scratch / "OLD", "old");
     writeFile(scratch / "TAKEN", "taken");
     fs::create_directory(scratch / "DIR");

@@ -165,6 +165,7 @@ TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize
   const int fd = ::open(resolved.requestedPath().c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) raiseFatal(failureFromErrno(errno), name);
+  noteEntryCreated(resolved);
   try {
     return TextOutput(fd, std::move(name), bufferSize);
   } catch (const std::bad_alloc&) {
@@ -194,6 +195,7 @@ TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize
     fd = ::open(resolved.requestedPath().c_str(),
                 O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) raiseFatal(failureFromErrno(errno), name);
+    noteEntryCreated(resolved);
   }
   try {
     return TextOutput(fd, std::move(name), bufferSize);

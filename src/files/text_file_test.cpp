@@ -12,17 +12,18 @@
 #include <vector>
 
 #include "files/fatal_error.h"
-#include "files/scratch_directory.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
 
 namespace splintra::files {
 namespace {
 
-using testing::CurrentDirectoryGuard;
-using testing::entriesOf;
-using testing::isRegularFile;
-using testing::readFile;
-using testing::ScratchDirectory;
-using testing::writeFile;
+using test::CurrentDirectoryGuard;
+using test::entriesOf;
+using test::isRegularFile;
+using test::readFile;
+using test::ScratchDirectory;
+using test::writeFile;
 
 // Runs body and gives the FatalError it raised; fails the test when it raised none.
 template <typename Body>

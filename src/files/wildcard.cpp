@@ -2,16 +2,14 @@
 
 #include <cstddef>
 
+#include "files/ascii_case.h"
+
 namespace splintra::files {
 
 namespace {
 
 constexpr std::size_t kNameField = 8;
 constexpr std::size_t kExtensionField = 3;
-
-char asciiUpper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 void layField(std::string_view part, char* field, std::size_t width) {
   std::size_t at = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "keyboard/key_codes.h"
 #include "keyboard/key_wait.h"
 #include "screen/display.h"
 #include "screen/text_surface.h"
@@ -26,22 +27,12 @@ int classOf(int c) {
   return kClassOtherAscii;
 }
 
-// Scan codes of the extended keys the editor acts on.
-enum Scan : std::int16_t {
-  kHome = 71,
-  kUp = 72,
-  kPageUp = 73,
-  kLeft = 75,
-  kRight = 77,
-  kEnd = 79,
-  kDown = 80,
-  kPageDown = 81,
-  kInsert = 82,
-  kDelete = 83,
-  kCtrlLeft = 115,
-  kCtrlRight = 116,
-  kCtrlEnd = 117,
-};
+class Edit;
+
+// What a key does to the field. It is given the key named first in its row of the key
+// table, and gives the exit code when the key ends the edit.
+using Step = std::optional<std::int16_t>;
+using Action = Step (Edit::*)(KeyCode);
 
 class Edit {
  public:
@@ -58,138 +49,36 @@ class Edit {
         attribute_(attribute & 0xFF) {}
 
   // Runs the key loop; returns the exit code and leaves the final length in `length`.
-  std::int16_t run(int& length) {
-    const screen::CursorState before = screen::display().cursor();
-    draw();
-    placeCursor();
-    showShape();
-    screen::setCursorVisible(true);
+  std::int16_t run(int& length);
 
-    bool prefix = false;
-    for (;;) {
-      const KeyCode key = waitKey();
-      const bool withPrefix = prefix;
-      prefix = false;
-      std::optional<std::int16_t> ending;
-      if (key.charCode == 0) {
-        ending = extendedKey(key.scanCode);
-      } else {
-        switch (key.charCode) {
-          case 8:
-          case 127:
-            backspace();
-            break;
-          case 7:
-            deleteAtCursor();
-            break;
-          case 19:
-            if (withPrefix)
-              moveTo(0);
-            else
-              moveTo(std::max(cursor_ - 1, 0));
-            break;
-          case 4:
-            if (withPrefix)
-              moveTo(length_);
-            else
-              moveTo(std::min(cursor_ + 1, length_));
-            break;
-          case 1:
-            moveTo(wordLeft());
-            break;
-          case 6:
-            moveTo(wordRight());
-            break;
-          case 25:
-            if (withPrefix)
-              clearToEnd();
-            else
-              refuse();
-            break;
-          case 22:
-            flipInsertState();
-            showShape();
-            break;
-          case 13:
-          case 27:
-            ending = tryEnd(key.charCode);
-            break;
-          case 17:
-            prefix = true;
-            break;
-          case 5:
-            ending = otherKey(kUp);
-            break;
-          case 24:
-            ending = otherKey(kDown);
-            break;
-          case 18:
-            ending = otherKey(kPageUp);
-            break;
-          case 3:
-            ending = otherKey(kPageDown);
-            break;
-          default:
-            if (key.charCode >= 32 && key.charCode <= 255)
-              type(key.charCode);
-            else
-              refuse();
-            break;
-        }
-      }
-      if (ending) {
-        length = length_;
-        screen::setCursorShape(before.shape);
-        screen::setCursorVisible(before.visible);
-        return *ending;
-      }
-    }
+  // The actions of the key table.
+  Step left(KeyCode) { return moveTo(std::max(cursor_ - 1, 0)); }
+  Step right(KeyCode) { return moveTo(std::min(cursor_ + 1, length_)); }
+  Step home(KeyCode) { return moveTo(0); }
+  Step end(KeyCode) { return moveTo(length_); }
+  Step wordLeft(KeyCode) { return moveTo(wordLeftIndex()); }
+  Step wordRight(KeyCode) { return moveTo(wordRightIndex()); }
+  Step backspace(KeyCode);
+  Step deleteAtCursor(KeyCode);
+  Step clearToEnd(KeyCode);
+  Step showMode(KeyCode) {
+    showShape();  // waitKey has flipped the mode already
+    return std::nullopt;
   }
+  Step flipMode(KeyCode) {
+    flipInsertState();
+    showShape();
+    return std::nullopt;
+  }
+  Step finish(KeyCode key) { return tryEnd(key.charCode); }
+  Step startCtrlQ(KeyCode) {
+    ctrlQ_ = true;
+    return std::nullopt;
+  }
+  Step otherKey(KeyCode key);
 
  private:
-  std::optional<std::int16_t> extendedKey(std::int16_t scan) {
-    switch (scan) {
-      case kDelete:
-        deleteAtCursor();
-        break;
-      case kLeft:
-        moveTo(std::max(cursor_ - 1, 0));
-        break;
-      case kRight:
-        moveTo(std::min(cursor_ + 1, length_));
-        break;
-      case kHome:
-        moveTo(0);
-        break;
-      case kEnd:
-        moveTo(length_);
-        break;
-      case kCtrlLeft:
-        moveTo(wordLeft());
-        break;
-      case kCtrlRight:
-        moveTo(wordRight());
-        break;
-      case kCtrlEnd:
-        clearToEnd();
-        break;
-      case kInsert:
-        showShape();
-        break;  // waitKey has flipped the state already
-      default:
-        return otherKey(scan);
-    }
-    return std::nullopt;
-  }
-
-  // Up, Down, Page Up, Page Down and every extended key without a use of its own.
-  std::optional<std::int16_t> otherKey(std::int16_t scan) {
-    if (settings.exitOnOtherKeys != 0) return tryEnd(static_cast<std::int16_t>(-scan));
-    refuse();
-    return std::nullopt;
-  }
-
-  std::optional<std::int16_t> tryEnd(std::int16_t code) {
+  Step tryEnd(std::int16_t code) {
     if (mustFill_ && length_ != width_) {
       refuse();
       return std::nullopt;
@@ -227,45 +116,19 @@ class Edit {
     placeCursor();
   }
 
-  void backspace() {
-    if (cursor_ == 0) {
-      refuse();
-      return;
-    }
-    --cursor_;
-    deleteAtCursor();
-    placeCursor();
-  }
-
-  void deleteAtCursor() {
-    if (cursor_ >= length_) return;
-    std::copy(buffer_.begin() + cursor_ + 1, buffer_.begin() + length_, buffer_.begin() + cursor_);
-    buffer_[static_cast<std::size_t>(length_ - 1)] = ' ';
-    --length_;
-    draw();
-    placeCursor();
-  }
-
-  void clearToEnd() {
-    std::fill(buffer_.begin() + cursor_, buffer_.begin() + length_, ' ');
-    length_ = cursor_;
-    draw();
-    placeCursor();
-  }
-
   bool wordStartsAt(int j) const {
     return buffer_[static_cast<std::size_t>(j - 1)] == ' ' &&
            buffer_[static_cast<std::size_t>(j)] != ' ';
   }
 
-  int wordLeft() const {
+  int wordLeftIndex() const {
     for (int j = cursor_ - 1; j >= 2; --j) {
       if (wordStartsAt(j)) return j;
     }
     return 0;
   }
 
-  int wordRight() const {
+  int wordRightIndex() const {
     if (cursor_ == length_) return cursor_;
     for (int j = cursor_ + 1; j <= length_ - 1; ++j) {
       if (wordStartsAt(j)) return j;
@@ -273,9 +136,10 @@ class Edit {
     return length_;
   }
 
-  void moveTo(int index) {
+  Step moveTo(int index) {
     cursor_ = index;
     placeCursor();
+    return std::nullopt;
   }
 
   void draw() const {
@@ -302,7 +166,143 @@ class Edit {
   const int classes_;
   const bool mustFill_;
   const int attribute_;
+  bool ctrlQ_ = false;  // the last key was Ctrl+Q: the next one may take its second meaning
 };
+
+Step Edit::backspace(KeyCode key) {
+  if (cursor_ == 0) {
+    refuse();
+    return std::nullopt;
+  }
+  --cursor_;
+  deleteAtCursor(key);
+  placeCursor();
+  return std::nullopt;
+}
+
+Step Edit::deleteAtCursor(KeyCode) {
+  if (cursor_ >= length_) return std::nullopt;
+  std::copy(buffer_.begin() + cursor_ + 1, buffer_.begin() + length_, buffer_.begin() + cursor_);
+  buffer_[static_cast<std::size_t>(length_ - 1)] = ' ';
+  --length_;
+  draw();
+  placeCursor();
+  return std::nullopt;
+}
+
+Step Edit::clearToEnd(KeyCode) {
+  std::fill(buffer_.begin() + cursor_, buffer_.begin() + length_, ' ');
+  length_ = cursor_;
+  draw();
+  placeCursor();
+  return std::nullopt;
+}
+
+// Up, Down, Page Up, Page Down and every extended key without a use of its own.
+Step Edit::otherKey(KeyCode key) {
+  if (settings.exitOnOtherKeys != 0) return tryEnd(static_cast<std::int16_t>(-key.scanCode));
+  refuse();
+  return std::nullopt;
+}
+
+// A second way to type a key: a control code, and whether it means the key only right after
+// Ctrl+Q.
+struct Alternative {
+  std::int16_t charCode = 0;  // 0: none
+  bool afterCtrlQ = false;
+  bool matches(KeyCode key, bool ctrlQ) const {
+    return charCode != 0 && key.charCode == charCode && afterCtrlQ == ctrlQ;
+  }
+};
+
+constexpr Alternative ctrl(char letter) {
+  return {keys::ctrl(letter).charCode, false};
+}
+constexpr Alternative ctrlQ(char letter) {
+  return {keys::ctrl(letter).charCode, true};
+}
+constexpr Alternative charCode(std::int16_t code) {
+  return {code, false};
+}
+
+struct Binding {
+  KeyCode key;  // an extended key is matched by its scan code, any other by its character
+  Alternative alternative;
+  Action action;
+};
+
+// The keys of a field, in the order of the manual page's list of editing keys.
+constexpr Binding kBindings[] = {
+    {keys::Left, ctrl('S'), &Edit::left},
+    {keys::Right, ctrl('D'), &Edit::right},
+    {keys::Home, ctrlQ('S'), &Edit::home},
+    {keys::End, ctrlQ('D'), &Edit::end},
+    {keys::CtrlLeft, ctrl('A'), &Edit::wordLeft},
+    {keys::CtrlRight, ctrl('F'), &Edit::wordRight},
+    {keys::Backspace, charCode(keys::CtrlBackspace.charCode), &Edit::backspace},
+    {keys::Delete, ctrl('G'), &Edit::deleteAtCursor},
+    {keys::CtrlEnd, ctrlQ('Y'), &Edit::clearToEnd},
+    {keys::Insert, {}, &Edit::showMode},
+    {keys::ctrl('V'), {}, &Edit::flipMode},
+    {keys::Enter, {}, &Edit::finish},
+    {keys::Escape, {}, &Edit::finish},
+    {keys::ctrl('Q'), {}, &Edit::startCtrlQ},
+    // Keys without a use in a field; Ctrl+E, Ctrl+X, Ctrl+R and Ctrl+C end it like the key
+    // named first.
+    {keys::Up, ctrl('E'), &Edit::otherKey},
+    {keys::Down, ctrl('X'), &Edit::otherKey},
+    {keys::PageUp, ctrl('R'), &Edit::otherKey},
+    {keys::PageDown, ctrl('C'), &Edit::otherKey},
+};
+// Besides the table: a printable character (32 to 126, 128 to 255) is typed, any other
+// extended key acts as otherKey, and every other control code is refused.
+
+bool sameKey(KeyCode bound, KeyCode key) {
+  return key.charCode == bound.charCode && (key.charCode != 0 || key.scanCode == bound.scanCode);
+}
+
+// The row of the key table for a key; after Ctrl+Q a second meaning comes first.
+const Binding* bindingOf(KeyCode key, bool afterCtrlQ) {
+  if (afterCtrlQ) {
+    for (const Binding& b : kBindings) {
+      if (b.alternative.matches(key, true)) return &b;
+    }
+  }
+  for (const Binding& b : kBindings) {
+    if (sameKey(b.key, key) || b.alternative.matches(key, false)) return &b;
+  }
+  return nullptr;
+}
+
+std::int16_t Edit::run(int& length) {
+  const screen::CursorState before = screen::display().cursor();
+  draw();
+  placeCursor();
+  showShape();
+  screen::setCursorVisible(true);
+
+  for (;;) {
+    const KeyCode key = waitKey();
+    const bool afterCtrlQ = ctrlQ_;
+    ctrlQ_ = false;
+    Step ending;
+    if (const Binding* b = bindingOf(key, afterCtrlQ)) {
+      ending = (this->*(b->action))(b->key);
+    } else if (key.charCode == 0) {
+      ending = otherKey(key);
+    } else if (key.charCode >= 32 && key.charCode <= 255) {
+      type(key.charCode);
+    } else {
+      refuse();
+    }
+    if (ending) {
+      length = length_;
+      screen::setCursorShape(before.shape);
+      screen::setCursorVisible(before.visible);
+      return *ending;
+    }
+  }
+}
 
 }  // namespace
 
@@ -317,6 +317,11 @@ void configureField(std::string_view fill, std::int16_t exitOnOtherKeys, std::in
   settings.beepOnInvalid = onOff(beepOnInvalid);
   settings.beepWhenFull = onOff(beepWhenFull);
   settings.fastWrite = onOff(fastWrite);
+}
+
+void configureField(const FieldSettings& wanted) {
+  configureField(std::string_view(&wanted.fillChar, 1), wanted.exitOnOtherKeys,
+                 wanted.beepOnInvalid, wanted.beepWhenFull, wanted.fastWrite);
 }
 
 std::int16_t editField(std::string& buffer, int& length, std::int16_t allowedClasses,

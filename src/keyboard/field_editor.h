@@ -33,6 +33,9 @@ inline constexpr std::int16_t kClassBlank = 32;
 void configureField(std::string_view fill, std::int16_t exitOnOtherKeys, std::int16_t beepOnInvalid,
                     std::int16_t beepWhenFull, std::int16_t fastWrite);
 
+// The same with the settings named: configureField({.fillChar = ' ', .beepOnInvalid = -1}).
+void configureField(const FieldSettings& wanted);
+
 // Edits buffer in place; its size is the field's width W and its first `length` characters
 // the text. The field starts at the cursor's position (the caller places it). Returns 13
 // (Enter), 27 (Escape), minus the scan code of an extended key that ended the edit (with

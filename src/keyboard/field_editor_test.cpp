@@ -8,12 +8,15 @@
 
 #include "keyboard/key_codes.h"
 #include "keyboard/key_wait.h"
-#include "keyboard/scripted_keys.h"
 #include "screen/display.h"
 #include "screen/text_surface.h"
+#include "testing/scripted_keys.h"
 
 namespace splintra::keyboard {
 namespace {
+
+using test::ScriptedKeys;
+using test::ScriptItem;
 
 using ::testing::ElementsAreArray;
 

@@ -4,40 +4,72 @@
 #include <cstdint>
 
 #include "keyboard/key_source.h"
+#include "terminal/pc_keys.h"
 
 namespace splintra::keyboard::keys {
 
-inline constexpr KeyCode Enter{13, 28};
-inline constexpr KeyCode Escape{27, 1};
-inline constexpr KeyCode Backspace{8, 14};
-inline constexpr KeyCode CtrlBackspace{127, 14};
-inline constexpr KeyCode Tab{9, 15};
+constexpr KeyCode extended(std::uint8_t scan) {
+  return KeyCode{0, static_cast<std::int16_t>(scan)};
+}
 
-inline constexpr KeyCode Home{0, 71};
-inline constexpr KeyCode Up{0, 72};
-inline constexpr KeyCode PageUp{0, 73};
-inline constexpr KeyCode Left{0, 75};
-inline constexpr KeyCode Right{0, 77};
-inline constexpr KeyCode End{0, 79};
-inline constexpr KeyCode Down{0, 80};
-inline constexpr KeyCode PageDown{0, 81};
-inline constexpr KeyCode Insert{0, 82};
-inline constexpr KeyCode Delete{0, 83};
-inline constexpr KeyCode CtrlLeft{0, 115};
-inline constexpr KeyCode CtrlRight{0, 116};
-inline constexpr KeyCode CtrlEnd{0, 117};
+namespace scan = terminal::pc::scan;
+
+inline constexpr KeyCode Enter{13, scan::Enter};
+inline constexpr KeyCode Escape{27, scan::Escape};
+inline constexpr KeyCode Backspace{8, scan::Backspace};
+inline constexpr KeyCode CtrlBackspace{127, scan::Backspace};
+inline constexpr KeyCode Tab{9, scan::Tab};
+
+inline constexpr KeyCode Home = extended(scan::Home);
+inline constexpr KeyCode Up = extended(scan::Up);
+inline constexpr KeyCode PageUp = extended(scan::PageUp);
+inline constexpr KeyCode Left = extended(scan::Left);
+inline constexpr KeyCode Right = extended(scan::Right);
+inline constexpr KeyCode End = extended(scan::End);
+inline constexpr KeyCode Down = extended(scan::Down);
+inline constexpr KeyCode PageDown = extended(scan::PageDown);
+inline constexpr KeyCode Insert = extended(scan::Insert);
+inline constexpr KeyCode Delete = extended(scan::Delete);
+inline constexpr KeyCode CtrlLeft = extended(scan::CtrlLeft);
+inline constexpr KeyCode CtrlRight = extended(scan::CtrlRight);
+inline constexpr KeyCode CtrlEnd = extended(scan::CtrlEnd);
 
 // F1 to F10: scan codes 59 to 68.
 constexpr KeyCode function(int n) {
-  return KeyCode{0, static_cast<std::int16_t>(58 + n)};
+  return extended(terminal::pc::functionScan(n));
 }
 
-// Ctrl with a letter: the control code 1 to 26 and the letter key's scan code.
-KeyCode ctrl(char letter);
+// Ctrl with a letter (either case) or one of @[\]^_: the control code 0 to 31 and the scan
+// code of the key held with Ctrl.
+constexpr KeyCode ctrl(char letter) {
+  const int upper = (letter >= 'a' && letter <= 'z') ? letter - 32 : letter;
+  const auto code = static_cast<unsigned char>(upper & 0x1F);
+  return KeyCode{code, terminal::pc::printableScan(static_cast<unsigned char>(upper))};
+}
 
 // The key that types the character c (0 to 255): printable ASCII with the scan code of its
 // key on a US layout, codes 128 to 255 with scan code 0 (as entered on the numeric keypad),
 // control codes as Ctrl with the matching key.
-KeyCode character(unsigned char c);
+constexpr KeyCode character(unsigned char c) {
+  switch (c) {
+    case 0:
+      return extended(scan::CtrlTwo);
+    case 8:
+      return Backspace;
+    case 9:
+      return Tab;
+    case 13:
+      return Enter;
+    case 27:
+      return Escape;
+    case 127:
+      return CtrlBackspace;
+    default:
+      break;
+  }
+  if (c >= 128) return KeyCode{c, scan::None};
+  if (c >= 32) return KeyCode{c, terminal::pc::printableScan(c)};
+  return KeyCode{c, terminal::pc::controlScan(c)};
+}
 
 }  // namespace splintra::keyboard::keys

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "keyboard/key_codes.h"
 #include "screen/display.h"
 
 namespace splintra::keyboard {
@@ -10,8 +11,6 @@ namespace {
 
 KeySource* installedSource = nullptr;
 bool insertOn = false;
-
-constexpr std::int16_t kInsertScan = 82;
 
 }  // namespace
 
@@ -27,7 +26,7 @@ KeyCode waitKey() {
   screen::display().present(screen::FrameMoment::KeyWait);
   if (installedSource == nullptr) throw std::logic_error("waitKey: no key source installed");
   const KeyCode key = installedSource->nextKey();
-  if (key.charCode == 0 && key.scanCode == kInsertScan) flipInsertState();
+  if (key == keys::Insert) flipInsertState();
   return key;
 }
 

@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "keyboard/key_codes.h"
-#include "keyboard/scripted_keys.h"
 #include "screen/display.h"
+#include "testing/scripted_keys.h"
 
 namespace splintra::keyboard {
 namespace {
+
+using test::ScriptedKeys;
+using test::ScriptExhausted;
 
 // Records each frame moment together with how many keys the source had handed out by then.
 class FrameLog : public screen::FrameSink {

@@ -26,6 +26,10 @@ class KeyDecoder {
   static constexpr std::int64_t kEscapeTimeoutMs = 25;
   // Longest escape sequence kept; a longer one is dropped up to its final byte.
   static constexpr std::size_t kMaxSequenceLength = 32;
+  // Most bytes a terminal string (OSC, DCS, APC, PM, SOS) may hold and still be swallowed
+  // whole. The string is not kept: past this many bytes it is given up, and what follows
+  // is taken as keys again.
+  static constexpr std::size_t kMaxStringLength = 1024;
 
   // Takes bytes that were read at nowMs (a monotonic time in milliseconds, never going
   // back). Keys that are complete are queued for take().
@@ -49,24 +53,42 @@ class KeyDecoder {
   std::size_t pendingBytes() const { return sequence_.size() + (utf8Needed_ > 0 ? 4 : 0); }
 
  private:
-  enum class State { Ground, Escape, Csi, CsiBracket, Ss3, Discard, Utf8 };
+  enum class State {
+    Ground,
+    Escape,        // ESC, waiting for what it opens
+    Sequence,      // an introducer (CSI, SS3, ...) and parameters, waiting for the final byte
+    Discard,       // a sequence too long to keep, dropped up to its final byte
+    String,        // a terminal string, swallowed up to BEL or ESC backslash
+    StringEscape,  // an ESC inside a string
+    Trailer,       // bytes that belong to the sequence just ended (a mouse report's)
+    Utf8,
+  };
 
   void step(unsigned char byte);
   void ground(unsigned char byte);
+  void afterEscape(unsigned char byte);
+  void typedAfterEscape(unsigned char byte);
+  void inSequence(unsigned char byte);
+  void inString(unsigned char byte);
   void startUtf8(unsigned char lead);
   void continueUtf8(unsigned char byte);
   void collect(unsigned char byte);
-  void finishCsi(unsigned char final);
-  void finishSs3(unsigned char final);
+  void finishSequence(unsigned char final);
   void settle();
   void emit(Key key) { keys_.push_back(key); }
   void toGround() {
     state_ = State::Ground;
+    introducer_.clear();
     sequence_.clear();
+    stringLength_ = 0;
+    trailerLeft_ = 0;
   }
 
   State state_ = State::Ground;
-  std::string sequence_;  // parameter and intermediate bytes of a CSI or SS3 sequence
+  std::string introducer_;  // the bytes after ESC that opened the sequence or string
+  std::string sequence_;    // parameter and intermediate bytes of the sequence
+  std::size_t stringLength_ = 0;
+  int trailerLeft_ = 0;
   std::int64_t lastByteMs_ = 0;
   char32_t utf8Value_ = 0;
   int utf8Needed_ = 0;

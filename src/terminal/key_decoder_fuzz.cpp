@@ -2,10 +2,15 @@
 // than one bounded sequence, yield no more keys than it was given bytes, yield only keys
 // of its table (checked against a model of the US keyboard's rows, not against the
 // decoder's own table), and decode the same whether a read brings many bytes or one.
+//
+// The same bytes are then read as a script of keys typed, with terminal strings (OSC, DCS,
+// APC, PM, SOS) and mouse reports (X10, SGR) of random content between them. Exactly the
+// keys typed must come out, whether the stream arrives at once or byte by byte.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -84,6 +89,103 @@ bool isTableKey(Key k) {
   }
 }
 
+// Reads the fuzzer's bytes one at a time; 0 once they are used up.
+class Bytes {
+ public:
+  Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool empty() const { return size_ == 0; }
+  std::uint8_t next() {
+    if (size_ == 0) return 0;
+    --size_;
+    return *data_++;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+};
+
+// A script of keys and reports, and the keys it must give.
+struct Script {
+  std::string bytes;
+  std::vector<Key> keys;
+};
+
+const std::string kEsc = "\x1b";
+
+Script makeScript(Bytes in) {
+  // Keys with their codes as the PC keyboard gives them.
+  struct Typed {
+    std::string_view bytes;
+    Key key;
+  };
+  static const Typed kTyped[] = {
+      {"\x1b[A", {0, 72}},   {"\x1bOB", {0, 80}},  {"\x1b[3~", {0, 83}}, {"\x1b[1;5D", {0, 115}},
+      {"\x1b[21~", {0, 68}}, {"\x1b[[A", {0, 59}}, {"\r", {13, 28}},     {"\x7f", {8, 14}},
+  };
+  Script script;
+  while (!in.empty()) {
+    const std::uint8_t kind = in.next();
+    const std::uint8_t value = in.next();
+    switch (kind % 8) {
+      case 0:
+      case 1: {  // a printable character
+        const auto c = static_cast<unsigned char>(32 + value % 95);
+        script.bytes += static_cast<char>(c);
+        script.keys.push_back(Key{c, static_cast<std::uint8_t>(rowScan(c))});
+        break;
+      }
+      case 2: {  // a key of its own
+        const Typed& t = kTyped[value % std::size(kTyped)];
+        script.bytes += t.bytes;
+        script.keys.push_back(t.key);
+        break;
+      }
+      case 3: {  // Alt with a small letter
+        const auto c = static_cast<unsigned char>('a' + value % 26);
+        script.bytes += kEsc + static_cast<char>(c);
+        script.keys.push_back(Key{0, static_cast<std::uint8_t>(rowScan(c))});
+        break;
+      }
+      case 4:
+      case 5: {  // a terminal string holding anything but its ends
+        script.bytes += kEsc + "]P_^X"[value % 5];
+        for (int n = in.next() % 64; n > 0; --n) {
+          const std::uint8_t b = in.next();
+          script.bytes += static_cast<char>(b == 0x07 || b == 0x1B ? 'a' : b);
+        }
+        script.bytes += value & 8 ? "\a" : kEsc + "\\";
+        break;
+      }
+      case 6:  // X10 mouse report: three bytes of any value
+        script.bytes += kEsc + "[M";
+        for (int i = 0; i < 3; ++i) script.bytes += static_cast<char>(in.next());
+        break;
+      default: {  // SGR mouse report, sometimes too long to keep
+        script.bytes += kEsc + "[<";
+        for (int n = in.next() % 48; n > 0; --n) script.bytes += "0123456789;"[in.next() % 11];
+        script.bytes += value & 1 ? 'M' : 'm';
+        break;
+      }
+    }
+  }
+  return script;
+}
+
+void checkScript(const std::uint8_t* data, std::size_t size) {
+  const Script script = makeScript(Bytes(data, size));
+  KeyDecoder atOnce, byteByByte;
+  atOnce.feed(script.bytes, 0);
+  for (char c : script.bytes) byteByByte.feed(std::string_view(&c, 1), 0);
+  atOnce.finish();
+  byteByByte.finish();
+  for (KeyDecoder* decoder : {&atOnce, &byteByByte}) {
+    std::vector<Key> keys;
+    while (auto key = decoder->take()) keys.push_back(*key);
+    check(keys == script.keys);
+  }
+}
+
 void drain(KeyDecoder& decoder, std::vector<Key>& keys) {
   while (auto key = decoder.take()) {
     check(isTableKey(*key));
@@ -94,6 +196,7 @@ void drain(KeyDecoder& decoder, std::vector<Key>& keys) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  checkScript(data, size);
   KeyDecoder decoder;
   KeyDecoder byteByByte;  // the same bytes at the same times, one read per byte
   std::vector<Key> keys, keysOneByOne;

@@ -137,6 +137,44 @@ TEST(KeyDecoder, SequenceTable) {
   }
 }
 
+// What a terminal says of itself, and the mouse, never types into a field.
+TEST(KeyDecoder, TerminalStringsAndMouseReportsDeliverNothing) {
+  const std::string ST = E + "\\";
+  const std::string longString(KeyDecoder::kMaxStringLength, '0');
+  const Case cases[] = {
+      {"OSC ended by BEL", {{E + "]0;x\a" + "y"}}, {Key{'y', 21}}},
+      {"OSC ended by ESC backslash", {{E + "]2;a title" + ST + "y"}}, {Key{'y', 21}}},
+      {"DCS, APC, PM and SOS",
+       {{E + "P1$r0m" + ST + E + "_app\a" + E + "^pm" + ST + E + "Xsos\a" + "y"}},
+       {Key{'y', 21}}},
+      {"a string holds control bytes, DEL and any other byte",
+       {{E + "]\r\t\x7f\x01\xc3\xa9\xff[A" + ST + "y"}},
+       {Key{'y', 21}}},
+      {"a string split over reads",
+       {{E + "]0;", 0}, {"ti", 10}, {"tle" + E, 20}, {"\\y", 30}},
+       {Key{'y', 21}}},
+      {"a string broken off by a new sequence", {{E + "]0;x" + E + "[A"}}, {X(72)}},
+      {"a string cut short by time is dropped",
+       {{E + "]0;x", 0}, {"", 30}, {"y", 40}},
+       {Key{'y', 21}}},
+      {"a string past its bound is given up",
+       {{E + "]" + longString + "y\a"}},
+       {Key{'y', 21}, Key{7, 34}}},
+      {"ESC and an introducer alone are the keys typed",
+       {{E + "]", 0}, {"", 30}, {E + "P", 40}, {"", 70}, {E + "X", 80}, {"", 110}},
+       {kEsc, Key{']', 27}, X(25), X(45)}},
+      {"X10 mouse report", {{E + "[M" + " !!" + E + "[M" + "#\xff\x80" + "y"}}, {Key{'y', 21}}},
+      {"X10 mouse report split over reads", {{E + "[M", 0}, {" ", 5}, {"!!y", 10}}, {Key{'y', 21}}},
+      {"X10 mouse report cut short by time", {{E + "[M ", 0}, {"", 30}, {"y", 40}}, {Key{'y', 21}}},
+      {"SGR mouse reports, pressed and released",
+       {{E + "[<0;12;5M" + E + "[<0;12;5m" + E + "[<64;200;100M" + "y"}},
+       {Key{'y', 21}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_THAT(decode(c.reads), ElementsAreArray(c.keys)) << c.name;
+  }
+}
+
 TEST(KeyDecoder, DeadlineFollowsTheLastByteOfAPendingSequence) {
   KeyDecoder d;
   EXPECT_FALSE(d.deadline());
@@ -180,12 +218,16 @@ TEST(KeyDecoder, BurstsKeepEveryKeyInOrder) {
     Key key;
   };
   const Encoded vocabulary[] = {
-      {"a", {'a', 30}},   {"Z", {'Z', 44}},       {" ", {' ', 57}},
-      {"\r", {13, 28}},   {"\x7f", {8, 14}},      {"\x11", {17, 16}},
-      {E + "[A", X(72)},  {E + "OB", X(80)},      {E + "[1;5D", X(115)},
-      {E + "[3~", X(83)}, {E + "OP", X(59)},      {E + "[21~", X(68)},
-      {E + "x", X(45)},   {"\xc3\xa9", {130, 0}}, {"\xe2\x96\x91", {176, 0}},
-      {E + "[24~", {}},  // F12: delivers nothing
+      {"a", {'a', 30}},           {"Z", {'Z', 44}},
+      {" ", {' ', 57}},           {"\r", {13, 28}},
+      {"\x7f", {8, 14}},          {"\x11", {17, 16}},
+      {E + "[A", X(72)},          {E + "OB", X(80)},
+      {E + "[1;5D", X(115)},      {E + "[3~", X(83)},
+      {E + "OP", X(59)},          {E + "[21~", X(68)},
+      {E + "x", X(45)},           {"\xc3\xa9", {130, 0}},
+      {"\xe2\x96\x91", {176, 0}}, {E + "[24~", {}},  // F12: delivers nothing
+      {E + "]0;title\a", {}},     {E + "P+q544e" + E + "\\", {}},
+      {E + "[M !!", {}},          {E + "[<0;1;1m", {}},
   };
   std::mt19937 rng(42);
   for (int trial = 0; trial < 5; ++trial) {

@@ -23,13 +23,17 @@
 #include <thread>
 #include <vector>
 
-#include "ui/fault_test_support.h"
-#include "ui/flow_test_support.h"
+#include "testing/commands.h"
+#include "testing/creation_watch.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
+#include "testing/screen_fixtures.h"
+#include "testing/tmux_session.h"
 
 namespace splintra::ui {
 namespace {
 
-using namespace testing;
+using namespace test;
 
 constexpr const char* kTag = "Report";  // six characters: it starts in column 37
 
@@ -102,22 +106,12 @@ void writeLines(const std::string& path, int count, const LineText& line) {
   }
 }
 
-// The whole file in one read (the pages of the large input are 2 MB each).
-std::string wholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return "";
-  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
 class FaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (shell("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(commandAvailable("tmux")) << "tmux is not installed";
     program_ = programPath();
-    if (program_.empty()) GTEST_SKIP() << "build/splintra not found (SPLINTRA_BUILD_DIR)";
+    ASSERT_FALSE(program_.empty()) << "build/splintra not found (SPLINTRA_BUILD_DIR)";
     std::filesystem::create_directory(job_);
     writeFile(outside_, "a file beside the job's directory\n");
   }
@@ -127,29 +121,35 @@ class FaultTest : public ::testing::Test {
   // scratch directory above, so that the job's directory holds only the job's files.
   // `redirections` go to the program (after its own 2> ../err.txt). The pane's shell stays
   // (asleep) after the program, so the pane's modes can still be read.
-  std::unique_ptr<Tmux> start(const std::string& redirections = "") {
+  std::unique_ptr<TmuxSession> start(const std::string& redirections = "") {
     const std::string command =
         "stty -g > ../before.txt; sh -c 'echo $$ > ../pid.txt; exec \"$0\"' " +
         shellQuoted(program_) + " 2> ../err.txt " + redirections +
         "; s=$?; stty -g > ../after.txt; echo \"status=$s\" > ../status.txt; exec sleep 600";
-    auto tmux = std::make_unique<Tmux>(job_, command, "flt");
+    auto tmux = std::make_unique<TmuxSession>(job_, command, TmuxOptions{.socketTag = "flt"});
     EXPECT_TRUE(tmux->started());
     return tmux;
   }
   pid_t pid() {
-    waitUntil([&] { return readFile(scratch / "pid.txt").find('\n') != std::string::npos; });
+    waitUntil([&] {
+      return readFileIfPresent(scratch / "pid.txt").value_or("").find('\n') != std::string::npos;
+    });
     return static_cast<pid_t>(std::atoi(readFile(scratch / "pid.txt").c_str()));
   }
   std::string status() {
-    waitUntil([&] { return readFile(scratch / "status.txt").find('\n') != std::string::npos; },
-              30s);
+    waitUntil(
+        [&] {
+          return readFileIfPresent(scratch / "status.txt").value_or("").find('\n') !=
+                 std::string::npos;
+        },
+        30s);
     return readFile(scratch / "status.txt");
   }
   std::string err() const { return readFile(scratch / "err.txt"); }
 
   // Settings as before the program, the primary screen back (the program's screen gone),
   // the cursor shown.
-  void expectTerminalRestored(Tmux& tmux) {
+  void expectTerminalRestored(TmuxSession& tmux) {
     EXPECT_FALSE(readFile(scratch / "before.txt").empty());
     EXPECT_EQ(readFile(scratch / "after.txt"), readFile(scratch / "before.txt"));
     EXPECT_EQ(tmux.format("#{alternate_on}"), "0");
@@ -158,7 +158,7 @@ class FaultTest : public ::testing::Test {
   }
 
   std::set<std::string> jobEntries() const {
-    const auto names = files::testing::entriesOf(job_);
+    const auto names = test::entriesOf(job_);
     return {names.begin(), names.end()};
   }
   std::set<std::string> pageFiles() const {
@@ -170,7 +170,7 @@ class FaultTest : public ::testing::Test {
     }
     return pages;
   }
-  std::string jobFile(const std::string& name) const { return wholeFile(job_ + "/" + name); }
+  std::string jobFile(const std::string& name) const { return readFile(job_ + "/" + name); }
 
   // The page files are pages 1 to m of the job, each complete; gives m.
   int expectCompletePages(const LineText& line, int total) {
@@ -185,19 +185,19 @@ class FaultTest : public ::testing::Test {
     return page;
   }
   void expectOutsideUntouched() const {
-    EXPECT_TRUE(files::testing::isRegularFile(outside_));
+    EXPECT_TRUE(test::isRegularFile(outside_));
     EXPECT_EQ(readFile(outside_), "a file beside the job's directory\n");
   }
 
   // Path, prefix and tag typed; waits for each field to take its text first.
-  void enterPathAndPrefix(Tmux& tmux, const std::string& path) {
+  void enterPathAndPrefix(TmuxSession& tmux, const std::string& path) {
     ASSERT_TRUE(tmux.waitFor("Path Name to process"));
     tmux.type(path);
     tmux.keys("Enter");
     tmux.type("abc");
     tmux.keys("Enter");
   }
-  bool waitForTagField(Tmux& tmux) {
+  bool waitForTagField(TmuxSession& tmux) {
     return waitUntil([&] { return tmux.cursorAt(12, 33); });
   }
 
@@ -320,7 +320,7 @@ TEST_F(FaultTest, StopFromOutsideGivesTheTerminalBackAndContinueResumes) {
                   " 2> ../err.txt; s=$?; if [ $s -eq 148 ]; then touch ../stopped; "
                   "while [ ! -e ../go ]; do sleep 0.02; done; fg >/dev/null; s=$?; fi; "
                   "stty -g > ../after.txt; echo \"status=$s\" > ../status.txt; exec sleep 600");
-  Tmux tmux(job_, command, "flt");
+  TmuxSession tmux(job_, command, {.socketTag = "flt"});
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.waitFor("Path Name to process"));
   tmux.type("INPUT");
@@ -466,7 +466,7 @@ TEST_F(FaultTest, LineOverTheLimitEndsWithLineTooLongBeforeAnyPage) {
 // ------------------------------------------------------------------- the window's size
 
 // The look of the pane once it has stopped changing (a box's growth has ended).
-std::string settledLook(Tmux& tmux) {
+std::string settledLook(TmuxSession& tmux) {
   std::string previous = tmux.look();
   waitUntil([&] {
     std::this_thread::sleep_for(50ms);
@@ -494,7 +494,7 @@ TEST_F(FaultTest, WindowShrunkAndGrownBackWhileAFieldIsEdited) {
   tmux->resize(80, 25);
   ASSERT_TRUE(tmux->waitForGone("Enlarge the terminal"));
   ASSERT_TRUE(waitUntil([&] { return tmux->cursorAt(10, 15); }));
-  EXPECT_NE(tmux->screen()[9].find("INPUT.TXT"), std::string::npos) << tmux->screen()[9];
+  EXPECT_NE(tmux->capture()[9].find("INPUT.TXT"), std::string::npos) << tmux->capture()[9];
 
   // Taking the four characters out again gives the screen as it was.
   tmux->keys("BSpace BSpace BSpace BSpace");
@@ -552,7 +552,7 @@ TEST_F(FaultTest, StandardInputOrOutputNotATerminal) {
         "while [ ! -e ../go ]; do sleep 0.02; done; stty -g > ../before.txt; " +
         shellQuoted(program_) + " 2> ../err.txt " + redirection +
         "; s=$?; stty -g > ../after.txt; echo \"status=$s\" > ../status.txt";
-    Tmux tmux(job_, command, "flt");
+    TmuxSession tmux(job_, command, {.socketTag = "flt"});
     ASSERT_TRUE(tmux.started());
     const std::string paneOutput = scratch / "pane.txt";
     writeFile(paneOutput, "");
@@ -612,7 +612,7 @@ TEST_F(FaultTest, LinksPlantedUnderPageNamesNeverWriteOutsideTheDirectory) {
       tmux->type("n");
       EXPECT_EQ(status(), "status=0\n");
       EXPECT_EQ(expectCompletePages(smallLine, 130), 3);
-      EXPECT_TRUE(files::testing::isRegularFile(job_ + "/" + c.link));
+      EXPECT_TRUE(test::isRegularFile(job_ + "/" + c.link));
     } else {
       EXPECT_EQ(status(), "status=1\n");
       EXPECT_EQ(err(), c.failure);

@@ -9,7 +9,19 @@ namespace splintra::ui {
 namespace {
 
 // Letters, digits, the other characters below 128 and the blank; 128-255 refused.
-constexpr std::int16_t kAllowedClasses = 39;
+constexpr std::int16_t kAllowedClasses = keyboard::kClassLetters | keyboard::kClassDigits |
+                                         keyboard::kClassOtherAscii | keyboard::kClassBlank;
+
+// The same for every field: refused keys and a character typed into a full field beep.
+constexpr keyboard::FieldSettings kFieldSettings{
+    .fillChar = ' ',
+    .exitOnOtherKeys = 0,
+    .beepOnInvalid = -1,
+    .beepWhenFull = -1,
+    .fastWrite = screen::kSystemDisplayOptions.fastWrite,
+};
+
+constexpr std::int16_t kMustFill = 0;  // a field may end with any length
 
 }  // namespace
 
@@ -37,9 +49,9 @@ std::string enterField(FormField field) {
   std::string buffer(static_cast<std::size_t>(layout.width), ' ');
   int length = 0;
   screen::placeCursor(layout.row, layout.column);
-  keyboard::configureField(" ", 0, -1, -1, screen::kSystemDisplayOptions.fastWrite);
+  keyboard::configureField(kFieldSettings);
   // Whichever key ended the edit, the text as it stands is taken.
-  (void)keyboard::editField(buffer, length, kAllowedClasses, 0, attributeOf(PanelColors));
+  (void)keyboard::editField(buffer, length, kAllowedClasses, kMustFill, attributeOf(PanelColors));
   screen::setCursorVisible(false);
   std::string value = buffer.substr(0, static_cast<std::size_t>(length));
   return layout.upperCase ? upperCaseAscii(std::move(value)) : value;

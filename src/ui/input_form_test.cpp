@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/flow_test_support.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
+#include "testing/screen_fixtures.h"
 
 namespace splintra::ui {
 namespace {
 
-using namespace testing;
+using namespace test;
 namespace keys = keyboard::keys;
 
 struct FieldCase {

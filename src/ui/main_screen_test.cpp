@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
+#include "testing/screen_fixtures.h"
 #include "ui/build_settings.h"
-#include "ui/flow_test_support.h"
 #include "ui/progress_screen.h"
 
 namespace splintra::ui {
 namespace {
 
-using namespace testing;
+using namespace test;
 
 class MainScreenTest : public ::testing::Test {
  protected:

@@ -15,20 +15,22 @@
 #include <thread>
 #include <vector>
 
-#include "ui/fault_test_support.h"
-#include "ui/flow_test_support.h"
+#include "testing/commands.h"
+#include "testing/creation_watch.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
+#include "testing/screen_fixtures.h"
+#include "testing/tmux_session.h"
 
 namespace splintra::ui {
 namespace {
 
-using namespace testing;
+using namespace test;
 using namespace std::chrono_literals;
 
-#define REQUIRE_PROGRAM()                                                            \
-  const std::string program = programPath();                                         \
-  if (program.empty()) {                                                             \
-    GTEST_SKIP() << "build/splintra not found (SPLINTRA_BUILD_DIR is set by ctest)"; \
-  }
+#define REQUIRE_PROGRAM()                    \
+  const std::string program = programPath(); \
+  ASSERT_FALSE(program.empty()) << "build/splintra not found (SPLINTRA_BUILD_DIR is set by ctest)"
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -45,7 +47,7 @@ class ProgramTest : public ::testing::Test {
 TEST_F(ProgramTest, HelpAndVersionEndWithStatusZero) {
   REQUIRE_PROGRAM();
   EXPECT_EQ(run(program, "--version"), 0);
-  EXPECT_EQ(out(), "splintra 0.1.0\n");
+  EXPECT_EQ(out(), "splintra 2.0.0\n");
   EXPECT_EQ(err(), "");
   EXPECT_EQ(run(program, "--help"), 0);
   EXPECT_NE(out().find("usage: splintra"), std::string::npos);
@@ -74,24 +76,27 @@ TEST_F(ProgramTest, WithoutATerminalItSaysSoAndEndsWithStatusOne) {
 class TerminalRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (shell("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(commandAvailable("tmux")) << "tmux is not installed";
     program_ = programPath();
-    if (program_.empty()) GTEST_SKIP() << "build/splintra not found (SPLINTRA_BUILD_DIR)";
+    ASSERT_FALSE(program_.empty()) << "build/splintra not found (SPLINTRA_BUILD_DIR)";
   }
 
   // The program in a pane, its status and the terminal settings before and after it kept
   // in files of the scratch directory.
-  std::unique_ptr<Tmux> start() {
+  std::unique_ptr<TmuxSession> start() {
     const std::string command = "stty -g > before.txt; " + shellQuoted(program_) +
                                 " 2> err.txt; s=$?; stty -g > after.txt; "
                                 "echo \"status=$s\" > status.txt";
-    auto tmux = std::make_unique<Tmux>(scratch.path(), command);
+    auto tmux =
+        std::make_unique<TmuxSession>(scratch.path(), command, TmuxOptions{.socketTag = "ui"});
     EXPECT_TRUE(tmux->started());
     return tmux;
   }
   bool ended() { return ::access((scratch / "status.txt").c_str(), F_OK) == 0; }
   std::string status() {
-    waitUntil([&] { return readFile(scratch / "status.txt").find('\n') != std::string::npos; });
+    waitUntil([&] {
+      return readFileIfPresent(scratch / "status.txt").value_or("").find('\n') != std::string::npos;
+    });
     return readFile(scratch / "status.txt");
   }
   void expectTerminalRestored() {
@@ -104,10 +109,10 @@ class TerminalRunTest : public ::testing::Test {
 };
 
 TEST_F(TerminalRunTest, TypicalJobAndNEndWithStatusZero) {
-  writeFile(scratch / "REPORT.TXT", crlfText(numberedLines(130)));
+  writeFile(scratch / "REPORT.TXT", crlfText(inputLines(130)));
   auto tmux = start();
   ASSERT_TRUE(tmux->waitFor("Path Name to process (d:/Pathname/Filename):"));
-  auto rows = tmux->screen();
+  auto rows = tmux->capture();
   EXPECT_NE(rows[2].find("Corvanta V.2.0"), std::string::npos);
   EXPECT_NE(rows[23].find(" Splintra v.2.0"), std::string::npos);
 
@@ -118,7 +123,7 @@ TEST_F(TerminalRunTest, TypicalJobAndNEndWithStatusZero) {
   tmux->type("Quarterly");
   tmux->keys("Enter");
   ASSERT_TRUE(tmux->waitFor("Process another file? Yes No"));
-  rows = tmux->screen();
+  rows = tmux->capture();
   EXPECT_NE(rows[8].find("Processing File: REPORT.TXT"), std::string::npos) << rows[8];
   EXPECT_NE(rows[9].find("Line Count: 130"), std::string::npos) << rows[9];
 
@@ -127,15 +132,15 @@ TEST_F(TerminalRunTest, TypicalJobAndNEndWithStatusZero) {
   expectTerminalRestored();
   EXPECT_EQ(readFile(scratch / "err.txt"), "");
   for (const char* page : {"ABC001.ASC", "ABC002.ASC", "ABC003.ASC"}) {
-    EXPECT_TRUE(files::testing::isRegularFile(scratch / page)) << page;
+    EXPECT_TRUE(test::isRegularFile(scratch / page)) << page;
   }
   EXPECT_FALSE(std::filesystem::exists(scratch / "ABC068.ASC"));
 }
 
 // Each box answered in turn, jobs one after the other, and X to end.
 TEST_F(TerminalRunTest, EveryBoxIsAnsweredAndXEndsWithStatusZero) {
-  writeFile(scratch / "REPORT.TXT", crlfText(numberedLines(130)));
-  writeFile(scratch / "BIG.TXT", crlfText(numberedLines(4020)));
+  writeFile(scratch / "REPORT.TXT", crlfText(inputLines(130)));
+  writeFile(scratch / "BIG.TXT", crlfText(inputLines(4020)));
   writeFile(scratch / "ABC001.ASC", "an earlier page\r\n");
   auto tmux = start();
   ASSERT_TRUE(tmux->waitFor("Path Name to process"));
@@ -164,7 +169,7 @@ TEST_F(TerminalRunTest, EveryBoxIsAnsweredAndXEndsWithStatusZero) {
   tmux->type("y");
   tmux->keys("Enter");  // the tag: empty
   ASSERT_TRUE(tmux->waitFor("Process another file?"));
-  EXPECT_TRUE(files::testing::isRegularFile(scratch / "ABC003.ASC"));
+  EXPECT_TRUE(test::isRegularFile(scratch / "ABC003.ASC"));
 
   tmux->type("y");
   ASSERT_TRUE(tmux->waitForGone("Process another file?"));
@@ -183,7 +188,7 @@ TEST_F(TerminalRunTest, EveryBoxIsAnsweredAndXEndsWithStatusZero) {
 // A page file that cannot be replaced ends the program: the terminal is put back first,
 // then one line names the failure and the file, and the status is 1.
 TEST_F(TerminalRunTest, FatalFileErrorRestoresTheTerminalAndEndsWithStatusOne) {
-  writeFile(scratch / "REPORT.TXT", crlfText(numberedLines(130)));
+  writeFile(scratch / "REPORT.TXT", crlfText(inputLines(130)));
   writeFile(scratch / "ABC001.ASC", "read-only page\r\n");
   ::chmod((scratch / "ABC001.ASC").c_str(), 0444);
   auto tmux = start();

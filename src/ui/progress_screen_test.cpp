@@ -13,13 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "ui/flow_test_support.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
+#include "testing/screen_fixtures.h"
 #include "ui/screen_flow.h"
 
 namespace splintra::ui {
 namespace {
 
-using namespace testing;
+using namespace test;
 
 // The page files (names ending in .ASC) this process holds open right now.
 std::vector<std::string> openPageFiles() {
@@ -54,7 +56,7 @@ TEST(ProgressScreenTest, NoFrameWhileAPageFileIsOpenAndEveryNameIsShownAfter) {
   ScratchDirectory scratch;
   CurrentDirectoryGuard cwd(scratch.path());
   // 130 lines: pages 1 and 2 from the splitting pass, page 3 through the temporary file.
-  writeFile(scratch / "REPORT.TXT", crlfText(numberedLines(130)));
+  writeFile(scratch / "REPORT.TXT", crlfText(inputLines(130)));
   screen::display().reset();
   WatchingSink sink;
   screen::display().attach(&sink);

@@ -12,13 +12,15 @@
 #include <set>
 
 #include "keyboard/key_codes.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
+#include "testing/screen_fixtures.h"
 #include "ui/build_settings.h"
-#include "ui/flow_test_support.h"
 
 namespace splintra::ui {
 namespace {
 
-using namespace testing;
+using namespace test;
 namespace keys = keyboard::keys;
 
 constexpr std::string_view kPathPrompt = "Path Name to process (d:/Pathname/Filename):";
@@ -37,16 +39,16 @@ class ScreenFlowTest : public ::testing::Test {
   // For scripts that stop while the flow still waits for a key.
   void runUntilScriptEnds() {
     ScreenFlow flow;
-    EXPECT_THROW(flow.run(), keyboard::ScriptExhausted);
+    EXPECT_THROW(flow.run(), test::ScriptExhausted);
   }
 
   std::vector<std::string> writeInput(const std::string& name, int lineCount) {
-    auto lines = numberedLines(lineCount);
+    auto lines = inputLines(lineCount);
     writeFile(scratch / name, crlfText(lines));
     return lines;
   }
   std::set<std::string> entries() const {
-    const auto names = files::testing::entriesOf(scratch.path());
+    const auto names = test::entriesOf(scratch.path());
     return {names.begin(), names.end()};
   }
   std::set<std::string> ascFiles() const {
@@ -467,7 +469,7 @@ class InputInOutputSetTest : public ScreenFlowTest,
                              public ::testing::WithParamInterface<MemberCase> {};
 
 TEST_P(InputInOutputSetTest, DecidesWhetherThePrefixIsTaken) {
-  const std::string text = crlfText(numberedLines(70));
+  const std::string text = crlfText(inputLines(70));
   std::filesystem::create_directory(scratch / "DOCS");
   writeFile(scratch / "DOCS/REPORT.TXT", text);
   GetParam().setUp(scratch);

@@ -7,7 +7,7 @@
 //   readme_screens update    rewrites the marked blocks of README.md
 //
 // The program is $SPLINTRA_BUILD_DIR/splintra, the README and the sample are found under
-// $SPLINTRA_SOURCE_DIR. Status 77 (a skipped test) when tmux is not installed.
+// $SPLINTRA_SOURCE_DIR. Without tmux the screens cannot be made, and that is a failure.
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -15,39 +15,30 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "readme_blocks.h"
-#include "tmux_session.h"
+#include "testing/commands.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
+#include "testing/tmux_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using readme::Rows;
+using splintra::test::readFile;
+using splintra::test::readFileIfPresent;
+using splintra::test::Rows;
+using splintra::test::TmuxSession;
+using splintra::test::writeFile;
 
-constexpr int kSkipped = 77;
 constexpr auto kStepTimeout = 20s;
 
 // The input of the small page shown as a dump: CR LF text, as the program reads it.
 constexpr std::string_view kNoteText = "Tide 2.1 m at 06:40\r\nWind NW 4\r\n";
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const fs::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
 
 std::string joined(const Rows& rows) {
   std::string text;
@@ -55,34 +46,15 @@ std::string joined(const Rows& rows) {
   return text;
 }
 
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "readme-screens.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 // The pane once it shows text and has settled; fails with what it showed instead.
-Rows settled(readme::TmuxSession& session, std::string_view text, const char* moment) {
+Rows settled(TmuxSession& session, std::string_view text, const char* moment) {
   if (auto rows = session.settledWith(text, kStepTimeout)) return *rows;
   throw std::runtime_error(std::string("no \"") + std::string(text) + "\" on the screen (" +
                            moment + ") within 20 s; the pane shows:\n" + joined(session.capture()));
 }
 
-void gone(readme::TmuxSession& session, std::string_view text, const char* moment) {
-  if (session.waitUntilGone(text, kStepTimeout)) return;
+void gone(TmuxSession& session, std::string_view text, const char* moment) {
+  if (session.waitForGone(text, kStepTimeout)) return;
   throw std::runtime_error(std::string("\"") + std::string(text) + "\" still on the screen (" +
                            moment + ") after 20 s; the pane shows:\n" + joined(session.capture()));
 }
@@ -90,14 +62,14 @@ void gone(readme::TmuxSession& session, std::string_view text, const char* momen
 // One whole run: a job on REPORT.TXT, the same job again (the overwrite question), a job on
 // NOTE.TXT, then the end. Gives the blocks of the README.
 readme::Generated generate(const fs::path& program, const fs::path& sample) {
-  ScratchFolder scratch;
+  splintra::test::ScratchDirectory scratch("readme");
   const fs::path dir = scratch.path();
   fs::copy_file(sample, dir / "REPORT.TXT");
   writeFile(dir / "NOTE.TXT", kNoteText);
 
   const std::string command =
-      readme::shellQuoted(program.string()) + " 2>err.txt; echo \"status=$?\" > status.txt";
-  readme::TmuxSession session(dir.string(), command);
+      splintra::test::shellQuoted(program.string()) + " 2>err.txt; echo \"status=$?\" > status.txt";
+  TmuxSession session(dir.string(), command, {.socketTag = "rs"});
   if (!session.started()) throw std::runtime_error("tmux did not start a session");
 
   readme::Generated blocks;
@@ -140,7 +112,7 @@ readme::Generated generate(const fs::path& program, const fs::path& sample) {
   session.key("n");
 
   const auto end = std::chrono::steady_clock::now() + kStepTimeout;
-  while (readFile(dir / "status.txt").find('\n') == std::string::npos) {
+  while (readFileIfPresent(dir / "status.txt").value_or("").find('\n') == std::string::npos) {
     if (std::chrono::steady_clock::now() > end) {
       throw std::runtime_error("the program did not end after n; the pane shows:\n" +
                                joined(session.capture()));
@@ -159,8 +131,8 @@ readme::Generated generate(const fs::path& program, const fs::path& sample) {
   }
 
   const std::string dump = "od -A x -t x1z -v NOTE001.ASC";
-  const readme::CommandResult od =
-      readme::runCommand({"sh", "-c", "cd " + readme::shellQuoted(dir.string()) + " && " + dump});
+  const splintra::test::CommandResult od = splintra::test::runCommand(
+      {"sh", "-c", "cd " + splintra::test::shellQuoted(dir.string()) + " && " + dump});
   if (od.status != 0 || od.output.empty()) throw std::runtime_error("od failed");
   blocks["hexdump:small-page"] = "$ " + dump + "\n" + od.output;
   return blocks;
@@ -191,15 +163,13 @@ int main(int argc, char** argv) {
     const fs::path source = environment("SPLINTRA_SOURCE_DIR");
     const fs::path program = fs::path(environment("SPLINTRA_BUILD_DIR")) / "splintra";
     const fs::path readmePath = source / "README.md";
-    if (!readme::commandAvailable("tmux")) {
-      std::puts("skipped: tmux is not installed, so the README's screens cannot be made");
-      return kSkipped;
+    if (!splintra::test::commandAvailable("tmux")) {
+      throw std::runtime_error("tmux is not installed, so the README's screens cannot be made");
     }
     if (::access(program.c_str(), X_OK) != 0) {
       throw std::runtime_error(program.string() + " is not built");
     }
     const std::string markdown = readFile(readmePath);
-    if (markdown.empty()) throw std::runtime_error("cannot read " + readmePath.string());
 
     const readme::Generated blocks = generate(program, source / "samples" / "REPORT.TXT");
 

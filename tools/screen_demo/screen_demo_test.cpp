@@ -4,35 +4,21 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "testing/commands.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
+#include "testing/tmux_session.h"
 
 namespace {
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using namespace splintra::test;
 
 struct Cell {
   char32_t character = U' ';
@@ -150,94 +136,38 @@ std::string firstDifference(const Grid& want, const Grid& got) {
   return {};
 }
 
-class Tmux {
- public:
-  Tmux(const std::string& directory) {
-    static int counter = 0;
-    socket_ = "sdemo-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    config_ = directory + "/tmux.conf";
-    std::ofstream(config_) << "set -g status off\n";
-  }
-  ~Tmux() {
-    run(tmux("kill-server") + " 2>/dev/null");
-    // The server leaves its socket file behind.
-    std::remove(
-        (std::string(std::getenv("TMUX_TMPDIR") != nullptr ? std::getenv("TMUX_TMPDIR") : "/tmp") +
-         "/tmux-" + std::to_string(::getuid()) + "/" + socket_)
-            .c_str());
-  }
-  std::string tmux(const std::string& arguments) const {
-    return "tmux -L " + socket_ + " -f " + config_ + " " + arguments;
-  }
-  std::string format(const std::string& f) const {
-    std::string out = run(tmux("display-message -p '" + f + "'"));
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-  }
-
- private:
-  std::string socket_;
-  std::string config_;
-};
-
-template <typename Condition>
-bool waitFor(Condition condition, std::chrono::seconds limit = std::chrono::seconds(10)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return condition();
-}
-
 struct DemoRun {
   std::string demo;
-  std::string dir;
+  std::unique_ptr<ScratchDirectory> dir;
   Grid want;
 };
 
-// Finds the built demo and its grid; false (with the reason) when the test cannot run here.
-bool prepare(DemoRun& setup, std::string& reason) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) {
-    reason = "tmux is not installed";
-    return false;
-  }
-  const char* buildDir = std::getenv("SPLINTRA_BUILD_DIR");
-  if (buildDir == nullptr) {
-    reason = "SPLINTRA_BUILD_DIR is not set (run through ctest)";
-    return false;
-  }
-  setup.demo = std::string(buildDir) + "/tools/screen_demo/screen_demo";
-  if (::access(setup.demo.c_str(), X_OK) != 0) {
-    reason = setup.demo + " has not been built";
-    return false;
-  }
-  setup.want = expectedGrid(run(setup.demo + " --dump"));
-  char directoryTemplate[] = "/tmp/sdemo-XXXXXX";
-  if (::mkdtemp(directoryTemplate) == nullptr) {
-    reason = "no scratch directory";
-    return false;
-  }
-  setup.dir = directoryTemplate;
-  ::unsetenv("TMUX");
+// Finds the built demo and its grid; fails the test when it cannot run here.
+void prepare(DemoRun& setup) {
+  ASSERT_TRUE(commandAvailable("tmux")) << "tmux is not installed";
+  ASSERT_NE(std::getenv("SPLINTRA_BUILD_DIR"), nullptr)
+      << "SPLINTRA_BUILD_DIR is not set (run through ctest)";
+  setup.demo = builtProgram("tools/screen_demo/screen_demo");
+  ASSERT_FALSE(setup.demo.empty()) << "screen_demo has not been built";
+  setup.want = expectedGrid(runCommand({setup.demo, "--dump"}).output);
+  setup.dir = std::make_unique<ScratchDirectory>("sdemo");
   ::setenv("LC_ALL", "C.UTF-8", 1);
-  return true;
 }
 
 // Starts the demo in a new pane of the given size, with the settings saved before and after.
-void startDemo(const Tmux& tmux, const DemoRun& r, int columns, int rows) {
-  const std::string script = "stty -g > " + r.dir + "/before; " + r.demo + "; echo $? > " + r.dir +
-                             "/rc; stty -g > " + r.dir + "/after; sleep 600";
-  ASSERT_EQ(std::system(tmux.tmux("new-session -d -x " + std::to_string(columns) + " -y " +
-                                  std::to_string(rows) + " \"" + script + "\"")
-                            .c_str()),
-            0);
+std::unique_ptr<TmuxSession> startDemo(const DemoRun& r, int columns, int rows) {
+  const ScratchDirectory& d = *r.dir;
+  const std::string script = "stty -g > " + shellQuoted(d / "before") + "; " + shellQuoted(r.demo) +
+                             "; echo $? > " + shellQuoted(d / "rc") + "; stty -g > " +
+                             shellQuoted(d / "after") + "; sleep 600";
+  return std::make_unique<TmuxSession>(
+      d.path(), script, TmuxOptions{.columns = columns, .rows = rows, .socketTag = "sdemo"});
 }
 
-void expectGridShown(const Tmux& tmux, const DemoRun& r) {
+void expectGridShown(TmuxSession& tmux, const DemoRun& r) {
   Grid got;
-  const bool shown = waitFor([&] {
-    got = parseCapture(run(tmux.tmux("capture-pane -e -p -N")));
+  const bool shown = waitUntil([&] {
+    got = parseCapture(tmux.captureText({"-e", "-N"}));
     return firstDifference(r.want, got).empty();
   });
   EXPECT_TRUE(shown) << firstDifference(r.want, got);
@@ -245,49 +175,39 @@ void expectGridShown(const Tmux& tmux, const DemoRun& r) {
   EXPECT_EQ(tmux.format("#{cursor_flag}"), "0");
 }
 
-void expectEndsOnAKeyAndRestores(const Tmux& tmux, const DemoRun& r) {
-  run(tmux.tmux("send-keys x"));
-  ASSERT_TRUE(waitFor([&] { return !readFile(r.dir + "/after").empty(); }))
+void expectEndsOnAKeyAndRestores(TmuxSession& tmux, const DemoRun& r) {
+  const ScratchDirectory& d = *r.dir;
+  tmux.key("x");
+  ASSERT_TRUE(waitUntil([&] { return !readFileIfPresent(d / "after").value_or("").empty(); }))
       << "the demo did not end on a key";
-  EXPECT_EQ(readFile(r.dir + "/rc"), "0\n");
-  EXPECT_EQ(readFile(r.dir + "/after"), readFile(r.dir + "/before"));
+  EXPECT_EQ(readFile(d / "rc"), "0\n");
+  EXPECT_EQ(readFile(d / "after"), readFile(d / "before"));
   EXPECT_EQ(tmux.format("#{alternate_on}"), "0");
   EXPECT_EQ(tmux.format("#{cursor_flag}"), "1");
 }
 
 TEST(ScreenDemoOnTmux, PaneShowsTheDrawnGridAndTheTerminalIsRestored) {
   DemoRun r;
-  std::string reason;
-  if (!prepare(r, reason)) GTEST_SKIP() << reason;
+  ASSERT_NO_FATAL_FAILURE(prepare(r));
   ASSERT_EQ(r.want.size(), 25u) << "the demo's --dump gave no grid";
-  {
-    Tmux tmux(r.dir);
-    startDemo(tmux, r, 80, 25);
-    ASSERT_EQ(tmux.format("#{pane_width}x#{pane_height}"), "80x25");
-    expectGridShown(tmux, r);
-    expectEndsOnAKeyAndRestores(tmux, r);
-  }
-  run("rm -rf " + r.dir);
+  const auto tmux = startDemo(r, 80, 25);
+  ASSERT_TRUE(tmux->started());
+  ASSERT_EQ(tmux->format("#{pane_width}x#{pane_height}"), "80x25");
+  expectGridShown(*tmux, r);
+  expectEndsOnAKeyAndRestores(*tmux, r);
 }
 
 TEST(ScreenDemoOnTmux, SmallPaneShowsANoticeUntilItIsEnlarged) {
   DemoRun r;
-  std::string reason;
-  if (!prepare(r, reason)) GTEST_SKIP() << reason;
+  ASSERT_NO_FATAL_FAILURE(prepare(r));
   ASSERT_EQ(r.want.size(), 25u) << "the demo's --dump gave no grid";
-  {
-    Tmux tmux(r.dir);
-    startDemo(tmux, r, 60, 20);
-    std::string capture;
-    EXPECT_TRUE(waitFor([&] {
-      capture = run(tmux.tmux("capture-pane -p"));
-      return capture.find("Enlarge the terminal to 80 x 25 (now 60 x 20)") != std::string::npos;
-    })) << capture;
-    run(tmux.tmux("resize-window -x 80 -y 25"));
-    expectGridShown(tmux, r);
-    expectEndsOnAKeyAndRestores(tmux, r);
-  }
-  run("rm -rf " + r.dir);
+  const auto tmux = startDemo(r, 60, 20);
+  ASSERT_TRUE(tmux->started());
+  EXPECT_TRUE(tmux->waitFor("Enlarge the terminal to 80 x 25 (now 60 x 20)"))
+      << tmux->captureText();
+  tmux->resize(80, 25);
+  expectGridShown(*tmux, r);
+  expectEndsOnAKeyAndRestores(*tmux, r);
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
-#include "keyboard/scripted_keys.h"
+#include "testing/scripted_keys.h"
 
 #include "keyboard/key_codes.h"
 
-namespace splintra::keyboard {
+namespace splintra::test {
 
 ScriptItem::ScriptItem(std::string_view text) {
   sequence.reserve(text.size());
-  for (char c : text) sequence.push_back(keys::character(static_cast<unsigned char>(c)));
+  for (char c : text) sequence.push_back(keyboard::keys::character(static_cast<unsigned char>(c)));
 }
 
 ScriptedKeys::ScriptedKeys(std::initializer_list<ScriptItem> items) {
@@ -25,4 +25,4 @@ KeyCode ScriptedKeys::nextKey() {
   return key;
 }
 
-}  // namespace splintra::keyboard
+}  // namespace splintra::test

@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# Tests of the set-up and test scripts, run by ctest (scripts/CMakeLists.txt):
+#   scripts_test.sh CASE
+# The scripts are copied into a scratch folder and run there as an unprivileged user
+# (nobody when this runs as root), with PATH narrowed to hide the commands a case says are
+# missing.
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+source_dir="$(cd "${here}/../.." && pwd)"
+case_name="${1:?usage: scripts_test.sh CASE}"
+
+problems=0
+fail() { echo "FAILED: $*"; problems=$((problems + 1)); }
+
+# As root the cases run as nobody, who must reach the scratch folder: /tmp, not a TMPDIR
+# that may be root's own.
+base="${TMPDIR:-/tmp}"
+[ "$(id -u)" -ne 0 ] || base=/tmp
+scratch="$(mktemp -d "${base}/splintra-scripts-test.XXXXXX")"
+trap 'rm -rf "${scratch}"' EXIT
+chmod 755 "${scratch}"
+mkdir -m 1777 "${scratch}/tmp"
+
+# A copy of scripts/ that an unprivileged user can read and run.
+copy_scripts() {
+  mkdir -p "${scratch}/tree"
+  cp -r "${source_dir}/scripts" "${scratch}/tree/"
+  chmod -R a+rX "${scratch}/tree"
+}
+
+# A folder of links to every command on PATH except the named ones; prints its path. The
+# links go to the commands' real files, so that the unprivileged user can follow them even
+# where PATH is itself such a folder.
+path_without() {
+  local farm="${scratch}/path-without-$(IFS=-; echo "$*")" dir entry name hidden skip
+  mkdir -p "${farm}"
+  local IFS=:
+  for dir in ${PATH}; do
+    [ -d "${dir}" ] || continue
+    for entry in "${dir}"/*; do
+      name="${entry##*/}"
+      skip=0
+      for hidden in "$@"; do [ "${name}" = "${hidden}" ] && skip=1; done
+      [ "${skip}" -eq 1 ] || [ -e "${farm}/${name}" ] || ln -s "$(readlink -f "${entry}")" "${farm}/${name}"
+    done
+  done
+  chmod 755 "${farm}"
+  echo "${farm}"
+}
+
+# Runs a command as an unprivileged user with a clean environment plus the given
+# VAR=value words; output (both streams) to $scratch/out, status to $status.
+as_user() {
+  local -a vars=()
+  while [ "$#" -gt 0 ] && [[ "$1" == *=* ]]; do vars+=("$1"); shift; done
+  local -a drop=()
+  if [ "$(id -u)" -eq 0 ]; then
+    drop=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups)
+  fi
+  status=0
+  (cd "${scratch}" && "${drop[@]}" env -i HOME="${scratch}/tmp" TMPDIR="${scratch}/tmp" "${vars[@]}" "$@") \
+    >"${scratch}/out" 2>&1 </dev/null || status=$?
+}
+
+expect_status() {
+  [ "${status}" -eq "$1" ] || fail "$2: status ${status}, expected $1; output:
+$(cat "${scratch}/out")"
+}
+expect_line() {
+  grep -qxF -- "$1" "${scratch}/out" || fail "$2: no line \"$1\" in:
+$(cat "${scratch}/out")"
+}
+expect_no_match() {
+  ! grep -qE -- "$1" "${scratch}/out" || fail "$2: a line matches /$1/:
+$(grep -E -- "$1" "${scratch}/out")"
+}
+
+case "${case_name}" in
+  install_deps)
+    # Not root: the missing packages as one exact install line, in profile order, status 1.
+    copy_scripts
+    as_user PATH="$(path_without cmake tmux)" "${scratch}/tree/scripts/install-deps" test
+    expect_status 1 "install-deps test without cmake and tmux"
+    expect_line "apt-get install cmake tmux" "install-deps test without cmake and tmux"
+    expect_line "  cmake: no cmake command on PATH" "install-deps test without cmake and tmux"
+    expect_line "  tmux: no tmux command on PATH" "install-deps test without cmake and tmux"
+    # What a profile does not need is not asked for.
+    as_user PATH="$(path_without tmux)" "${scratch}/tree/scripts/install-deps" build
+    expect_status 0 "install-deps build without tmux"
+    [ ! -s "${scratch}/out" ] || fail "install-deps build said: $(cat "${scratch}/out")"
+    as_user PATH="$(path_without)" "${scratch}/tree/scripts/install-deps" tests
+    expect_status 2 "install-deps with an unknown profile"
+    ;;
+
+  test_all_without_tmux)
+    # test-all stops before building, naming tmux; nothing is reported as passed.
+    copy_scripts
+    as_user PATH="$(path_without tmux)" "${scratch}/tree/scripts/test-all"
+    expect_status 1 "test-all without tmux"
+    expect_line "  tmux: no tmux command on PATH" "test-all without tmux"
+    expect_line "apt-get install tmux" "test-all without tmux"
+    expect_no_match "passed" "test-all without tmux"
+    ;;
+
+  fuzz_without_clang)
+    # No clang, so no fuzzer runtime either: a failure, unless skips are allowed.
+    copy_scripts
+    as_user PATH="$(path_without clang++)" "${scratch}/tree/scripts/fuzz" 1
+    expect_status 1 "fuzz without clang++"
+    expect_line "apt-get install clang libclang-rt-dev" "fuzz without clang++"
+    as_user PATH="$(path_without clang++)" SPLINTRA_ALLOW_SKIPS=1 "${scratch}/tree/scripts/fuzz" 1
+    expect_status 0 "fuzz without clang++, skips allowed"
+    expect_line "fuzz: SPLINTRA_ALLOW_SKIPS=1: the fuzz targets are skipped (above: what this machine lacks)" \
+      "fuzz without clang++, skips allowed"
+    ;;
+
+  ctest_strict)
+    # A project with a passing, a skipped and an (on request) failing test.
+    mkdir -p "${scratch}/project"
+    cat >"${scratch}/project/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(fixture NONE)
+enable_testing()
+add_test(NAME passes COMMAND sh -c "echo fine")
+add_test(NAME gives_up COMMAND sh -c "echo 'skipped: no widget on this machine'; exit 77")
+set_tests_properties(gives_up PROPERTIES SKIP_RETURN_CODE 77)
+add_test(NAME fails_on_request COMMAND sh -c "exit \${FIXTURE_FAIL:-0}")
+CMAKE
+    cmake -S "${scratch}/project" -B "${scratch}/project/build" >/dev/null \
+      || fail "the fixture project does not configure"
+    chmod -R a+rwX "${scratch}/project"
+    copy_scripts
+    strict="${scratch}/tree/scripts/ctest-strict"
+    dir="${scratch}/project/build"
+    as_user PATH="$(path_without)" "${strict}" "${dir}"
+    expect_status 1 "a skipped test"
+    expect_line "  gives_up (skipped): no widget on this machine" "a skipped test"
+    expect_line "${dir}: 2 passed, 1 failed" "a skipped test"
+    as_user PATH="$(path_without)" SPLINTRA_ALLOW_SKIPS=1 "${strict}" "${dir}"
+    expect_status 0 "a skipped test, skips allowed"
+    expect_line "${dir}: 2 passed, 0 failed, 1 skipped" "a skipped test, skips allowed"
+    as_user PATH="$(path_without)" SPLINTRA_ALLOW_SKIPS=1 FIXTURE_FAIL=1 "${strict}" "${dir}"
+    expect_status 1 "a failing test, skips allowed"
+    expect_line "${dir}: 1 passed, 1 failed, 1 skipped" "a failing test, skips allowed"
+    ;;
+
+  run_sample_without_gtest)
+    # Where GoogleTest and GoogleMock are not installed (their headers and CMake files
+    # hidden in a mount namespace), run-sample's build step still builds the program.
+    hide=()
+    for d in /usr/include/gtest /usr/include/gmock /usr/local/include/gtest /usr/local/include/gmock \
+             /usr/lib/*/cmake/GTest /usr/lib/cmake/GTest /usr/local/lib/cmake/GTest; do
+      [ -d "${d}" ] && hide+=("${d}")
+    done
+    userns=()
+    [ "$(id -u)" -eq 0 ] || userns=(-r)
+    status=0
+    unshare -m "${userns[@]}" bash -c '
+      set -e
+      build="$1"; shift
+      for d in "$@"; do mount -t tmpfs -o ro,size=4k none "${d}"; done
+      SPLINTRA_BUILD_DIR="${build}" "'"${source_dir}"'/scripts/run-sample" --build-only' \
+      hide "${scratch}/build" "${hide[@]}" >"${scratch}/out" 2>&1 </dev/null || status=$?
+    expect_status 0 "run-sample --build-only without GoogleTest"
+    grep -q "GoogleTest and GoogleMock were not found" "${scratch}/out" \
+      || fail "the configure step did not say that GoogleTest is missing:
+$(cat "${scratch}/out")"
+    [ -x "${scratch}/build/splintra" ] || fail "no ${scratch}/build/splintra"
+    ;;
+
+  *)
+    echo "no case ${case_name}"
+    exit 2
+    ;;
+esac
+
+[ "${problems}" -eq 0 ] || exit 1
+echo "${case_name}: ok"
