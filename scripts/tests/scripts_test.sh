@@ -168,6 +168,35 @@ $(cat "${scratch}/out")"
     [ -x "${scratch}/build/splintra" ] || fail "no ${scratch}/build/splintra"
     ;;
 
+  check_layers)
+    # The source tree keeps its layering; a copy of it with a low layer reaching up, and
+    # one naming a subsystem added after it, are each refused with the place named.
+    status=0
+    "${source_dir}/scripts/check-layers" >"${scratch}/out" 2>&1 || status=$?
+    expect_status 0 "check-layers on the source tree"
+    for breach in include deps; do
+      rm -rf "${scratch}/tree"
+      mkdir -p "${scratch}/tree/scripts"
+      cp "${source_dir}/CMakeLists.txt" "${scratch}/tree/"
+      cp "${source_dir}/scripts/check-layers" "${scratch}/tree/scripts/"
+      cp -r "${source_dir}/src" "${scratch}/tree/"
+      case "${breach}" in
+        include)
+          printf '#include "ui/screen_flow.h"\n' >>"${scratch}/tree/src/terminal/cp437.cpp"
+          expected="src/terminal/cp437.cpp:.*: src/terminal includes ui/, which it does not depend on" ;;
+        deps)
+          sed -i 's/splintra_subsystem(terminal/splintra_subsystem(terminal DEPS engine/' \
+            "${scratch}/tree/src/terminal/CMakeLists.txt"
+          expected="src/terminal: names engine, which is added after it" ;;
+      esac
+      status=0
+      "${scratch}/tree/scripts/check-layers" >"${scratch}/out" 2>&1 || status=$?
+      expect_status 1 "check-layers with a ${breach} breach"
+      grep -qE -- "^${expected}\$" "${scratch}/out" \
+        || fail "check-layers with a ${breach} breach did not name it: $(cat "${scratch}/out")"
+    done
+    ;;
+
   *)
     echo "no case ${case_name}"
     exit 2

@@ -15,7 +15,9 @@ struct ModelResult {
   bool lineTooLong = false;        // reading stopped at a line of more than maxLength
 };
 
-inline ModelResult modelLines(std::string_view bytes, std::size_t maxLength = 32767) {
+// With lfEndsLine an LF that does not follow a line-ending CR ends the line as well.
+inline ModelResult modelLines(std::string_view bytes, std::size_t maxLength = 32767,
+                              bool lfEndsLine = false) {
   ModelResult result;
   const std::string_view text = bytes.substr(0, bytes.find('\x1a'));
   std::size_t i = 0;
@@ -25,6 +27,7 @@ inline ModelResult modelLines(std::string_view bytes, std::size_t maxLength = 32
     while (i < text.size()) {
       const char b = text[i++];
       if (b == '\0') continue;
+      if (b == '\n' && lfEndsLine) break;
       if (b == '\r') {
         // The byte before this CR is an ordinary LF when it lies within this line (an LF
         // before the line's start belonged to the previous line end).

@@ -1,15 +1,19 @@
 #include "engine/line_passes.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
+#include "engine/final_page.h"
 #include "engine/page_writer.h"
 #include "files/fatal_error.h"
 #include "testing/engine_fixtures.h"
@@ -138,6 +142,24 @@ TEST(SplitInput, WritesEveryFullPageAndKeepsTheRemainder) {
   }
 }
 
+TEST(Passes, AJobWithLfLineEndsCutsAtLoneLfsAndWritesCrLf) {
+  ScratchDirectory dir;
+  std::string text;
+  for (int n = 1; n <= 61; ++n) text += "L" + std::to_string(n) + (n % 2 == 0 ? "\n" : "\r\n");
+  writeFile("IN.TXT", text);
+  SplitJob job = kJob;
+  job.lfEndsLine = true;
+  LineStore store;
+  RecordingProgress progress;
+  const Examination examination = examineInput(job, store, progress);
+  EXPECT_EQ(examination.lineCount, 61);
+  EXPECT_EQ(splitInput(job, examination.lineCount, store, progress), 61);
+  EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), numberedRange(1, 59)));
+  EXPECT_EQ(store.text(61), "L61");
+  // Without the setting the same text is cut at the CRs only.
+  EXPECT_EQ(examineInput(kJob, store, progress).lineCount, 31);
+}
+
 TEST(SplitInput, EmptyLinesStayOnRegularPages) {
   ScratchDirectory dir;
   std::string text;
@@ -155,8 +177,10 @@ TEST(SplitInput, HoldsNoMoreThanOnePageAndOneLine) {
   ScratchDirectory dir;
   const std::size_t width = 5000;
   std::string text;
+  // Each line holds a NUL, so its text is copied out of the input (a line without one is
+  // shown where it lies in the mapped input and costs no memory of the store's own).
   for (int n = 1; n <= 250; ++n)
-    text += std::string(width, static_cast<char>('a' + n % 26)) + "\r\n";
+    text += std::string(width, static_cast<char>('a' + n % 26)).insert(width / 2, 1, '\0') + "\r\n";
   writeFile("IN.TXT", text);
   LineStore store(LineStore::kJobSlots);
   struct Watch : RecordingProgress {
@@ -173,7 +197,45 @@ TEST(SplitInput, HoldsNoMoreThanOnePageAndOneLine) {
   EXPECT_LE(watch.most, 61 * (width + width / 16 + 64));
 }
 
-TEST(SplitInput, AnInputThatGrewKeepsEveryLine) {
+// An input changed between the passes: the splitting pass takes no more lines than the
+// examination counted, so the job's page numbers never reach the temporary page 68 and a
+// grown input cannot make two pages of one number.
+TEST(SplitInput, AnInputChangedAfterItsExaminationGivesNoMoreLinesThanCounted) {
+  struct Case {
+    int examined;
+    int atSplit;
+    int linesRead;
+  };
+  for (const Case c : {Case{4000, 6000, 4000}, Case{130, 70, 70}, Case{130, 130, 130}}) {
+    ScratchDirectory dir;
+    writeFile("IN.TXT", numberedLines(c.examined));
+    LineStore store;
+    RecordingProgress progress;
+    const Examination examination = examineInput(kJob, store, progress);
+    ASSERT_EQ(examination.outcome, ExamineOutcome::Completed);
+    ASSERT_EQ(examination.lineCount, c.examined);
+    writeFile("IN.TXT", numberedLines(c.atSplit));
+    EXPECT_EQ(splitInput(kJob, examination.lineCount, store, progress), c.linesRead)
+        << c.examined << " -> " << c.atSplit;
+    completeFinalPage(kJob, store, c.linesRead, progress);
+    // Regular pages 1 .. linesRead / 60, then the final page numbered one above them.
+    const int finalPage = c.linesRead / kPageLines + 1;
+    std::vector<std::string> expected{"IN.TXT"};
+    for (int page = 1; page <= finalPage; ++page) expected.push_back(pageFileName("ABC", page));
+    std::vector<std::string> entries = entriesOf(".");
+    std::sort(entries.begin(), entries.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries, expected) << c.examined << " -> " << c.atSplit;
+    const std::string last = readFile(pageFileName("ABC", finalPage));
+    EXPECT_NE(last.find(headerLine(finalPage) + "\r\n"), std::string::npos);
+    EXPECT_NE(last.find("L" + std::to_string(c.linesRead) + "\r\n"), std::string::npos);
+    EXPECT_EQ(last.find("L" + std::to_string(c.linesRead + 1) + "\r\n"), std::string::npos);
+  }
+}
+
+// Slots beyond the 4,100 of a job are taken as they are filled (a count given that high
+// comes only from a test; a large leftover temporary file grows the store the same way).
+TEST(SplitInput, TheStoreGrowsPastTheSlotsOfAJob) {
   ScratchDirectory dir;
   writeFile("IN.TXT", numberedLines(4200));
   LineStore store(LineStore::kJobSlots);
@@ -207,6 +269,241 @@ TEST(SplitInput, ALineTooLongEndsThePassAfterTheCompletePages) {
   EXPECT_EQ(e.failure(), files::Failure::LineTooLong);
   EXPECT_EQ(e.fileName(), "IN.TXT");
   EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), numberedRange(1, 59)));
+}
+
+// Records the byte progress of each pass, and whether a page file was open at any report.
+class AdvanceRecorder : public RecordingProgress {
+ public:
+  struct Advance {
+    std::uint64_t consumed;
+    std::uint64_t size;
+  };
+  void examineStarted(std::string_view path) override {
+    RecordingProgress::examineStarted(path);
+    passes.emplace_back();
+  }
+  void splitStarted(std::string_view path) override {
+    RecordingProgress::splitStarted(path);
+    passes.emplace_back();
+  }
+  void inputAdvanced(std::uint64_t consumed, std::uint64_t size) override {
+    passes.back().push_back({consumed, size});
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      const auto target = std::filesystem::read_symlink(fd.path(), error).string();
+      if (target.ends_with(".ASC")) pageFileOpen = target;
+    }
+  }
+  std::vector<std::vector<Advance>> passes;
+  std::string pageFileOpen;
+};
+
+// Both passes report their progress at least once per MiB consumed and when the input is
+// used up, also inside one line and inside a run of NULs, and never while a page file is
+// open. A sparse file of NULs only is one empty line and is passed over at memory speed.
+TEST(Passes, ReportTheBytesConsumedAtLeastOncePerMebibyte) {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  const auto sparse = [](std::uint64_t size) {
+    const int fd = ::open("IN.TXT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+    ::close(fd);
+  };
+  std::string longLine;  // one line of 32,767 characters in 3 MiB of NULs
+  for (int i = 0; i < 32767; ++i) longLine += "x" + std::string(96, '\0');
+  std::string wide;  // 1,000 lines of 1,500 characters: pages are written between reports
+  for (int n = 1; n <= 1000; ++n)
+    wide += std::string(1500, static_cast<char>('a' + n % 26)) + "\r\n";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    LineNumber lines;
+    std::size_t lastLineLength;
+  } cases[] = {
+      {"256 MiB of NULs", [&] { sparse(256 * kMiB); }, 1, 0},
+      {"one long line among NULs", [&] { writeFile("IN.TXT", longLine); }, 1, 32767},
+      {"lines on pages", [&] { writeFile("IN.TXT", wide); }, 1000, 1500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    c.make();
+    const auto size = static_cast<std::uint64_t>(std::filesystem::file_size("IN.TXT"));
+    LineStore store;
+    AdvanceRecorder progress;
+    const Examination examination = examineInput(kJob, store, progress);
+    ASSERT_EQ(examination.outcome, ExamineOutcome::Completed);
+    EXPECT_EQ(examination.lineCount, c.lines);
+    EXPECT_EQ(splitInput(kJob, examination.lineCount, store, progress), c.lines);
+    EXPECT_EQ(store.text(c.lines).size(), c.lastLineLength);
+    ASSERT_EQ(progress.passes.size(), 2u);
+    for (const auto& pass : progress.passes) {
+      std::uint64_t before = 0;
+      for (const auto& advance : pass) {
+        EXPECT_EQ(advance.size, size);
+        EXPECT_GT(advance.consumed, before);
+        EXPECT_LE(advance.consumed - before, kMiB);
+        before = advance.consumed;
+      }
+      EXPECT_EQ(before, size) << "the end of the input is reported";
+    }
+    EXPECT_EQ(progress.pageFileOpen, "") << "a report while a page file was open";
+  }
+}
+
+// After an examination of the same unchanged input the splitting pass takes the lines from
+// where the examination found them; the pages and the remainder are those of a pass that
+// reads every line itself.
+TEST(SplitInput, LinesTakenWhereTheExaminationFoundThemGiveTheSamePages) {
+  std::string mixed;
+  for (int n = 1; n <= 150; ++n) {
+    std::string line = "line " + std::to_string(n);
+    if (n % 7 == 0) line += std::string("a\0b");        // NULs inside: read again
+    if (n % 11 == 0) line += "\nx\r";                   // an ordinary LF and CR
+    if (n % 13 == 0) line += std::string(70000, '\0');  // a long run of NULs
+    mixed += line + (n % 5 == 0 ? "\r" : "\r\n");
+  }
+  const struct {
+    const char* name;
+    std::string text;
+    bool lfEndsLine;
+  } cases[] = {
+      {"mixed line ends", mixed, false},
+      {"mixed, LF ends lines", mixed, true},
+      {"ends in Ctrl-Z", numberedLines(130) + "\x1a" + numberedLines(10), false},
+      {"last line without end", numberedLines(119) + "tail", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SplitJob job = kJob;
+    job.lfEndsLine = c.lfEndsLine;
+    std::vector<std::string> pagesRead;
+    std::vector<std::string> remainderRead;
+    for (bool examined : {false, true}) {
+      ScratchDirectory dir;
+      writeFile("IN.TXT", c.text);
+      LineStore store;
+      RecordingProgress progress;
+      LineNumber count = kUncounted;
+      if (examined) count = examineInput(job, store, progress).lineCount;
+      const LineNumber lines = splitInput(job, count, store, progress);
+      std::vector<std::string> pages;
+      for (int k = 1; k <= lines / 60; ++k) pages.push_back(readFile(pageFileName("ABC", k)));
+      std::vector<std::string> remainder;
+      for (LineNumber n = 1; n <= lines; ++n) remainder.emplace_back(store.text(n));
+      if (!examined) {
+        pagesRead = pages;
+        remainderRead = remainder;
+      } else {
+        EXPECT_EQ(pages, pagesRead);
+        EXPECT_EQ(remainder, remainderRead);
+      }
+    }
+  }
+}
+
+// An input cut short while a pass reads it (its mapping then loses the pages beyond the new
+// end) never crashes the program and never spoils a page: the lines that lay wholly before
+// the cut are kept, pages already written stay as they are, and a page whose lines were cut
+// away while it was written is removed and reported as a failure of the input.
+TEST(Passes, AnInputCutShortWhileItIsReadKeepsTheLinesBeforeTheCut) {
+  constexpr std::size_t kWidth = 10000;
+  const auto lineText = [](int n) {
+    std::string text = "L" + std::to_string(n);
+    return text + std::string(kWidth - text.size(), '.');
+  };
+  std::string whole;
+  for (int n = 1; n <= 300; ++n) whole += lineText(n) + "\r\n";
+  const auto cutAfter = [&](double lines) {  // leaves that many lines (a fraction: half a line)
+    std::filesystem::resize_file("IN.TXT", static_cast<std::uintmax_t>(lines * (kWidth + 2)));
+  };
+  const auto bodyOf = [&](int first, int last) {
+    std::vector<std::string> body;
+    for (int n = first; n <= last; ++n) body.push_back(lineText(n));
+    return body;
+  };
+  const auto header = [](int page) {
+    return std::string(39, ' ') + "T" + std::string(29, ' ') + "Page " + std::to_string(page);
+  };
+
+  struct CutWhen : RecordingProgress {
+    std::string when;  // "counted N", "read N" or "page NAME"
+    std::function<void()> cut;
+    void lineCounted(std::int32_t n) override { fire("counted " + std::to_string(n)); }
+    void lineRead(std::int32_t n) override { fire("read " + std::to_string(n)); }
+    void pageFileStarted(std::string_view name) override { fire("page " + std::string(name)); }
+    void fire(const std::string& now) {
+      if (now == when && cut) std::exchange(cut, nullptr)();
+    }
+  };
+
+  {
+    SCOPED_TRACE("cut while the lines are counted");
+    ScratchDirectory dir;
+    writeFile("IN.TXT", whole);
+    LineStore store;
+    CutWhen progress;
+    progress.when = "counted 50";
+    progress.cut = [&] { cutAfter(100.5); };
+    const Examination examination = examineInput(kJob, store, progress);
+    EXPECT_EQ(examination.outcome, ExamineOutcome::Completed);
+    EXPECT_LE(examination.lineCount, 101);
+    EXPECT_GE(examination.lineCount, 100);
+  }
+  {
+    SCOPED_TRACE("cut before the page in progress");
+    ScratchDirectory dir;
+    writeFile("IN.TXT", whole);
+    LineStore store;
+    CutWhen progress;
+    progress.when = "read 130";
+    progress.cut = [&] { cutAfter(70.5); };
+    EXPECT_EQ(splitInput(kJob, 300, store, progress), 119);
+    EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(header(1), bodyOf(1, 59)));
+    EXPECT_EQ(readFile("ABC002.ASC"), pageBytes(header(2), bodyOf(60, 119)));
+    EXPECT_EQ(entriesOf(".").size(), 3u);
+    EXPECT_TRUE(store.isEmpty(120));
+  }
+  {
+    SCOPED_TRACE("cut after the examination, before the page in progress");
+    ScratchDirectory dir;
+    writeFile("IN.TXT", whole);
+    LineStore store;
+    CutWhen progress;
+    ASSERT_EQ(examineInput(kJob, store, progress).lineCount, 300);
+    progress.when = "read 130";
+    progress.cut = [&] { cutAfter(70.5); };
+    EXPECT_EQ(splitInput(kJob, 300, store, progress), 119);
+    EXPECT_EQ(readFile("ABC002.ASC"), pageBytes(header(2), bodyOf(60, 119)));
+    EXPECT_EQ(entriesOf(".").size(), 3u);
+  }
+  {
+    SCOPED_TRACE("cut inside the page in progress");
+    ScratchDirectory dir;
+    writeFile("IN.TXT", whole);
+    LineStore store;
+    CutWhen progress;
+    progress.when = "read 100";
+    progress.cut = [&] { cutAfter(90.5); };
+    EXPECT_EQ(splitInput(kJob, 300, store, progress), 90);
+    EXPECT_EQ(entriesOf(".").size(), 2u);
+    for (int n = 60; n <= 90; ++n) ASSERT_EQ(store.text(n), lineText(n)) << "slot " << n;
+    EXPECT_TRUE(store.isEmpty(91));
+  }
+  {
+    SCOPED_TRACE("cut while a page is written");
+    ScratchDirectory dir;
+    writeFile("IN.TXT", whole);
+    LineStore store;
+    CutWhen progress;
+    progress.when = "page ABC002.ASC";
+    progress.cut = [&] { cutAfter(70); };
+    const auto e = fatalOf([&] { splitInput(kJob, 300, store, progress); });
+    EXPECT_EQ(e.failure(), files::Failure::DeviceIoError);
+    EXPECT_EQ(e.fileName(), "IN.TXT");
+    EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(header(1), bodyOf(1, 59)));
+    EXPECT_FALSE(std::filesystem::exists("ABC002.ASC"));
+  }
 }
 
 // A pass over an input nobody may read. Root reads every file, so the pass then runs in a

@@ -33,6 +33,60 @@ class KeepText {
   std::string& line_;
 };
 
+// Gives the line as the bytes of the input itself while they lie one after the other (an
+// input in memory, and no NUL dropped inside the line); from the first gap on the text is
+// copied into spill.
+class ViewText {
+ public:
+  explicit ViewText(std::string& spill) : spill_(spill) { spill_.clear(); }
+  std::size_t size() const { return copying_ ? spill_.size() : size_; }
+  void add(const std::uint8_t* p, std::size_t n) {
+    if (!copying_) {
+      if (size_ == 0) start_ = p;
+      if (start_ + size_ == p) {
+        size_ += n;
+        return;
+      }
+      copying_ = true;
+      spill_.append(reinterpret_cast<const char*>(start_), size_);
+    }
+    spill_.append(reinterpret_cast<const char*>(p), n);
+  }
+  void finish() {}
+  std::string_view text() const {
+    if (copying_) return spill_;
+    return {reinterpret_cast<const char*>(start_), size_};
+  }
+
+ private:
+  std::string& spill_;
+  const std::uint8_t* start_ = nullptr;
+  std::size_t size_ = 0;
+  bool copying_ = false;
+};
+
+// Keeps none of the text but notes where it lies and whether it is one stretch of bytes.
+class SpanText {
+ public:
+  std::size_t size() const { return count_; }
+  void add(const std::uint8_t* p, std::size_t n) {
+    if (count_ == 0) {
+      start_ = p;
+    } else if (start_ + count_ != p) {
+      gapped_ = true;
+    }
+    count_ += n;
+  }
+  void finish() {}
+  const std::uint8_t* start() const { return start_; }
+  bool gapped() const { return gapped_; }
+
+ private:
+  const std::uint8_t* start_ = nullptr;
+  std::size_t count_ = 0;
+  bool gapped_ = false;
+};
+
 // Counts the characters of the line and keeps none.
 class DropText {
  public:
@@ -51,7 +105,7 @@ void add(files::TextInput& input, Sink& sink, const std::uint8_t* p, std::size_t
 }
 
 template <class Sink>
-void readLine(files::TextInput& input, Sink& sink) {
+void readLine(files::TextInput& input, Sink& sink, bool lfEndsLine) {
   bool afterOrdinaryLf = false;
   while (!input.atEnd()) {
     const std::uint8_t* begin = input.data();
@@ -68,11 +122,16 @@ void readLine(files::TextInput& input, Sink& sink) {
       case kCtrlZ:  // the text ends here; the 1Ah stays unread
         sink.finish();
         return;
-      case kNul:
-        input.consume(1);
+      case kNul:  // a whole run of them is dropped at once
+        input.consume(static_cast<std::size_t>(skipNulRun(stop, end) - stop));
         afterOrdinaryLf = false;
         break;
       case kLf:
+        if (lfEndsLine) {
+          input.consume(1);
+          sink.finish();
+          return;
+        }
         add(input, sink, stop, 1);
         input.consume(1);
         afterOrdinaryLf = true;
@@ -99,14 +158,36 @@ bool atTextEnd(files::TextInput& input) {
   return input.atEnd() || *input.data() == kCtrlZ;
 }
 
-void readTextLine(files::TextInput& input, std::string& line) {
+void readTextLine(files::TextInput& input, std::string& line, bool lfEndsLine) {
   KeepText sink(line);
-  readLine(input, sink);
+  readLine(input, sink, lfEndsLine);
 }
 
-void skipTextLine(files::TextInput& input) {
+std::string_view takeTextLine(files::TextInput& input, std::string& spill, bool lfEndsLine) {
+  if (!input.contiguous()) {
+    readTextLine(input, spill, lfEndsLine);
+    return spill;
+  }
+  ViewText sink(spill);
+  readLine(input, sink, lfEndsLine);
+  return sink.text();
+}
+
+LineSpan skipTextLineNoting(files::TextInput& input, const std::uint8_t* base, bool lfEndsLine) {
+  SpanText sink;
+  readLine(input, sink, lfEndsLine);
+  LineSpan span;
+  span.start =
+      sink.start() == nullptr ? input.consumed() : static_cast<std::uint64_t>(sink.start() - base);
+  span.length = static_cast<std::uint32_t>(sink.size());
+  span.gapped = sink.gapped();
+  span.end = input.consumed();
+  return span;
+}
+
+void skipTextLine(files::TextInput& input, bool lfEndsLine) {
   DropText sink;
-  readLine(input, sink);
+  readLine(input, sink, lfEndsLine);
 }
 
 }  // namespace splintra::engine

@@ -10,9 +10,15 @@
 // NUL standing between a CR and an LF (or an ordinary LF and a CR) separates them. Bytes
 // read after the last line end form a last line; a text ending right after a line end has
 // no further line. A line holds at most 32,767 characters.
+//
+// With lfEndsLine (text from systems that end lines with LF alone) an LF that does not
+// belong to a CR's line end ends a line as well, so CR LF, a lone CR and a lone LF each
+// end one line; every other rule stays.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "files/text_file.h"
 
@@ -25,9 +31,29 @@ bool atTextEnd(files::TextInput& input);
 
 // Reads the next line into line, replacing what it held. Call only while !atTextEnd(input).
 // A line longer than kMaxLineLength raises FatalError (LineTooLong) naming the file.
-void readTextLine(files::TextInput& input, std::string& line);
+void readTextLine(files::TextInput& input, std::string& line, bool lfEndsLine = false);
+
+// Reads the next line as readTextLine does and gives its text without copying it where it
+// can: for a contiguous input (a mapped file) and a line without NULs the text is the
+// input's own bytes, valid until the input is closed; otherwise spill receives the text and
+// the result shows spill. Call only while !atTextEnd(input).
+std::string_view takeTextLine(files::TextInput& input, std::string& spill, bool lfEndsLine = false);
 
 // Reads past the next line by the same rules without keeping any of its text.
-void skipTextLine(files::TextInput& input);
+void skipTextLine(files::TextInput& input, bool lfEndsLine = false);
+
+// Where a line lay in a contiguous input: its text is the `length` bytes from offset `start`
+// unless `gapped` (NULs dropped inside it); the line with its line end took the input up to
+// offset `end`.
+struct LineSpan {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::uint32_t length = 0;
+  bool gapped = false;
+};
+
+// skipTextLine that also tells where the line lay. For a contiguous input only.
+LineSpan skipTextLineNoting(files::TextInput& input, const std::uint8_t* base,
+                            bool lfEndsLine = false);
 
 }  // namespace splintra::engine

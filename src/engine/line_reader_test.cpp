@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,22 +22,22 @@ using Lines = std::vector<std::string>;
 const std::size_t kBufferSizes[] = {1, 2, 3, 7, 64 * 1024};
 
 // Every line of the file, read with the given buffer size.
-Lines readAll(const std::string& path, std::size_t bufferSize) {
+Lines readAll(const std::string& path, std::size_t bufferSize, bool lfEndsLine = false) {
   auto input = files::TextInput::open(path, bufferSize);
   Lines lines;
   while (!atTextEnd(input)) {
     lines.emplace_back();
-    readTextLine(input, lines.back());
+    readTextLine(input, lines.back(), lfEndsLine);
   }
   input.close();
   return lines;
 }
 
-int skipAll(const std::string& path, std::size_t bufferSize) {
+int skipAll(const std::string& path, std::size_t bufferSize, bool lfEndsLine = false) {
   auto input = files::TextInput::open(path, bufferSize);
   int count = 0;
   while (!atTextEnd(input)) {
-    skipTextLine(input);
+    skipTextLine(input, lfEndsLine);
     ++count;
   }
   return count;
@@ -44,7 +45,8 @@ int skipAll(const std::string& path, std::size_t bufferSize) {
 
 std::string show(const std::string& bytes) {
   std::string s;
-  for (unsigned char c : bytes) {
+  for (const char byte : bytes) {
+    const auto c = static_cast<unsigned char>(byte);
     if (c >= 0x20 && c < 0x7F) {
       s += static_cast<char>(c);
     } else {
@@ -130,6 +132,45 @@ TEST(ReadTextLine, FollowsTheLineRulesAtEveryBufferSize) {
   }
 }
 
+// With LF line ends allowed, each of CR LF, a lone CR and a lone LF ends one line; NUL,
+// Ctrl-Z and the adjacency of CR and LF behave as without.
+const LineCase kLfLineCases[] = {
+    {""s, {}},
+    {"a\nb\n"s, {"a", "b"}},
+    {"a\r\nb\rc\nd"s, {"a", "b", "c", "d"}},
+    {"\n\n"s, {"", ""}},
+    {"a\n\r\nb"s, {"a", "", "b"}},
+    {"a\n\rb"s, {"a", "", "b"}},
+    {"a\r\n\nb"s, {"a", "", "b"}},
+    {"a\r\r\n"s, {"a", ""}},
+    {"a\r\0\nb"s, {"a", "", "b"}},
+    {"a\0b\n\0"s, {"ab", ""}},
+    {"a\nb\x1a"
+     "c\n"s,
+     {"a", "b"}},
+    {"a\n\x1a"s, {"a"}},
+};
+
+TEST(ReadTextLine, WithLfEndsLineEveryLineEndEndsOneLine) {
+  ScratchDirectory dir;
+  for (const auto& c : kLfLineCases) {
+    writeFile("IN.TXT", c.bytes);
+    EXPECT_EQ(testing::modelLines(c.bytes, kMaxLineLength, true).lines, c.lines)
+        << "model, bytes " << show(c.bytes);
+    for (std::size_t size : kBufferSizes) {
+      EXPECT_EQ(readAll("IN.TXT", size, true), c.lines)
+          << "bytes " << show(c.bytes) << ", buffer " << size;
+      EXPECT_EQ(skipAll("IN.TXT", size, true), static_cast<int>(c.lines.size()))
+          << "bytes " << show(c.bytes) << ", buffer " << size;
+    }
+  }
+  // The limit stays: LF-ended lines of 32,767 characters pass, one more is too long.
+  writeFile("IN.TXT", std::string(kMaxLineLength, 'x') + "\n" + std::string(kMaxLineLength, 'y'));
+  EXPECT_EQ(readAll("IN.TXT", 4096, true).size(), 2u);
+  writeFile("IN.TXT", "a\n" + std::string(kMaxLineLength + 1, 'x') + "\n");
+  EXPECT_THROW(skipAll("IN.TXT", 4096, true), files::FatalError);
+}
+
 TEST(ReadTextLine, LongLinesSpanningManyBuffersArriveWhole) {
   ScratchDirectory dir;
   std::string a(70000 / 3, 'a');
@@ -186,6 +227,48 @@ TEST(ReadTextLine, AgreesWithTheByteModelOnRandomTexts) {
     const std::size_t size = 1 + random() % 9;
     ASSERT_EQ(readAll("IN.TXT", size), testing::modelLines(bytes).lines)
         << "bytes " << show(bytes) << ", buffer " << size;
+  }
+}
+
+TEST(ReadTextLine, AgreesWithTheByteModelOnRandomTextsWithLfEndingLines) {
+  ScratchDirectory dir;
+  std::mt19937 random(20261224);
+  const char alphabet[] = {'A', '\r', '\n', '\0', '\x1a'};
+  std::discrete_distribution<int> pick({8, 6, 6, 2, 1});
+  for (int round = 0; round < 1000; ++round) {
+    std::string bytes(random() % 48, ' ');
+    for (char& c : bytes) c = alphabet[pick(random)];
+    writeFile("IN.TXT", bytes);
+    const std::size_t size = 1 + random() % 9;
+    ASSERT_EQ(readAll("IN.TXT", size, true), testing::modelLines(bytes, kMaxLineLength, true).lines)
+        << "bytes " << show(bytes) << ", buffer " << size;
+  }
+}
+
+// A line too long is reported under the input's name as it is on disk, whatever letter case
+// the name was given in.
+TEST(ReadTextLine, ALineTooLongNamesTheFileAsItIsOnDisk) {
+  ScratchDirectory dir;
+  std::filesystem::create_directory("Docs");
+  const struct {
+    const char* onDisk;
+    const char* given;
+    const char* shown;
+  } cases[] = {
+      {"notes.txt", "NOTES.TXT", "notes.txt"},
+      {"Docs/Notes.Txt", "DOCS\\NOTES.TXT", "Docs/Notes.Txt"},
+      {"Docs/Notes.Txt", "c:docs/notes.txt", "Docs/Notes.Txt"},
+      {"UPPER.TXT", "UPPER.TXT", "UPPER.TXT"},
+  };
+  for (const auto& c : cases) {
+    writeFile(c.onDisk, std::string(kMaxLineLength + 1, 'x'));
+    try {
+      skipAll(c.given, 4096);
+      ADD_FAILURE() << c.given << " read without error";
+    } catch (const files::FatalError& e) {
+      EXPECT_EQ(e.failure(), files::Failure::LineTooLong);
+      EXPECT_EQ(e.fileName(), c.shown) << c.given;
+    }
   }
 }
 

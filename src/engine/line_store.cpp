@@ -5,25 +5,66 @@
 
 namespace splintra::engine {
 
-LineStore::LineStore(std::size_t slotCount) : slots_(slotCount) {}
+LineStore::LineStore(std::size_t slotCount) : slotCount_(slotCount) {}
 
 std::string_view LineStore::text(LineNumber n) const {
   if (n < 1 || static_cast<std::size_t>(n) > slots_.size()) return {};
-  return slots_[static_cast<std::size_t>(n) - 1];
+  const auto index = static_cast<std::size_t>(n) - 1;
+  if (shown_[index].data() != nullptr) return shown_[index];
+  return slots_[index];
+}
+
+void LineStore::growTo(std::size_t index) {
+  if (index >= slotCount_) slotCount_ = std::max(index + 1, slotCount_ * 2);
+  if (index < slots_.size()) return;
+  // The whole table at once: a job fills it from its first slot on.
+  slots_.resize(slotCount_);
+  shown_.resize(slotCount_);
 }
 
 std::string& LineStore::slot(LineNumber n) {
   if (n < 1) throw std::out_of_range("line store slots are numbered from 1");
   const auto index = static_cast<std::size_t>(n) - 1;
-  if (index >= slots_.size()) slots_.resize(std::max(index + 1, slots_.size() * 2));
+  growTo(index);
+  shown_[index] = {};
   return slots_[index];
+}
+
+void LineStore::show(LineNumber n, std::string_view text) {
+  if (n < 1) throw std::out_of_range("line store slots are numbered from 1");
+  const auto index = static_cast<std::size_t>(n) - 1;
+  growTo(index);
+  std::string().swap(slots_[index]);
+  // An empty text needs nothing shown: the slot is simply empty.
+  shown_[index] = text.empty() ? std::string_view() : text;
+}
+
+void LineStore::ownTexts() {
+  for (std::size_t index = 0; index < shown_.size(); ++index) {
+    if (shown_[index].data() == nullptr) continue;
+    slots_[index].assign(shown_[index]);
+    shown_[index] = {};
+  }
 }
 
 void LineStore::clear(LineNumber n) {
   if (n < 1 || static_cast<std::size_t>(n) > slots_.size()) return;
+  const auto index = static_cast<std::size_t>(n) - 1;
+  shown_[index] = {};
   // Swapping with a fresh string hands the old buffer to the temporary, which frees it;
   // clear() alone would keep the capacity.
-  std::string().swap(slots_[static_cast<std::size_t>(n) - 1]);
+  std::string().swap(slots_[index]);
+}
+
+void LineStore::noteSpans(std::uint64_t serial, bool lfEndsLine, std::vector<LineSpan> spans) {
+  spansSerial_ = serial;
+  spansLfEndsLine_ = lfEndsLine;
+  spans_ = std::move(spans);
+}
+
+const std::vector<LineSpan>* LineStore::spansFor(std::uint64_t serial, bool lfEndsLine) const {
+  if (serial == 0 || serial != spansSerial_ || lfEndsLine != spansLfEndsLine_) return nullptr;
+  return &spans_;
 }
 
 std::size_t LineStore::bytesHeld() const {

@@ -3,12 +3,18 @@
 // page file. Slots are numbered from 1; an empty slot and a slot holding an empty line are
 // the same thing. The table grows when a slot beyond its end is filled, so no line is
 // ever dropped; emptying a slot gives its text's memory back.
+//
+// A slot holds its own copy of a text, or shows text that lives elsewhere (a line in a
+// mapped input) without copying it; ownTexts() turns every such slot into a copy before
+// that text goes away.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/line_reader.h"
 
 namespace splintra::engine {
 
@@ -22,7 +28,7 @@ class LineStore {
 
   explicit LineStore(std::size_t slotCount = kInitialSlots);
 
-  std::size_t slotCount() const { return slots_.size(); }
+  std::size_t slotCount() const { return slotCount_; }
 
   // The text of slot n; empty for a slot that was never filled or lies beyond the table.
   std::string_view text(LineNumber n) const;
@@ -31,15 +37,34 @@ class LineStore {
   // Slot n itself, to be filled in place; the table grows to hold it. n must be 1 or more.
   std::string& slot(LineNumber n);
   void set(LineNumber n, std::string_view text) { slot(n).assign(text); }
+  // Slot n shows text, which stays valid until the slot is changed or ownTexts() is called.
+  void show(LineNumber n, std::string_view text);
+  // Every slot that shows text held elsewhere takes its own copy of it.
+  void ownTexts();
 
   // Empties slot n and releases the memory its text held.
   void clear(LineNumber n);
+
+  // Where the lines of the examined input lie, so that the splitting pass can take them from
+  // there without reading the input again: valid for the mapping numbered `serial` (see
+  // files::TextInput::mappingSerial) cut into lines with the LF setting given.
+  void noteSpans(std::uint64_t serial, bool lfEndsLine, std::vector<LineSpan> spans);
+  // The spans noted for that mapping and setting, or nullptr.
+  const std::vector<LineSpan>* spansFor(std::uint64_t serial, bool lfEndsLine) const;
 
   // Heap memory held by the texts of all slots (not counting the table itself).
   std::size_t bytesHeld() const;
 
  private:
+  void growTo(std::size_t index);
+  // The table has slotCount_ slots; memory is taken only for those up to the highest one
+  // filled so far (slots_ and shown_ may be shorter than slotCount_).
+  std::size_t slotCount_ = 0;
   std::vector<std::string> slots_;
+  std::vector<std::string_view> shown_;
+  std::uint64_t spansSerial_ = 0;
+  bool spansLfEndsLine_ = false;
+  std::vector<LineSpan> spans_;  // non-null where a slot shows text held elsewhere
 };
 
 }  // namespace splintra::engine

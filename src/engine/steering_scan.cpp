@@ -1,5 +1,6 @@
 #include "engine/steering_scan.h"
 
+#include <cstddef>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -135,7 +136,36 @@ SteeringScanner widestScanner() {
 #endif
 }
 
+// Eight bytes at a time up to a 64-byte boundary, then 64 bytes per test: a sparse input
+// is mostly NULs, so this runs over whole pages.
+const std::uint8_t* skipNuls(const std::uint8_t* p, const std::uint8_t* end) {
+  while (p < end && (reinterpret_cast<std::uintptr_t>(p) & 7) != 0) {
+    if (*p != 0) return p;
+    ++p;
+  }
+  while (end - p >= 64) {
+    std::uint64_t words[8];
+    std::memcpy(words, p, sizeof words);
+    if ((words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) !=
+        0)
+      break;
+    p += 64;
+  }
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if (word != 0) break;
+    p += 8;
+  }
+  while (p < end && *p == 0) ++p;
+  return p;
+}
+
 }  // namespace
+
+const std::uint8_t* skipNulRun(const std::uint8_t* p, const std::uint8_t* end) {
+  return skipNuls(p, end);
+}
 
 const std::uint8_t* findSteeringByte(const std::uint8_t* p, const std::uint8_t* end) {
   static const SteeringScanner scanner = widestScanner();

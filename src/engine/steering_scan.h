@@ -16,6 +16,10 @@ inline constexpr std::uint8_t kCtrlZ = 0x1A;
 // the processor runs.
 const std::uint8_t* findSteeringByte(const std::uint8_t* p, const std::uint8_t* end);
 
+// The first byte in [p, end) that is not NUL, or end: a run of NULs is passed over at
+// memory speed.
+const std::uint8_t* skipNulRun(const std::uint8_t* p, const std::uint8_t* end);
+
 // The variants, each giving the same result; a variant the build or the processor lacks
 // gives nullptr from steeringScanner.
 enum class ScanVariant { Portable, Sse2, Avx2 };

@@ -43,7 +43,7 @@ std::vector<std::string> scanAll(std::string_view pattern, std::int16_t mask = 0
   std::vector<std::string> names;
   for (Status status = findFirst(pattern, mask); status == kSuccess; status = findNext()) {
     std::string target(12, ' ');
-    names.push_back(target.substr(0, matchName(target)));
+    names.push_back(target.substr(0, static_cast<std::size_t>(matchName(target))));
     if (names.size() > 1000) break;
   }
   return names;
@@ -184,7 +184,7 @@ TEST_F(FileServicesTest, DeletingEachMatchDoesNotDisturbTheScan) {
   std::vector<std::string> delivered;
   for (Status status = findFirst("ABC*.ASC", 0); status == kSuccess; status = findNext()) {
     std::string target(12, ' ');
-    delivered.push_back(target.substr(0, matchName(target)));
+    delivered.push_back(target.substr(0, static_cast<std::size_t>(matchName(target))));
     EXPECT_EQ(deleteFile(target), kSuccess) << target;  // padded with blanks, as callers do
     ASSERT_LE(delivered.size(), names.size());
   }
@@ -201,7 +201,7 @@ TEST_F(FileServicesTest, AMatchDeletedBeforeItsTurnIsNotDelivered) {
   std::vector<std::string> delivered{order[0]};
   while (findNext() == kSuccess) {
     std::string target(12, ' ');
-    delivered.push_back(target.substr(0, matchName(target)));
+    delivered.push_back(target.substr(0, static_cast<std::size_t>(matchName(target))));
   }
   EXPECT_EQ(delivered, (std::vector<std::string>{order[0], order[2]}));
 }

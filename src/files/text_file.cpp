@@ -1,13 +1,18 @@
 #include "files/text_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -48,9 +53,108 @@ void closeDescriptor(int fd) {
   if (fd >= 0) ::close(fd);
 }
 
+constexpr std::size_t kPageSize = 4096;
+
+// A buffer of at least size bytes that starts on a page boundary, or nullptr.
+std::uint8_t* allocateAligned(std::size_t size) {
+  const std::size_t rounded = (size + kPageSize - 1) / kPageSize * kPageSize;
+  return static_cast<std::uint8_t*>(std::aligned_alloc(kPageSize, rounded));
+}
+
+// ------------------------------------------------------------- mappings guarded against cuts
+//
+// Touching a page of a mapped file beyond the file's end raises SIGBUS. While an input is
+// mapped, a handler of ours stands for SIGBUS: a fault inside a guarded mapping puts
+// zero-filled memory over the rest of that mapping (so the touch is repeated and reads NULs)
+// and notes where the file was found cut. Any other SIGBUS is handed back to the handler
+// that stood before, by putting it back and letting the fault happen again. The handler uses
+// only mmap, sigaction and lock-free atomics.
+
+struct GuardedMapping {
+  std::atomic<std::uintptr_t> base{0};
+  std::atomic<std::size_t> length{0};  // a multiple of the page size
+  std::atomic<std::size_t> cutAt{SIZE_MAX};
+};
+
+constexpr int kGuardedMappings = 4;
+GuardedMapping guarded[kGuardedMappings];
+int guardsInUse = 0;
+struct sigaction previousBusAction {};
+
+void onBusError(int signal, siginfo_t* info, void* context) {
+  (void)signal;
+  (void)context;
+  const int savedErrno = errno;
+  const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  for (GuardedMapping& mapping : guarded) {
+    const std::uintptr_t base = mapping.base.load();
+    const std::size_t length = mapping.length.load();
+    if (base == 0 || at < base || at - base >= length) continue;
+    const std::uintptr_t page = at & ~static_cast<std::uintptr_t>(kPageSize - 1);
+    void* zeros = ::mmap(reinterpret_cast<void*>(page), base + length - page, PROT_READ,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    if (zeros == MAP_FAILED) break;
+    const std::size_t offset = page - base;
+    if (offset < mapping.cutAt.load()) mapping.cutAt.store(offset);
+    errno = savedErrno;
+    return;
+  }
+  ::sigaction(SIGBUS, &previousBusAction, nullptr);
+  errno = savedErrno;
+}
+
+// Guards a mapping; gives its entry, or -1 when none is free (the caller then reads).
+int guardMapping(void* base, std::size_t length) {
+  int entry = -1;
+  for (int i = 0; i < kGuardedMappings; ++i) {
+    if (guarded[i].base.load() == 0) {
+      entry = i;
+      break;
+    }
+  }
+  if (entry < 0) return -1;
+  if (guardsInUse == 0) {
+    struct sigaction action {};
+    action.sa_sigaction = onBusError;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    if (::sigaction(SIGBUS, &action, &previousBusAction) != 0) return -1;
+  }
+  ++guardsInUse;
+  guarded[entry].cutAt.store(SIZE_MAX);
+  guarded[entry].length.store(length);
+  guarded[entry].base.store(reinterpret_cast<std::uintptr_t>(base));
+  return entry;
+}
+
+void releaseGuard(int entry) {
+  guarded[entry].base.store(0);
+  guarded[entry].length.store(0);
+  if (--guardsInUse == 0) ::sigaction(SIGBUS, &previousBusAction, nullptr);
+}
+
+std::uint64_t cutOffset(int entry) {
+  return entry < 0 ? UINT64_MAX : guarded[entry].cutAt.load();
+}
+
+// The name of an entry that was found, as it is on disk: the directories and the leaf as
+// the lookup found them. A name given in another form than the lookup composes (doubled
+// separators, say) is shown as given.
+std::string shownName(const ResolvedName& resolved, const std::string& given) {
+  std::string onDisk = resolved.path();
+  if (onDisk.starts_with("./")) onDisk.erase(0, 2);
+  std::string typed = given;
+  if (typed.size() >= 2 && typed[1] == ':' &&
+      ((typed[0] >= 'a' && typed[0] <= 'z') || (typed[0] >= 'A' && typed[0] <= 'Z'))) {
+    typed.erase(0, 2);
+  }
+  std::replace(typed.begin(), typed.end(), '\\', '/');
+  return equalsIgnoringAsciiCase(onDisk, typed) ? onDisk : given;
+}
+
 // Makes a descriptor opened with O_NONBLOCK (so that opening a FIFO or device never
-// waits) blocking again, and makes sure it is a regular file.
-void settleRegularFile(int fd, const std::string& name) {
+// waits) blocking again, and makes sure it is a regular file; gives its size.
+struct stat settleRegularFile(int fd, const std::string& name) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int error = errno;
@@ -63,77 +167,253 @@ void settleRegularFile(int fd, const std::string& name) {
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return st;
+}
+
+// One file as it stood when it was opened: the same entry, unchanged, gives the same.
+FileIdentity identityOf(const struct stat& st) {
+  return {
+      static_cast<std::uint64_t>(st.st_dev),         static_cast<std::uint64_t>(st.st_ino),
+      static_cast<std::uint64_t>(st.st_size),        static_cast<std::int64_t>(st.st_mtim.tv_sec),
+      static_cast<std::int64_t>(st.st_mtim.tv_nsec), static_cast<std::int64_t>(st.st_ctim.tv_sec),
+      static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
+}
+
+// A mapping kept from one pass for the next (see TextInput::closeKeepingMapping).
+struct KeptMapping {
+  void* mapping = nullptr;
+  std::uint64_t serial = 0;
+  std::size_t length = 0;
+  int guard = -1;
+  FileIdentity identity{};
+};
+
+KeptMapping kept;
+std::uint64_t mappingsMade = 0;
+
+void releaseKept() noexcept {
+  if (kept.mapping == nullptr) return;
+  ::munmap(kept.mapping, kept.length);
+  releaseGuard(kept.guard);
+  kept = KeptMapping{};
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------- TextInput
 
+void TextInput::FreeBuffer::operator()(std::uint8_t* p) const {
+  std::free(p);
+}
+
 TextInput TextInput::open(std::string_view givenName, std::size_t bufferSize) {
-  std::string name = cleanDosName(givenName);
+  const std::string name = cleanDosName(givenName);
   const ResolvedName resolved = resolveOrRaise(name);
+  const std::string shown = resolved.leafFound ? shownName(resolved, name) : name;
+  TextInput input;
+  input.name_ = shown;
+  input.capacity_ = std::max<std::size_t>(bufferSize, 1);
+  input.buffer_.reset(allocateAligned(input.capacity_));
+  if (!input.buffer_) raiseFatal(Failure::OutOfMemory, shown);
   const int fd = ::open(resolved.path().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) raiseFatal(failureFromErrno(errno), name);
-  settleRegularFile(fd, name);
-  try {
-    return TextInput(fd, std::move(name), bufferSize);
-  } catch (const std::bad_alloc&) {
-    closeDescriptor(fd);
-    raiseFatal(Failure::OutOfMemory, cleanDosName(givenName));
+  if (fd < 0) raiseFatal(failureFromErrno(errno), shown);
+  const struct stat st = settleRegularFile(fd, shown);
+  input.size_ = static_cast<std::uint64_t>(st.st_size);
+  input.identity_ = identityOf(st);
+  input.fd_ = fd;
+  return input;
+}
+
+TextInput TextInput::map(std::string_view name, std::size_t window) {
+  TextInput input = open(name, 1);
+  input.capacity_ = std::max<std::size_t>(window, 1);
+  const auto readInstead = [&] {
+    input.buffer_.reset(allocateAligned(input.capacity_));
+    if (!input.buffer_) raiseFatal(Failure::OutOfMemory, input.name_);
+    return std::move(input);
+  };
+  if (kept.mapping != nullptr && kept.identity == input.identity_) {
+    // The file the last pass kept mapped, unchanged since: its mapping (and the pages it
+    // has already brought in) serves this pass as well.
+    input.mapping_ = std::exchange(kept.mapping, nullptr);
+    input.mappedLength_ = kept.length;
+    input.guard_ = kept.guard;
+    input.serial_ = kept.serial;
+    input.memory_ = static_cast<const std::uint8_t*>(input.mapping_);
+    input.buffer_.reset();
+    kept = KeptMapping{};
+    return input;
   }
+  releaseKept();
+  if (input.size_ == 0) input.capacity_ = std::min<std::size_t>(input.capacity_, kPageSize);
+  if (input.size_ == 0 || input.size_ > SIZE_MAX / 2) return readInstead();
+  const auto length = static_cast<std::size_t>(input.size_);
+  const std::size_t rounded = (length + kPageSize - 1) / kPageSize * kPageSize;
+  void* mapping = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, input.fd_, 0);
+  if (mapping == MAP_FAILED) return readInstead();  // a file system that cannot map
+  const int guard = guardMapping(mapping, rounded);
+  if (guard < 0) {
+    ::munmap(mapping, length);
+    return readInstead();
+  }
+  ::madvise(mapping, length, MADV_SEQUENTIAL);
+  input.serial_ = ++mappingsMade;
+  input.mapping_ = mapping;
+  input.mappedLength_ = length;
+  input.guard_ = guard;
+  input.memory_ = static_cast<const std::uint8_t*>(mapping);
+  input.buffer_.reset();
+  return input;
 }
 
-TextInput::TextInput(int fd, std::string name, std::size_t bufferSize)
-    : name_(std::move(name)), buffer_(std::max<std::size_t>(bufferSize, 1)) {
-  fd_ = fd;  // taken only once nothing can throw any more
+std::uint64_t TextInput::intactSize() const {
+  std::uint64_t intact = std::min<std::uint64_t>(size_, cutOffset(guard_));
+  if (mapping_ != nullptr && fd_ >= 0) {
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) intact = std::min(intact, static_cast<std::uint64_t>(st.st_size));
+  }
+  return intact;
 }
 
-TextInput::TextInput(TextInput&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      name_(std::move(other.name_)),
-      buffer_(std::move(other.buffer_)),
-      position_(std::exchange(other.position_, 0)),
-      filled_(std::exchange(other.filled_, 0)),
-      eof_(std::exchange(other.eof_, true)) {}
+bool TextInput::cutFound() const {
+  return cutOffset(guard_) != UINT64_MAX;
+}
+
+void TextInput::unmap() noexcept {
+  if (mapping_ == nullptr) return;
+  ::munmap(mapping_, mappedLength_);
+  releaseGuard(guard_);
+  mapping_ = nullptr;
+  mappedLength_ = 0;
+  guard_ = -1;
+  memory_ = nullptr;
+  window_ = nullptr;
+}
+
+TextInput TextInput::fromMemory(std::string_view name, const void* bytes, std::size_t size,
+                                std::size_t window) {
+  TextInput input;
+  input.name_.assign(name);
+  input.memory_ = static_cast<const std::uint8_t*>(bytes);
+  input.size_ = size;
+  input.capacity_ = std::max<std::size_t>(window, 1);
+  return input;
+}
+
+TextInput::TextInput(TextInput&& other) noexcept {
+  *this = std::move(other);
+}
 
 TextInput& TextInput::operator=(TextInput&& other) noexcept {
   if (this != &other) {
     closeDescriptor(fd_);
+    unmap();
     fd_ = std::exchange(other.fd_, -1);
     name_ = std::move(other.name_);
     buffer_ = std::move(other.buffer_);
+    mapping_ = std::exchange(other.mapping_, nullptr);
+    mappedLength_ = std::exchange(other.mappedLength_, 0);
+    guard_ = std::exchange(other.guard_, -1);
+    serial_ = other.serial_;
+    capacity_ = other.capacity_;
+    memory_ = std::exchange(other.memory_, nullptr);
+    window_ = std::exchange(other.window_, nullptr);
     position_ = std::exchange(other.position_, 0);
     filled_ = std::exchange(other.filled_, 0);
+    windowStart_ = other.windowStart_;
+    size_ = other.size_;
+    identity_ = other.identity_;
     eof_ = std::exchange(other.eof_, true);
+    listener_ = std::exchange(other.listener_, nullptr);
+    reported_ = other.reported_;
   }
   return *this;
 }
 
 TextInput::~TextInput() {
   closeDescriptor(fd_);
+  unmap();
 }
 
-bool TextInput::atEnd() {
-  if (position_ < filled_) return false;
-  if (eof_ || fd_ < 0) return true;
+bool TextInput::fetch() {
+  if (eof_) return false;
+  windowStart_ += filled_;
   position_ = 0;
   filled_ = 0;
-  for (;;) {
-    const ssize_t count = ::read(fd_, buffer_.data(), buffer_.size());
-    if (count > 0) {
-      filled_ = static_cast<std::size_t>(count);
-      return false;
+  if (memory_ != nullptr) {
+    // A mapped file found cut short ends where the cut was found.
+    const std::uint64_t end = std::min<std::uint64_t>(size_, cutOffset(guard_));
+    const std::uint64_t left = end - std::min(end, windowStart_);
+    if (left > 0) {
+      window_ = memory_ + windowStart_;
+      filled_ = static_cast<std::size_t>(std::min<std::uint64_t>(left, capacity_));
     }
-    if (count == 0) {
-      eof_ = true;
-      return true;
+  } else if (fd_ >= 0) {
+    // One read never asks for more than a listener may miss.
+    const std::size_t ask = std::min(capacity_, kReportInterval);
+    for (;;) {
+      const ssize_t count = ::read(fd_, buffer_.get(), ask);
+      if (count >= 0) {
+        filled_ = static_cast<std::size_t>(count);
+        break;
+      }
+      if (errno != EINTR) raiseFatal(failureFromErrno(errno), name_);
     }
-    if (errno != EINTR) raiseFatal(failureFromErrno(errno), name_);
+    window_ = buffer_.get();
   }
+  if (filled_ == 0) {
+    eof_ = true;
+    if (listener_ != nullptr && windowStart_ > reported_) report(windowStart_);
+    return false;
+  }
+  // Report now when the bytes up to the next fetch could take the input past the interval.
+  if (listener_ != nullptr &&
+      windowStart_ + std::min(capacity_, kReportInterval) > reported_ + kReportInterval) {
+    report(windowStart_);
+  }
+  return true;
+}
+
+void TextInput::report(std::uint64_t consumed) {
+  reported_ = consumed;
+  listener_->inputAdvanced(consumed, size_);
+}
+
+void TextInput::skipTo(std::uint64_t offset) {
+  windowStart_ = std::min(offset, size_);
+  position_ = 0;
+  filled_ = 0;
+  constexpr std::uint64_t kLongestSkip = 64 * 1024;
+  if (listener_ != nullptr && windowStart_ + kLongestSkip > reported_ + kReportInterval) {
+    report(windowStart_);
+  }
+}
+
+void TextInput::reportConsumed() {
+  if (listener_ != nullptr && consumed() > reported_) report(consumed());
+}
+
+void TextInput::closeKeepingMapping() {
+  if (mapping_ != nullptr && cutOffset(guard_) == UINT64_MAX) {
+    releaseKept();
+    kept.mapping = std::exchange(mapping_, nullptr);
+    kept.length = std::exchange(mappedLength_, 0);
+    kept.guard = std::exchange(guard_, -1);
+    kept.serial = serial_;
+    kept.identity = identity_;
+    memory_ = nullptr;
+    window_ = nullptr;
+  }
+  close();
+}
+
+void TextInput::releaseKeptMapping() {
+  releaseKept();
 }
 
 void TextInput::close() {
   closeDescriptor(fd_);
+  unmap();
   fd_ = -1;
   eof_ = true;
   position_ = 0;
@@ -142,9 +422,66 @@ void TextInput::close() {
 
 // --------------------------------------------------------------------------- TextOutput
 
+PageAlignedBuffer::PageAlignedBuffer(std::size_t capacity)
+    : data_(reinterpret_cast<char*>(allocateAligned(std::max<std::size_t>(capacity, 1)))),
+      capacity_(std::max<std::size_t>(capacity, 1)) {
+  if (data_ == nullptr) throw std::bad_alloc();
+}
+
+PageAlignedBuffer::PageAlignedBuffer(PageAlignedBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+PageAlignedBuffer& PageAlignedBuffer::operator=(PageAlignedBuffer&& other) noexcept {
+  if (this != &other) {
+    std::free(data_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+  }
+  return *this;
+}
+
+namespace {
+
+// The buffer of the page file closed last, for the next one: a job writes its page files
+// one after the other, and each would otherwise take (and the allocator map and unmap) a
+// buffer of its own.
+PageAlignedBuffer spareBuffer;
+
+PageAlignedBuffer takeBuffer(std::size_t capacity) {
+  if (spareBuffer.capacity() >= capacity) {
+    PageAlignedBuffer buffer = std::move(spareBuffer);
+    buffer.clear();
+    return buffer;
+  }
+  return PageAlignedBuffer(capacity);
+}
+
+void giveBack(PageAlignedBuffer& buffer) noexcept {
+  if (buffer.capacity() > spareBuffer.capacity()) spareBuffer = std::move(buffer);
+}
+
+}  // namespace
+
+PageAlignedBuffer::~PageAlignedBuffer() {
+  std::free(data_);
+}
+
+void PageAlignedBuffer::append(const char* bytes, std::size_t count) {
+  if (count == 0) return;
+  std::memcpy(data_ + size_, bytes, count);
+  size_ += count;
+}
+
 TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize) {
-  std::string name = cleanDosName(givenName);
-  const ResolvedName resolved = resolveOrRaise(name);
+  const std::string given = cleanDosName(givenName);
+  const ResolvedName resolved = resolveOrRaise(given);
+  // The new entry takes the name as given; the directories are shown as they are on disk.
+  ResolvedName created = resolved;
+  created.leaf = created.requestedLeaf;
+  std::string name = shownName(created, given);
 
   if (resolved.leafFound) {
     const std::string existing = resolved.path();
@@ -170,13 +507,14 @@ TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize
     return TextOutput(fd, std::move(name), bufferSize);
   } catch (const std::bad_alloc&) {
     closeDescriptor(fd);
-    raiseFatal(Failure::OutOfMemory, cleanDosName(givenName));
+    raiseFatal(Failure::OutOfMemory, given);
   }
 }
 
 TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize) {
-  std::string name = cleanDosName(givenName);
-  const ResolvedName resolved = resolveOrRaise(name);
+  const std::string given = cleanDosName(givenName);
+  const ResolvedName resolved = resolveOrRaise(given);
+  std::string name = resolved.leafFound ? shownName(resolved, given) : given;
 
   int fd = -1;
   if (resolved.leafFound) {
@@ -201,21 +539,23 @@ TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize
     return TextOutput(fd, std::move(name), bufferSize);
   } catch (const std::bad_alloc&) {
     closeDescriptor(fd);
-    raiseFatal(Failure::OutOfMemory, cleanDosName(givenName));
+    raiseFatal(Failure::OutOfMemory, given);
   }
 }
 
 TextOutput::TextOutput(int fd, std::string name, std::size_t bufferSize)
     : name_(std::move(name)), capacity_(std::max<std::size_t>(bufferSize, 1)) {
-  buffer_.reserve(capacity_);
+  buffer_ = takeBuffer(capacity_);
   fd_ = fd;  // taken only once nothing can throw any more
+  exitDeferral_.engage();
 }
 
 TextOutput::TextOutput(TextOutput&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       name_(std::move(other.name_)),
       buffer_(std::move(other.buffer_)),
-      capacity_(other.capacity_) {
+      capacity_(other.capacity_),
+      exitDeferral_(std::move(other.exitDeferral_)) {
   other.buffer_.clear();
 }
 
@@ -227,6 +567,7 @@ TextOutput& TextOutput::operator=(TextOutput&& other) noexcept {
     buffer_ = std::move(other.buffer_);
     other.buffer_.clear();
     capacity_ = other.capacity_;
+    exitDeferral_ = std::move(other.exitDeferral_);
   }
   return *this;
 }
@@ -240,6 +581,8 @@ void TextOutput::closeQuietly() noexcept {
   writeOut();
   closeDescriptor(fd_);
   fd_ = -1;
+  giveBack(buffer_);
+  exitDeferral_.release();
 }
 
 void TextOutput::write(std::string_view bytes) {
@@ -263,7 +606,7 @@ void TextOutput::writeLines(std::span<const std::string_view> texts) {
   };
   std::vector<Piece> pieces;
   std::vector<iovec> gather;
-  std::size_t outside = 0;  // bytes of the pending long texts
+  std::size_t outside = 0;       // bytes of the pending long texts
   std::size_t stretchStart = 0;  // bytes buffered before the call go first
 
   const auto endStretch = [&] {
@@ -363,6 +706,8 @@ void TextOutput::close() {
   int error = writeOut();
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  giveBack(buffer_);
+  exitDeferral_.release();
   if (error != 0) raiseFatal(failureFromErrno(error), name_);
 }
 

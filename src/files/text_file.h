@@ -8,10 +8,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "files/exit_deferral.h"
 
 struct iovec;
 
@@ -21,12 +24,48 @@ inline constexpr std::size_t kDefaultReadBuffer = 64 * 1024;
 inline constexpr std::size_t kDefaultWriteBuffer = 16 * 1024;
 // Texts of at least this many bytes are written by writeLines without being copied.
 inline constexpr std::size_t kDirectWriteText = 4096;
+// A listener hears of the input's progress at least once per this many bytes consumed.
+inline constexpr std::size_t kReportInterval = 1024 * 1024;
+
+// Hears how far a reader has got through its input. Called only from within atEnd() (when
+// the next bytes are fetched), so never while the reader's caller does anything else.
+class ReadListener {
+ public:
+  // consumed: bytes of the input used up so far; size: the input's size at open.
+  virtual void inputAdvanced(std::uint64_t consumed, std::uint64_t size) = 0;
+
+ protected:
+  ~ReadListener() = default;
+};
+
+// What tells one state of a file from another: the entry (device, inode) and its size and
+// times of change.
+struct FileIdentity {
+  std::uint64_t device, inode, size;
+  std::int64_t modifiedSeconds, modifiedNanoseconds, changedSeconds, changedNanoseconds;
+  bool operator==(const FileIdentity&) const = default;
+};
 
 class TextInput {
  public:
   // Opens name for reading; raises FatalError ("File not found", "Path not found",
-  // "Permission denied", ...) when it cannot.
+  // "Permission denied", ...) when it cannot. Failures while reading name the file as it is
+  // on disk (the entry the case-insensitive lookup found).
   static TextInput open(std::string_view name, std::size_t bufferSize = kDefaultReadBuffer);
+  // Opens name as open() does, then maps the file (its size at this moment) read-only and
+  // hands out its bytes `window` at a time without copying them; a file that cannot be
+  // mapped is read as open() reads it. Bytes of a mapped input stay where they are until
+  // close(), so a caller may keep pointers into them (see contiguous()).
+  //
+  // A file cut short while it is mapped never crashes the program: the bytes that are gone
+  // read as NULs (which the line rules drop), the input ends where they begin (from the
+  // next fetch on), and intactSize() tells how much of it still stands.
+  static TextInput map(std::string_view name, std::size_t window = kReportInterval);
+  // Reads bytes held in memory, handing them out `window` bytes at a time as a file read
+  // with a buffer of that size would be. The bytes must outlive the reader. For tests and
+  // fuzzing of the readers built on this class.
+  static TextInput fromMemory(std::string_view name, const void* bytes, std::size_t size,
+                              std::size_t window = kDefaultReadBuffer);
 
   TextInput(TextInput&& other) noexcept;
   TextInput& operator=(TextInput&& other) noexcept;
@@ -34,25 +73,110 @@ class TextInput {
   TextInput& operator=(const TextInput&) = delete;
   ~TextInput();
 
-  // True when no byte of the file remains (the physical end). Refills the buffer as
+  // True when no byte of the file remains (the physical end). Fetches the next bytes as
   // needed; a read error raises FatalError.
-  bool atEnd();
-  // The bytes buffered and not yet consumed; non-empty unless atEnd().
-  const std::uint8_t* data() const { return buffer_.data() + position_; }
+  bool atEnd() {
+    if (position_ < filled_) return false;
+    return !fetch();
+  }
+  // The bytes fetched and not yet consumed; non-empty unless atEnd().
+  const std::uint8_t* data() const { return window_ + position_; }
   std::size_t available() const { return filled_ - position_; }
   void consume(std::size_t count) { position_ += count; }
 
+  // True when every byte handed out stays in place, one after the other, until close():
+  // an input over memory or a mapped file.
+  bool contiguous() const { return memory_ != nullptr; }
+  // The first byte of a contiguous input (offset 0), else nullptr.
+  const std::uint8_t* base() const { return memory_; }
+  // Tells mappings apart: the same number for one mapping kept from pass to pass, another
+  // for every new one; 0 for an input that is not mapped.
+  std::uint64_t mappingSerial() const { return mapping_ != nullptr ? serial_ : 0; }
+  // For a contiguous input: goes on from offset (at most 64 KiB past the bytes consumed, for
+  // a caller that knows where the lines lie), telling the listener as fetching would.
+  void skipTo(std::uint64_t offset);
+
+  // How many bytes from the start are known to be as they were at open: size() unless the
+  // file has been cut short since (asks the file system; for a mapped file only).
+  std::uint64_t intactSize() const;
+  // True once reading a mapped file has run into its cut (no system call; a cut not yet run
+  // into shows only in intactSize()).
+  bool cutFound() const;
+
+  // Bytes of the input consumed so far, and the input's size when it was opened.
+  std::uint64_t consumed() const { return windowStart_ + position_; }
+  std::uint64_t size() const { return size_; }
+  // From now on listener hears of the progress (nullptr: nobody does).
+  void setListener(ReadListener* listener) { listener_ = listener; }
+  // Tells the listener how far the input has been consumed, unless it has heard so already
+  // (for a caller that stops before the physical end).
+  void reportConsumed();
+
   const std::string& name() const { return name_; }
   void close();
+  // Closes the file but keeps its mapping for the next map() of the same file: when that
+  // finds the file unchanged (same entry, size and times), it reads through this mapping
+  // instead of making a new one, so a second pass over a large input costs no new page
+  // faults. Any other map() releases it.
+  void closeKeepingMapping();
+  // Releases a mapping kept by closeKeepingMapping, if any.
+  static void releaseKeptMapping();
 
  private:
-  TextInput(int fd, std::string name, std::size_t bufferSize);
+  struct FreeBuffer {
+    void operator()(std::uint8_t* p) const;
+  };
+  TextInput() = default;
+  // Fetches the bytes after the current window; false at the physical end.
+  bool fetch();
+  void report(std::uint64_t consumed);
+
+  void unmap() noexcept;
+
   int fd_ = -1;
   std::string name_;
-  std::vector<std::uint8_t> buffer_;
+  std::unique_ptr<std::uint8_t, FreeBuffer> buffer_;  // page-aligned, for read()
+  void* mapping_ = nullptr;                           // the file's mapping, when it is mapped
+  std::size_t mappedLength_ = 0;
+  int guard_ = -1;  // its entry among the mappings guarded against cuts
+  std::uint64_t serial_ = 0;
+  std::size_t capacity_ = 0;
+  const std::uint8_t* memory_ = nullptr;  // the bytes of a reader over memory
+  const std::uint8_t* window_ = nullptr;  // the bytes fetched last
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
+  std::uint64_t windowStart_ = 0;  // offset in the input of window_[0]
+  std::uint64_t size_ = 0;
+  FileIdentity identity_{};
   bool eof_ = false;
+  ReadListener* listener_ = nullptr;
+  std::uint64_t reported_ = 0;
+};
+
+// The bytes a page file collects before they are written: a buffer of fixed capacity that
+// starts on a page boundary (the kernel copies out of such a buffer at full speed).
+class PageAlignedBuffer {
+ public:
+  PageAlignedBuffer() = default;
+  // Raises std::bad_alloc when the memory cannot be had.
+  explicit PageAlignedBuffer(std::size_t capacity);
+  PageAlignedBuffer(PageAlignedBuffer&& other) noexcept;
+  PageAlignedBuffer& operator=(PageAlignedBuffer&& other) noexcept;
+  PageAlignedBuffer(const PageAlignedBuffer&) = delete;
+  PageAlignedBuffer& operator=(const PageAlignedBuffer&) = delete;
+  ~PageAlignedBuffer();
+
+  const char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
+  // Appends count bytes; the caller keeps size() + count within the capacity.
+  void append(const char* bytes, std::size_t count);
+  void clear() { size_ = 0; }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 class TextOutput {
@@ -104,8 +228,10 @@ class TextOutput {
   void closeQuietly() noexcept;
   int fd_ = -1;
   std::string name_;
-  std::string buffer_;
+  PageAlignedBuffer buffer_;
   std::size_t capacity_ = kDefaultWriteBuffer;
+  // Engaged while the file is open: the program does not end on a signal in the middle of it.
+  ExitDeferral exitDeferral_;
 };
 
 }  // namespace splintra::files

@@ -132,7 +132,8 @@ TEST_F(TextFileTest, WriteLinesWritesWhatWriteLineWouldAroundBufferedBytes) {
                                     std::string(3 * kDirectWriteText + 7, 'c'),
                                     "tail"};
   for (int i = 0; i < 700; ++i) {
-    texts.push_back(std::string(kDirectWriteText + static_cast<std::size_t>(i), 'A' + i % 26));
+    texts.push_back(std::string(kDirectWriteText + static_cast<std::size_t>(i),
+                                static_cast<char>('A' + i % 26)));
   }
   texts.push_back("last");
   std::string expected = "before|";
@@ -158,6 +159,16 @@ TEST_F(TextFileTest, WriteLinesWritesWhatWriteLineWouldAroundBufferedBytes) {
   EXPECT_EQ(readFile("NONE.TXT"), "");
 }
 
+TEST_F(TextFileTest, AReaderOverMemoryHandsOutItsBytesAsAFileReaderDoes) {
+  const std::string bytes = sampleBytes();
+  for (std::size_t window : {std::size_t{1}, std::size_t{7}, kDefaultReadBuffer}) {
+    TextInput input = TextInput::fromMemory("MEM.TXT", bytes.data(), bytes.size(), window);
+    EXPECT_EQ(input.size(), bytes.size());
+    EXPECT_EQ(readAll(input, 5), bytes) << "window " << window;
+    EXPECT_EQ(input.consumed(), bytes.size());
+  }
+}
+
 TEST_F(TextFileTest, AnEmptyFileIsAtEndAtOnce) {
   writeFile("EMPTY.TXT", "");
   TextInput input = TextInput::open("EMPTY.TXT");
@@ -172,12 +183,22 @@ TEST_F(TextFileTest, NamesAreFoundWithoutRegardToCaseBlanksOrDrive) {
   std::string dosAbsolute = "C:" + absolute;
   for (char& c : dosAbsolute) c = c == '/' ? '\\' : c;
 
-  for (const std::string& name :
-       {std::string("DOCS/REPORT.TXT"), std::string("docs\\report.TXT  "),
-        std::string("C:DOCS\\REPORT.TXT"), std::string("./docs/../DOCS/report.txt"), absolute,
-        dosAbsolute}) {
-    TextInput input = TextInput::open(name);
-    EXPECT_EQ(readAll(input, 1000), "text\r\n") << name;
+  const std::string onDisk = scratch_ / "Docs/Report.txt";
+  const struct {
+    std::string given;
+    std::string shown;  // the name failures while reading carry: as it is on disk
+  } cases[] = {
+      {"DOCS/REPORT.TXT", "Docs/Report.txt"},
+      {"docs\\report.TXT  ", "Docs/Report.txt"},
+      {"C:DOCS\\REPORT.TXT", "Docs/Report.txt"},
+      {"./docs/../DOCS/report.txt", "./Docs/../Docs/Report.txt"},
+      {absolute, onDisk},
+      {dosAbsolute, onDisk},
+  };
+  for (const auto& c : cases) {
+    TextInput input = TextInput::open(c.given);
+    EXPECT_EQ(input.name(), c.shown) << c.given;
+    EXPECT_EQ(readAll(input, 1000), "text\r\n") << c.given;
   }
   // The name carried in errors is the name as given, cut and without its trailing blanks.
   EXPECT_EQ(fatalErrorOf([] { TextInput::open("DOCS/NONE.TXT   "); }).fileName(), "DOCS/NONE.TXT");
@@ -274,6 +295,10 @@ TEST_F(TextFileTest, AppendAddsToTheFileOfTheNameInAnyCaseOrCreatesIt) {
   }
   EXPECT_EQ(entriesOf("."), std::vector<std::string>{"ABC068.ASC"});
   EXPECT_EQ(readFile("ABC068.ASC"), "one\r\ntwo\r\n");
+  // Failures name the file as it is on disk; a new file as it was asked for.
+  writeFile("abc067.asc", "");
+  EXPECT_EQ(TextOutput::append("ABC067.ASC").name(), "abc067.asc");
+  EXPECT_EQ(TextOutput::create("ABC067.ASC").name(), "ABC067.ASC");
 }
 
 TEST_F(TextFileTest, OverlongNamesAreCutTo79Characters) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <utility>
 
 namespace splintra::terminal {
@@ -9,14 +10,14 @@ namespace {
 
 constexpr std::array<char16_t, 256> kTable = [] {
   std::array<char16_t, 256> t{};
-  for (int i = 32; i < 127; ++i) t[i] = static_cast<char16_t>(i);
+  for (std::size_t i = 32; i < 127; ++i) t[i] = static_cast<char16_t>(i);
   constexpr char16_t low[32] = {
       u' ',      u'\u263A', u'\u263B', u'\u2665', u'\u2666', u'\u2663', u'\u2660', u'\u2022',
       u'\u25D8', u'\u25CB', u'\u25D9', u'\u2642', u'\u2640', u'\u266A', u'\u266B', u'\u263C',
       u'\u25BA', u'\u25C4', u'\u2195', u'\u203C', u'\u00B6', u'\u00A7', u'\u25AC', u'\u21A8',
       u'\u2191', u'\u2193', u'\u2192', u'\u2190', u'\u221F', u'\u2194', u'\u25B2', u'\u25BC',
   };
-  for (int i = 0; i < 32; ++i) t[i] = low[i];
+  for (std::size_t i = 0; i < 32; ++i) t[i] = low[i];
   t[127] = u'\u2302';
   constexpr char16_t high[128] = {
       // 128-143
@@ -156,7 +157,7 @@ constexpr std::array<char16_t, 256> kTable = [] {
       u'\u25A0',
       u'\u00A0',
   };
-  for (int i = 0; i < 128; ++i) t[128 + i] = high[i];
+  for (std::size_t i = 0; i < 128; ++i) t[128 + i] = high[i];
   return t;
 }();
 
@@ -165,7 +166,7 @@ constexpr std::array<char16_t, 256> kTable = [] {
 const std::array<std::pair<char16_t, std::uint8_t>, 255>& reverseTable() {
   static const auto table = [] {
     std::array<std::pair<char16_t, std::uint8_t>, 255> r{};
-    for (int code = 1; code < 256; ++code) {
+    for (std::size_t code = 1; code < 256; ++code) {
       r[code - 1] = {kTable[code], static_cast<std::uint8_t>(code)};
     }
     std::sort(r.begin(), r.end());

@@ -229,16 +229,16 @@ std::uint16_t word(char ch, int attribute) {
 
 Frame mainLikeFrame() {
   Frame f;
-  for (int r = 2; r <= 24; ++r) {
-    for (int c = 1; c <= 79; ++c) f.cells[(r - 1) * 80 + c - 1] = word(' ', 0x1F);
+  for (std::size_t r = 2; r <= 24; ++r) {
+    for (std::size_t c = 1; c <= 79; ++c) f.cells[(r - 1) * 80 + c - 1] = word(' ', 0x1F);
   }
-  for (int c = 4; c <= 76; ++c) {
+  for (std::size_t c = 4; c <= 76; ++c) {
     f.cells[6 * 80 + c - 1] = word(static_cast<char>(196), 0x1F);
     f.cells[12 * 80 + c - 1] = word(static_cast<char>(196), 0x1F);
   }
   const std::string title = "Title text";
   for (std::size_t i = 0; i < title.size(); ++i) f.cells[2 * 80 + 20 + i] = word(title[i], 0x1F);
-  for (int c = 1; c <= 80; ++c) f.cells[23 * 80 + c - 1] = word(' ', 0x4F);
+  for (std::size_t c = 1; c <= 80; ++c) f.cells[23 * 80 + c - 1] = word(' ', 0x4F);
   return f;
 }
 
@@ -337,12 +337,12 @@ TEST(Presenter, RandomEditsAlwaysLeaveTheTerminalShowingTheFrame) {
   for (int step = 0; step < 400; ++step) {
     const int edits = static_cast<int>(random() % 6);
     for (int e = 0; e < edits; ++e) {
-      const int start = static_cast<int>(random() % kFrameCells);
+      const int start = static_cast<int>(random() % static_cast<unsigned>(kFrameCells));
       const int length = static_cast<int>(random() % 12) + 1;
       const int attribute = attributes[random() % 8];
       for (int k = start; k < std::min(kFrameCells, start + length); ++k) {
         frame.cells[static_cast<std::size_t>(k)] =
-            static_cast<std::uint16_t>(random() % 256 | attribute << 8);
+            static_cast<std::uint16_t>(random() % 256 | static_cast<unsigned>(attribute) << 8);
       }
     }
     frame.cursorVisible = random() % 2 == 0;
@@ -364,7 +364,7 @@ TEST(Presenter, BottomRightCellNeverScrolls) {
   presenter.present(frame);
   model.feed(captured.writes.back());
   // Row 25 then column 80 then the cells after it on other rows.
-  for (int column : {79, 80}) frame.cells[24 * 80 + column - 1] = word('!', 0x4E);
+  for (std::size_t column : {79u, 80u}) frame.cells[24 * 80 + column - 1] = word('!', 0x4E);
   frame.cells[0] = word('?', 0x4E);
   presenter.present(frame);
   model.feed(captured.writes.back());

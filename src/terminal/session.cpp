@@ -19,14 +19,26 @@ constexpr char kEnterModes[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
 // Colours reset, cursor shape reset, cursor shown, autowrap on, alternate screen left.
 constexpr char kRestoreModes[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 
+// Always taken over: the operator's ways of ending the program.
 constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Every other signal whose default action ends the process without a fault behind it (the
+// real-time signals as well, see forEachOtherTerminating). Taken over unless the parent made
+// it ignored: a parent that ignores SIGALRM, say, wants it to pass unnoticed.
+constexpr int kOtherTerminatingSignals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                            SIGXCPU, SIGPOLL, SIGPWR,  SIGSTKFLT};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 constexpr int kNoticeSignals[] = {SIGWINCH, SIGCONT};
-constexpr int kMaxSignal = 65;
+constexpr int kWriteSignals[] = {SIGPIPE, SIGXFSZ};
+constexpr int kMaxSignal = NSIG;
 
 // Shared with the handlers: only flags, the saved settings and the pipe's write end.
 volatile std::sig_atomic_t gActive = 0;
 volatile std::sig_atomic_t gPending[kMaxSignal] = {};
+// Set by a handler (before its byte goes into the pipe) and cleared only just before the pipe
+// is drained, so serviceSignals() costs one load when nothing has come.
+volatile std::sig_atomic_t gAnyPending = 0;
+// The terminating signals taken over by this session (the always-taken ones included).
+bool gTaken[kMaxSignal] = {};
 volatile std::sig_atomic_t gWakeWriteFd = -1;
 struct termios gSaved {};
 
@@ -42,6 +54,13 @@ bool gAltStackSet = false;
 RepaintHandler gRepaint = nullptr;
 void* gRepaintContext = nullptr;
 bool gInRepaint = false;
+ExitHold gExitHold = nullptr;
+
+template <typename F>
+void forEachOtherTerminating(F&& f) {
+  for (int s : kOtherTerminatingSignals) f(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX && s < kMaxSignal; ++s) f(s);
+}
 
 // Writes all of the bytes unless the descriptor fails; async-signal-safe.
 void writeAll(int fd, const char* data, std::size_t size) {
@@ -65,6 +84,7 @@ void emergencyRestore() {
 void onNotice(int signal) {
   const int savedErrno = errno;
   gPending[signal] = 1;
+  gAnyPending = 1;
   const int fd = gWakeWriteFd;
   if (fd >= 0) {
     const char byte = static_cast<char>(signal);
@@ -166,10 +186,30 @@ void runRepaint() {
   gInRepaint = false;
 }
 
+// Writes past the file-size limit and to a pipe nobody reads fail with EFBIG and EPIPE, which
+// the program reports like any other write failure, instead of ending it on the spot. Left so
+// after stop(): a failure is reported on standard error once the terminal is back.
+void ignoreWriteSignals() {
+  for (int s : kWriteSignals) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(s, &ignore, nullptr);
+  }
+}
+
+int pendingTerminating() {
+  for (int s = 1; s < kMaxSignal; ++s) {
+    if (gTaken[s] && gPending[s]) return s;
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool start() {
   if (gActive) return true;
+  ignoreWriteSignals();
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     std::fputs("splintra: standard input and standard output must be a terminal\n", stderr);
     return false;
@@ -185,7 +225,17 @@ bool start() {
   }
   gSaved = saved;
   for (int i = 0; i < kMaxSignal; ++i) gPending[i] = 0;
-  for (int s : kTerminatingSignals) install(s, onNotice, SA_RESTART);
+  gAnyPending = 0;
+  for (int s : kTerminatingSignals) {
+    install(s, onNotice, SA_RESTART);
+    gTaken[s] = true;
+  }
+  forEachOtherTerminating([](int s) {
+    struct sigaction inherited {};
+    if (::sigaction(s, nullptr, &inherited) != 0 || inherited.sa_handler == SIG_IGN) return;
+    install(s, onNotice, SA_RESTART);
+    gTaken[s] = true;
+  });
   for (int s : kNoticeSignals) install(s, onNotice, SA_RESTART);
   {
     struct sigaction inherited {};
@@ -199,7 +249,8 @@ bool start() {
     stack.ss_size = sizeof gAltStack;
     gAltStackSet = ::sigaltstack(&stack, nullptr) == 0;
   }
-  for (int s : kFatalSignals) install(s, onFatal, SA_RESETHAND | SA_ONSTACK);
+  // The flags are an int in sigaction; SA_RESETHAND is the sign bit.
+  for (int s : kFatalSignals) install(s, onFatal, static_cast<int>(SA_RESETHAND | SA_ONSTACK));
 
   const struct termios raw = rawSettings(saved);
   ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
@@ -220,7 +271,10 @@ void stop() {
   for (int s : kNoticeSignals) uninstall(s);
   if (gStopHandled) uninstall(SIGTSTP);
   gStopHandled = false;
-  for (int s : kTerminatingSignals) uninstall(s);
+  for (int s = 1; s < kMaxSignal; ++s) {
+    if (gTaken[s]) uninstall(s);
+    gTaken[s] = false;
+  }
   closePipe();
 }
 
@@ -233,12 +287,15 @@ int signalWakeFd() {
 }
 
 void serviceSignals() {
+  if (!gAnyPending) return;
+  // A terminating signal that comes while the program must not end is kept, byte in the pipe
+  // and all, for the first call once the hold is over.
+  if (pendingTerminating() != 0 && gExitHold != nullptr && gExitHold()) return;
+  gAnyPending = 0;
   drainPipe();
-  for (int s : kTerminatingSignals) {
-    if (gPending[s]) {
-      stop();
-      ::_exit(128 + s);
-    }
+  if (const int s = pendingTerminating(); s != 0) {
+    stop();
+    ::_exit(128 + s);
   }
   bool repaint = false;
   if (gPending[SIGTSTP]) {
@@ -262,6 +319,14 @@ void serviceSignals() {
     repaint = true;
   }
   if (repaint) runRepaint();
+}
+
+void setExitHold(ExitHold held) {
+  gExitHold = held;
+}
+
+bool signalPending() {
+  return gAnyPending != 0;
 }
 
 void setRepaintHandler(RepaintHandler handler, void* context) {

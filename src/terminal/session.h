@@ -7,11 +7,16 @@
 // flow control, no CR->NL, no signal keys) and standard output onto the
 // alternate screen with autowrap off and the cursor hidden. stop() undoes all
 // of it. Every way out of the program restores the terminal: stop(), a normal
-// exit(), a terminating signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT; the program
-// then ends with status 128 + signal) and a fatal one (SIGSEGV, SIGABRT,
-// SIGBUS, SIGFPE, SIGILL; re-raised with the default action after the
-// restore). SIGTSTP restores the terminal and stops the program; SIGCONT
-// puts raw mode and the screen back.
+// exit(), a terminating signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT, and every
+// other signal whose default action ends the process: SIGUSR1, SIGUSR2,
+// SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR, SIGSTKFLT and the
+// real-time signals, unless the parent made one ignored; the program then
+// ends with status 128 + signal) and a fatal one (SIGSEGV, SIGABRT, SIGBUS,
+// SIGFPE, SIGILL, SIGTRAP, SIGSYS; re-raised with the default action after
+// the restore). SIGTSTP restores the terminal and stops the program; SIGCONT
+// puts raw mode and the screen back. SIGPIPE and SIGXFSZ are ignored from
+// start() on, also after stop(): a write to a pipe nobody reads or past the
+// file-size limit fails with an error number, as any failed write does.
 //
 // Signal handlers do no work of their own beyond the emergency restore: they
 // record the signal and write one byte into a self-pipe. A loop that blocks
@@ -38,7 +43,8 @@ bool active();
 // becomes readable whenever a signal is pending. -1 before start().
 int signalWakeFd();
 
-// Handles the signals recorded since the last call, and drains the pipe:
+// Handles the signals recorded since the last call, and drains the pipe (one
+// load of a flag and nothing more when no signal has come):
 //   SIGTERM, SIGHUP, SIGINT, SIGQUIT -> stop(), then _exit(128 + signal),
 //   SIGTSTP   -> the terminal restored as by stop(), then the program stops
 //                (the signal's default action); once continued, as SIGCONT
@@ -47,8 +53,19 @@ int signalWakeFd();
 //   SIGCONT   -> raw mode and the screen modes are applied again, then the
 //                repaint handler runs,
 //   SIGWINCH  -> the repaint handler runs (the window size may have changed).
-// Cheap when nothing is pending; safe to call before start().
+// While the exit hold (below) is held, a pending terminating signal is kept,
+// and nothing is serviced or drained, until the first call after the hold ends.
+// Safe to call before start().
 void serviceSignals();
+
+// True when a signal has come that serviceSignals() has not acted on yet.
+bool signalPending();
+
+// The exit hold: while held() gives true, no terminating signal ends the
+// program (see serviceSignals). The program ties it to the files it must not
+// leave half-written. nullptr: never held.
+using ExitHold = bool (*)();
+void setExitHold(ExitHold held);
 
 // The function serviceSignals() calls when the whole screen must be sent
 // again. The display installs one that re-reads the window size and sends

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -145,10 +146,23 @@ TEST(Session, EveryWayOutRestoresTheTerminal) {
       {"SIGHUP", raiseAndService(SIGHUP), false, 128 + SIGHUP},
       {"SIGINT", raiseAndService(SIGINT), false, 128 + SIGINT},
       {"SIGQUIT", raiseAndService(SIGQUIT), false, 128 + SIGQUIT},
+      // Every other signal that ends a process by default ends it the same way.
+      {"SIGUSR1", raiseAndService(SIGUSR1), false, 128 + SIGUSR1},
+      {"SIGUSR2", raiseAndService(SIGUSR2), false, 128 + SIGUSR2},
+      {"SIGALRM", raiseAndService(SIGALRM), false, 128 + SIGALRM},
+      {"SIGVTALRM", raiseAndService(SIGVTALRM), false, 128 + SIGVTALRM},
+      {"SIGPROF", raiseAndService(SIGPROF), false, 128 + SIGPROF},
+      {"SIGXCPU", raiseAndService(SIGXCPU), false, 128 + SIGXCPU},
+      {"SIGPOLL", raiseAndService(SIGPOLL), false, 128 + SIGPOLL},
+      {"SIGPWR", raiseAndService(SIGPWR), false, 128 + SIGPWR},
+      {"SIGRTMIN", raiseAndService(SIGRTMIN), false, 128 + SIGRTMIN},
+      {"SIGRTMAX", raiseAndService(SIGRTMAX), false, 128 + SIGRTMAX},
       {"SIGSEGV", raiseFatal(SIGSEGV), true, SIGSEGV},
       {"SIGBUS", raiseFatal(SIGBUS), true, SIGBUS},
       {"SIGFPE", raiseFatal(SIGFPE), true, SIGFPE},
       {"SIGILL", raiseFatal(SIGILL), true, SIGILL},
+      {"SIGTRAP", raiseFatal(SIGTRAP), true, SIGTRAP},
+      {"SIGSYS", raiseFatal(SIGSYS), true, SIGSYS},
       {"abort", [] { return start() ? (std::abort(), 0) : 90; }, true, SIGABRT},
       {"stack overflow", [] { return start() ? deepen(0) : 90; }, true, SIGSEGV},
   };
@@ -296,6 +310,54 @@ TEST(Session, IgnoredStopSignalStaysIgnored) {
   });
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A parent's ignored signal passes unnoticed; SIGPIPE and SIGXFSZ are ignored by the session
+// and stay so after it: a write to a pipe nobody reads then fails with EPIPE.
+TEST(Session, IgnoredSignalsStayIgnoredAndWriteSignalsAreIgnored) {
+  PtyRun pty;
+  ASSERT_TRUE(pty.ok());
+  const int status = pty.run([] {
+    ::signal(SIGUSR1, SIG_IGN);
+    if (!start()) return 90;
+    for (int s : {SIGUSR1, SIGPIPE, SIGXFSZ}) ::raise(s);
+    serviceSignals();
+    if (signalPending()) return 91;
+    stop();
+    int fds[2];
+    if (::pipe(fds) != 0) return 92;
+    ::close(fds[0]);
+    const ssize_t n = ::write(fds[1], "x", 1);
+    if (n != -1 || errno != EPIPE) return 93;
+    ::raise(SIGXFSZ);
+    return 0;
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// While the exit hold is held a terminating signal is kept, its byte still in the pipe (a
+// loop in poll() keeps waking for it); the first service once the hold is over ends the
+// program with 128 + the signal.
+TEST(Session, ExitHoldKeepsATerminatingSignalUntilReleased) {
+  PtyRun pty;
+  ASSERT_TRUE(pty.ok());
+  const int status = pty.run([] {
+    static bool held = true;
+    setExitHold([] { return held; });
+    if (!start()) return 90;
+    ::raise(SIGUSR2);
+    for (int i = 0; i < 3; ++i) serviceSignals();
+    if (!signalPending()) return 91;
+    pollfd p{signalWakeFd(), POLLIN, 0};
+    if (::poll(&p, 1, 0) != 1) return 92;
+    held = false;
+    serviceSignals();
+    return 93;  // not reached
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGUSR2);
+  EXPECT_TRUE(endsWith(pty.output, kRestore));
 }
 
 TEST(Session, RefusesToStartWithoutATerminal) {

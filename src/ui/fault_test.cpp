@@ -121,9 +121,11 @@ class FaultTest : public ::testing::Test {
   // scratch directory above, so that the job's directory holds only the job's files.
   // `redirections` go to the program (after its own 2> ../err.txt). The pane's shell stays
   // (asleep) after the program, so the pane's modes can still be read.
-  std::unique_ptr<TmuxSession> start(const std::string& redirections = "") {
+  // `prelude` runs in the pane's shell just before the program (limits set there hold for it).
+  std::unique_ptr<TmuxSession> start(const std::string& redirections = "",
+                                     const std::string& prelude = "") {
     const std::string command =
-        "stty -g > ../before.txt; sh -c 'echo $$ > ../pid.txt; exec \"$0\"' " +
+        "stty -g > ../before.txt; " + prelude + " sh -c 'echo $$ > ../pid.txt; exec \"$0\"' " +
         shellQuoted(program_) + " 2> ../err.txt " + redirections +
         "; s=$?; stty -g > ../after.txt; echo \"status=$s\" > ../status.txt; exec sleep 600";
     auto tmux = std::make_unique<TmuxSession>(job_, command, TmuxOptions{.socketTag = "flt"});
@@ -216,8 +218,24 @@ struct SignalCase {
   Moment moment;
 };
 
+const char* signalName(int signal) {
+  struct Named {
+    int signal;
+    const char* name;
+  };
+  static constexpr Named kNames[] = {
+      {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},       {SIGINT, "SIGINT"},
+      {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"},     {SIGALRM, "SIGALRM"},
+      {SIGPROF, "SIGPROF"}, {SIGVTALRM, "SIGVTALRM"}, {SIGXCPU, "SIGXCPU"},
+  };
+  for (const Named& n : kNames) {
+    if (n.signal == signal) return n.name;
+  }
+  return "SIGNAL";
+}
+
 std::string describe(const SignalCase& c) {
-  const char* signal = c.signal == SIGTERM ? "SIGTERM" : c.signal == SIGHUP ? "SIGHUP" : "SIGINT";
+  const char* signal = signalName(c.signal);
   const char* moment = c.moment == Moment::Field      ? "WhileAFieldIsEdited"
                        : c.moment == Moment::Box      ? "WhileABoxIsShown"
                        : c.moment == Moment::PagePass ? "WhileAPageIsWritten"
@@ -299,6 +317,11 @@ std::vector<SignalCase> signalCases() {
       cases.push_back({signal, moment});
     }
   }
+  // Signals nobody sends on purpose end the program the same way.
+  for (int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGPROF, SIGVTALRM, SIGXCPU}) {
+    cases.push_back({signal, Moment::Field});
+  }
+  cases.push_back({SIGUSR1, Moment::PagePass});
   return cases;
 }
 
@@ -371,7 +394,7 @@ TEST_F(FaultTest, StopFromOutsideGivesTheTerminalBackAndContinueResumes) {
 // The job's directory on a small file system of its own, filled in the middle of the job.
 TEST_F(FaultTest, FullFileSystemEndsWithDiskFullNamingThePage) {
   if (::mount("tmpfs", job_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0) {
-    GTEST_SKIP() << "cannot mount a small file system here (" << std::strerror(errno) << ")";
+    GTEST_FAIL() << "cannot mount a small file system here (" << std::strerror(errno) << ")";
   }
   struct Unmount {
     std::string path;
@@ -427,6 +450,92 @@ TEST_F(FaultTest, InputRemovedAfterTheFormTookItEndsWithFileNotFound) {
   expectTerminalRestored(*tmux);
   EXPECT_EQ(err(), "splintra: File not found: INPUT.TXT\n");
   EXPECT_EQ(jobEntries(), std::set<std::string>{});
+}
+
+// A page that would go past the file-size limit is the full disk it amounts to, named with the
+// page, not an end by SIGXFSZ; the pages before it stay complete.
+TEST_F(FaultTest, FileSizeLimitEndsWithDiskFullNamingThePage) {
+  const LineText line = [](int n) {
+    std::string text = smallLine(n);
+    text.resize(300, '.');
+    return text;
+  };
+  writeLines(job_ + "/INPUT.TXT", 130, line);  // pages of about 18 KB
+  auto tmux = start("", "ulimit -f 8;");       // 4 or 8 KB (512- or 1024-byte blocks)
+  enterPathAndPrefix(*tmux, "input.txt");
+  ASSERT_TRUE(waitForTagField(*tmux));
+  tmux->type(kTag);
+  tmux->keys("Enter");
+
+  EXPECT_EQ(status(), "status=1\n");
+  expectTerminalRestored(*tmux);
+  const std::string message = err();
+  const std::string lead = "splintra: Disk full: ";
+  ASSERT_EQ(message.rfind(lead, 0), 0u) << message;
+  const std::string failed = message.substr(lead.size(), message.size() - lead.size() - 1);
+  const int failedPage = std::atoi(failed.substr(3, 3).c_str());
+  ASSERT_EQ(failed, pageName(failedPage)) << message;
+  for (int page = 1; page < failedPage; ++page) {
+    EXPECT_TRUE(jobFile(pageName(page)) == completePage(line, 130, page)) << pageName(page);
+  }
+  expectOutsideUntouched();
+}
+
+// A fatal error with standard error a pipe whose reader has gone still ends with status 1
+// and the terminal restored: the message is lost, the status is not.
+TEST_F(FaultTest, FatalErrorWithStandardErrorAClosedPipeEndsWithStatusOne) {
+  writeLines(job_ + "/INPUT.TXT", 130, smallLine);
+  const std::string command =
+      "stty -g > ../before.txt; { sh -c 'echo $$ > ../pid.txt; exec \"$0\" 2>&1 >/dev/tty' " +
+      shellQuoted(program_) +
+      "; s=$?; stty -g < /dev/tty > ../after.txt; echo \"status=$s\" > ../status.txt; } | true; "
+      "exec sleep 600";
+  TmuxSession tmux(job_, command, {.socketTag = "flt"});
+  ASSERT_TRUE(tmux.started());
+  enterPathAndPrefix(tmux, "input.txt");
+  ASSERT_TRUE(waitForTagField(tmux));
+  std::filesystem::remove(job_ + "/INPUT.TXT");
+  tmux.type(kTag);
+  tmux.keys("Enter");
+
+  EXPECT_EQ(status(), "status=1\n");
+  expectTerminalRestored(tmux);
+  EXPECT_EQ(jobEntries(), std::set<std::string>{});
+}
+
+// An input with no line end for as long as the pass can read (a sparse file of NUL bytes,
+// which are dropped): the examination's frame still reaches the screen, and a terminating
+// signal is acted on at once, not when the pass ends.
+TEST_F(FaultTest, SignalIsActedOnInTheMiddleOfAHugeLine) {
+  const std::string big = job_ + "/BIG.DAT";
+  { std::ofstream create(big, std::ios::binary); }
+  std::filesystem::resize_file(big, std::uintmax_t{1} << 40);  // 1 TiB, all of it a hole
+  auto tmux = start();
+  // Whatever fails below, a program still deep in the pass is not left reading behind the
+  // test (the hang-up of the pane's end is acted on no sooner than the signal).
+  struct KillIfRunning {
+    std::string statusFile;
+    pid_t program;
+    ~KillIfRunning() {
+      std::error_code error;
+      if (program > 0 && !std::filesystem::exists(statusFile, error)) ::kill(program, SIGKILL);
+    }
+  } killIfRunning{scratch / "status.txt", pid()};
+  enterPathAndPrefix(*tmux, "big.dat");
+  ASSERT_TRUE(waitForTagField(*tmux));
+  tmux->keys("Enter");
+  ASSERT_TRUE(tmux->waitFor("Examining File:")) << "the examination's frame never came";
+  std::this_thread::sleep_for(300ms);  // well inside the long pass
+
+  const auto sent = std::chrono::steady_clock::now();
+  ::kill(pid(), SIGTERM);
+  EXPECT_EQ(status(), "status=143\n");
+  const auto took = std::chrono::steady_clock::now() - sent;
+  // A generous bound: the pass itself would take minutes.
+  EXPECT_LT(took, 5s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                      << " ms";
+  expectTerminalRestored(*tmux);
+  EXPECT_EQ(jobEntries(), std::set<std::string>{"BIG.DAT"});
 }
 
 struct LongLineCase {

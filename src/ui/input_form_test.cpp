@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"HighCodesRefusedWithABeep", FormField::Tag,
                   std::vector<KeyCode>{keys::character('a'), keys::character(130)} + typed("b"),
                   "ab", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Each field starts empty at its own cell, painted in white on blue, whatever it showed.
 TEST(EnterFieldLayoutTest, FieldStartsEmptyAtItsCell) {
@@ -86,7 +86,8 @@ TEST(EnterFieldLayoutTest, FieldStartsEmptyAtItsCell) {
     keyboard::setKeySource(nullptr);
 
     const Snapshot& empty = script.at("empty");
-    EXPECT_EQ(empty.text(f.row, f.column, f.column + f.width - 1), filled("", f.width));
+    EXPECT_EQ(empty.text(f.row, f.column, f.column + f.width - 1),
+              filled("", static_cast<std::size_t>(f.width)));
     EXPECT_EQ(empty.attributes(f.row, f.column, f.column + f.width - 1), repeated(kPanel, f.width));
     EXPECT_EQ(empty.at(f.row, f.column - 1).character, '#');
     EXPECT_EQ(empty.at(f.row, f.column + f.width).character, '#');

@@ -49,12 +49,17 @@ void ProgressScreen::lineRead(std::int32_t lineNumber) {
   showFrame();
 }
 
-// The page file is open now. A frame is where the terminal's signals are acted on, and a
-// signal acted on here would end the program with the page half-written (and, for the final
-// page, with the rest of the text held only in memory). So no frame is asked for: the name
-// shows with the next frame, which comes once the file is closed.
+// The name shows with the next frame, asked for by the next line (or the closing question):
+// the page's writing is not held up for the terminal.
 void ProgressScreen::pageFileStarted(std::string_view fileName) {
   printIn(fileName, 24, 16, StatusColors);
+}
+
+// Nothing new to show: the frame asked for here sends what was held back by the pacing once
+// its interval is over, and it is where a signal is acted on while a long stretch of the
+// input holds no line.
+void ProgressScreen::inputAdvanced(std::uint64_t, std::uint64_t) {
+  showFrame();
 }
 
 void ProgressScreen::deletingFile(std::string_view fileName) {

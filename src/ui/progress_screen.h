@@ -1,8 +1,9 @@
 #pragma once
 // The engine's progress reports rendered on the main screen. Each report writes its texts
 // at once and asks for a frame (the presenter decides how many of those reach the
-// terminal), except pageFileStarted: it comes while a page file is open, and no frame is
-// asked for while one is (see progress_screen.cpp).
+// terminal), except pageFileStarted, whose name goes out with the next frame. inputAdvanced
+// writes nothing and asks for a frame, so the screen and the signals stay alive through a
+// long stretch of input without a line end.
 
 #include <cstdint>
 #include <string_view>
@@ -19,6 +20,7 @@ class ProgressScreen final : public engine::SplitProgress {
   void lineRead(std::int32_t lineNumber) override;
   void pageFileStarted(std::string_view fileName) override;
   void deletingFile(std::string_view fileName) override;
+  void inputAdvanced(std::uint64_t consumed, std::uint64_t size) override;
 };
 
 }  // namespace splintra::ui

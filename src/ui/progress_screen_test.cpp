@@ -1,6 +1,6 @@
-// The progress screen during a whole job: a frame is where the terminal's signals are acted
-// on (and a terminating one ends the program at once), so no frame may be asked for while a
-// page file is open; each page file's name still reaches the screen in a later frame.
+// The progress screen during a whole job: no frame is asked for while a page file is open
+// (the page's writing is never held up for the terminal), and each page file's name still
+// reaches the screen in a later frame.
 
 #include "ui/progress_screen.h"
 
@@ -17,6 +17,7 @@
 #include "testing/scratch_directory.h"
 #include "testing/screen_fixtures.h"
 #include "ui/screen_flow.h"
+#include "ui/terminal_display.h"
 
 namespace splintra::ui {
 namespace {
@@ -52,7 +53,7 @@ class WatchingSink : public screen::FrameSink {
 };
 
 TEST(ProgressScreenTest, NoFrameWhileAPageFileIsOpenAndEveryNameIsShownAfter) {
-  if (!std::filesystem::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd to look at";
+  if (!std::filesystem::exists("/proc/self/fd")) GTEST_FAIL() << "no /proc/self/fd to look at";
   ScratchDirectory scratch;
   CurrentDirectoryGuard cwd(scratch.path());
   // 130 lines: pages 1 and 2 from the splitting pass, page 3 through the temporary file.
@@ -76,6 +77,39 @@ TEST(ProgressScreenTest, NoFrameWhileAPageFileIsOpenAndEveryNameIsShownAfter) {
        {"Output File:  ABC001.ASC", "Output File:  ABC002.ASC", "Output File:  ABC003.ASC"}) {
     EXPECT_NE(std::find(sink.names.begin(), sink.names.end(), name), sink.names.end()) << name;
   }
+}
+
+// A pass that reads a long stretch without a line end (a huge line, a run of NUL bytes)
+// reports only the bytes it has consumed. The frame the pacing held back (the examination's
+// texts, asked for just after the form's last key wait) still reaches the terminal with the
+// first of those reports once the interval is over.
+TEST(ProgressScreenTest, ReportsOfBytesConsumedSendTheFrameHeldBack) {
+  std::vector<std::string> writes;
+  terminal::Presenter presenter{[&](std::string_view bytes) { writes.emplace_back(bytes); }};
+  TerminalDisplay::Clock::time_point now{};
+  TerminalDisplay sink{presenter, [&] { return now; }, [](std::chrono::milliseconds) {}};
+  screen::display().reset();
+  screen::display().attach(&sink);
+  screen::display().present(screen::FrameMoment::KeyWait);
+  ASSERT_EQ(writes.size(), 1u);
+
+  ProgressScreen progress;
+  now += std::chrono::milliseconds(2);
+  progress.examineStarted("BIG.DAT");
+  EXPECT_EQ(writes.size(), 1u);
+  EXPECT_TRUE(sink.heldBack());
+  now += std::chrono::milliseconds(10);
+  progress.inputAdvanced(1 << 20, std::uint64_t{10} << 30);  // too soon: still held back
+  EXPECT_EQ(writes.size(), 1u);
+  now += TerminalDisplay::kProgressInterval;
+  progress.inputAdvanced(2 << 20, std::uint64_t{10} << 30);
+  EXPECT_EQ(writes.size(), 2u);
+  EXPECT_FALSE(sink.heldBack());
+  const terminal::Frame shown = presenter.lastFrame();
+  screen::display().attach(nullptr);
+  EXPECT_EQ(shown, toTerminalFrame(screen::display(), 0));
+  EXPECT_EQ(Snapshot::of(screen::display()).text(9, 6, 21), "Examining File: ");
+  screen::display().reset();
 }
 
 }  // namespace

@@ -178,11 +178,15 @@ TEST_F(ScreenFlowTest, ProgressFramesShowTheCountsClimbing) {
   std::vector<std::string> counted;
   std::vector<std::string> read;
   std::vector<std::string> pages;
+  // A frame asked for by a report of bytes consumed shows nothing new: it is not counted.
+  const auto addChanged = [](std::vector<std::string>& shown, const std::string& text) {
+    if (shown.empty() || shown.back() != text) shown.push_back(text);
+  };
   for (const auto& frame : progress.frames) {
     const std::string label = frame.text(9, 6, 21);
-    if (label == "Examining File: ") counted.push_back(frame.text(10, 18, 22));
+    if (label == "Examining File: ") addChanged(counted, frame.text(10, 18, 22));
     if (label == "Processing File:") {
-      read.push_back(frame.text(10, 17, 21));
+      addChanged(read, frame.text(10, 17, 21));
       pages.push_back(frame.text(24, 2, 25));
     }
   }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "files/exit_deferral.h"
 #include "terminal/session.h"
 
 namespace splintra::ui {
@@ -46,8 +47,10 @@ void TerminalDisplay::present(const screen::Display& display, screen::FrameMomen
   }
   const Clock::time_point now = now_();
   if (moment == screen::FrameMoment::Progress && sentAny_ && now - lastSent_ < kProgressInterval) {
+    heldBack_ = true;
     return;
   }
+  heldBack_ = false;
   // Bells are counted by the display; a reset of the display starts the count again.
   const int rung = display.bellsRung();
   const int bells = rung >= bellsSeen_ ? rung - bellsSeen_ : rung;
@@ -62,10 +65,12 @@ void TerminalDisplay::connectSession() {
   connected_ = true;
   readWindowSize();
   terminal::setRepaintHandler(&TerminalDisplay::onRepaint, this);
+  terminal::setExitHold(&files::ExitDeferral::held);
 }
 
 void TerminalDisplay::disconnectSession() {
   if (!connected_) return;
+  terminal::setExitHold(nullptr);
   terminal::setRepaintHandler(nullptr, nullptr);
   connected_ = false;
 }

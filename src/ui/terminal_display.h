@@ -4,7 +4,12 @@
 //   KeyWait, Exit   sent every time;
 //   AnimationStep   sent, then a pause of about 12 ms so that a box is seen to grow;
 //   Progress        sent at most about 30 times a second; a frame asked for sooner is
-//                   skipped (the next frame that is sent carries its changes and bells).
+//                   held back, and the first frame asked for once the interval is over
+//                   (of any moment, a Progress frame with nothing new included) carries
+//                   its changes and bells. heldBack() tells whether one is waiting.
+// Before each frame the session's signals are serviced: a terminating one ends the program
+// there, unless a page file is open (files::ExitDeferral); then it ends at the first frame
+// once the file is closed.
 
 #include <chrono>
 #include <functional>
@@ -39,6 +44,9 @@ class TerminalDisplay : public screen::FrameSink {
   void connectSession();
   void disconnectSession();
 
+  // True when a Progress frame was held back and no frame has been sent since.
+  bool heldBack() const { return heldBack_; }
+
   // Sends the last frame again in full (after a window change or a return from suspension).
   void repaint();
 
@@ -53,6 +61,7 @@ class TerminalDisplay : public screen::FrameSink {
   bool connected_ = false;
   bool presenting_ = false;
   bool sentAny_ = false;
+  bool heldBack_ = false;
   Clock::time_point lastSent_{};
   int bellsSeen_ = 0;
 };

@@ -66,8 +66,8 @@ std::string firstDifference(std::string_view expected, std::string_view actual, 
   const std::vector<std::string_view> e = splitLines(expected), a = splitLines(actual);
   std::size_t i = 0;
   while (i < e.size() && i < a.size() && e[i] == a[i]) ++i;
-  auto shown = [](const std::vector<std::string_view>& lines, std::size_t i) {
-    return i < lines.size() ? "|" + std::string(lines[i]) + "|" : std::string("(block ends)");
+  auto shown = [](const std::vector<std::string_view>& lines, std::size_t line) {
+    return line < lines.size() ? "|" + std::string(lines[line]) + "|" : std::string("(block ends)");
   };
   index = static_cast<int>(i);
   return "    README:  " + shown(a, i) + "\n    program: " + shown(e, i);
