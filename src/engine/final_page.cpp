@@ -1,6 +1,8 @@
 #include "engine/final_page.h"
 
-#include <cctype>
+#include <exception>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/line_reader.h"
@@ -12,12 +14,17 @@
 namespace splintra::engine {
 namespace {
 
+// Characters before the dot of a DOS name.
+constexpr std::size_t kLongestBaseName = 8;
+
+// Letters compared without regard to case, ASCII only (names are DOS names).
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  const auto upper = [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
+    if (upper(a[i]) != upper(b[i])) return false;
   }
   return true;
 }
@@ -60,6 +67,29 @@ int nameFinalPage(std::string_view prefix, const std::string& temporaryName, int
   }
 }
 
+// Reads the lines of a file that has the temporary name before the job into slots 1, 2, ...
+// and gives their number; 0 when there is no such file.
+LineNumber readEarlierContent(const std::string& temporaryName, LineStore& store) {
+  std::optional<files::TextInput> earlier;
+  try {
+    earlier.emplace(files::TextInput::open(temporaryName));
+  } catch (const files::FatalError& e) {
+    if (e.failure() == files::Failure::FileNotFound) return 0;
+    throw;
+  }
+  LineNumber lines = 0;
+  while (!atTextEnd(*earlier)) readTextLine(*earlier, store.slot(++lines));
+  earlier->close();
+  return lines;
+}
+
+void writeLines(files::TextOutput& out, const LineStore& store, LineNumber first, LineNumber last) {
+  std::vector<std::string_view> texts;
+  texts.reserve(static_cast<std::size_t>(last >= first ? last - first + 1 : 0));
+  for (LineNumber n = first; n <= last; ++n) texts.push_back(store.text(n));
+  out.writeLines(texts);
+}
+
 }  // namespace
 
 std::string temporaryPageName(std::string_view prefix) {
@@ -77,6 +107,11 @@ std::string finalPageName(std::string_view prefix, int page) {
   name += std::to_string(page);
   name += ".ASC";
   name.resize(static_cast<std::size_t>(files::removeChars(name, " ")));
+  // From 100 up the number has four digits with its zero. Where that would give the name a
+  // ninth character before the dot, outside the set's pattern prefix*.ASC, the zero is
+  // left out (ABCDE103.ASC).
+  const std::size_t base = name.size() - 4;  // the characters before ".ASC"
+  if (page >= 100 && base > kLongestBaseName) name.erase(base - 4, 1);
   return name;
 }
 
@@ -84,36 +119,45 @@ void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRe
                        SplitProgress& progress) {
   const std::string temporaryName = temporaryPageName(job.filePrefix);
 
+  // The final page is written from the remainder's texts themselves, so its layout holds
+  // whatever the lines contain; only a file that had the temporary name before is read back
+  // by the line rules. An empty slot is an empty line or a line already on a regular page:
+  // either way nothing is left of it to write.
+  std::vector<std::string> remainder;
+  for (LineNumber n = 1; n <= linesRead; ++n) {
+    if (!store.isEmpty(n)) remainder.push_back(std::move(store.slot(n)));
+    store.clear(n);
+  }
+  LineNumber earlier = 0;
+  std::exception_ptr unreadable;  // raised once the remainder is safe on disk
+  try {
+    earlier = readEarlierContent(temporaryName, store);
+  } catch (const files::FatalError&) {
+    unreadable = std::current_exception();
+  }
+
+  // The remainder reaches the disk in the temporary file before anything is renamed or
+  // rewritten, so a job that ends here loses none of it.
   auto temporary = files::TextOutput::append(temporaryName, kPageWriteBuffer);
   temporary.write("\r\n\r\n");
-  // An empty slot is an empty line or a line already on a regular page: either way
-  // nothing is left of it to write.
-  std::vector<std::string_view> remainder;
-  for (LineNumber n = 1; n <= linesRead; ++n) {
-    if (!store.isEmpty(n)) remainder.push_back(store.text(n));
-  }
-  temporary.writeLines(remainder);
-  for (LineNumber n = 1; n <= linesRead; ++n) store.clear(n);
+  const std::vector<std::string_view> body(remainder.begin(), remainder.end());
+  temporary.writeLines(body);
   temporary.write("\r\n\r\n\r\n");
   temporary.close();
+  if (unreadable) std::rethrow_exception(unreadable);
 
   std::string name;
   const int page =
       nameFinalPage(job.filePrefix, temporaryName, countOutputSet(job.filePrefix), name);
 
-  auto readBack = files::TextInput::open(name);
-  LineNumber lines = 0;
-  while (!atTextEnd(readBack)) readTextLine(readBack, store.slot(++lines));
-  readBack.close();
-
   files::deleteFile(name);
   auto out = files::TextOutput::create(name, kPageWriteBuffer);
   writePageHeader(out, job.headerTag, page);
   progress.pageFileStarted(name);
-  std::vector<std::string_view> body;
-  body.reserve(static_cast<std::size_t>(lines));
-  for (LineNumber n = 1; n <= lines; ++n) body.push_back(store.text(n));
+  writeLines(out, store, 1, earlier);
+  out.write("\r\n\r\n");
   out.writeLines(body);
+  out.write("\r\n\r\n\r\n");
   out.close();
 }
 

@@ -2,8 +2,12 @@
 // The last page of a job. The remainder the splitting pass left in the store is appended to
 // the temporary page file prefix + "068.ASC" (after whatever a file of that name already
 // held); the files of the output set prefix*.ASC are counted, and their number N is the
-// final page's number. The temporary file takes the name of page N, is read back and is
-// written anew under the header of page N.
+// final page's number. The temporary file takes the name of page N and is written anew
+// under the header of page N: the header block, the lines of the file that had the
+// temporary name before the job (if one did; they are read by the line rules before the
+// remainder is appended), two empty lines, every non-empty remainder line exactly as it
+// was read, and three empty lines. The remainder is on disk in the temporary file before
+// anything is renamed or rewritten.
 //
 // The final page never takes over a name another file holds: when page N's name is taken,
 // the final page takes the lowest free number above N (with N = 0 counted as 1) and carries
@@ -26,7 +30,10 @@ inline constexpr int kHighestFinalPage = 999;
 std::string temporaryPageName(std::string_view prefix);
 
 // prefix, "00" below 10 and "0" otherwise, the number, ".ASC", with every blank removed
-// (also any blank of the prefix): page 3 of ABC is ABC003.ASC, page 100 ABC0100.ASC.
+// (also any blank of the prefix): page 3 of ABC is ABC003.ASC, page 100 ABC0100.ASC. The
+// name never has more than 8 characters before the dot, so the set's pattern matches it:
+// where the zero in front of a number from 100 up would make a ninth, it is left out
+// (page 103 of ABCDE is ABCDE103.ASC).
 std::string finalPageName(std::string_view prefix, int page);
 
 // Writes the final page from slots 1 to linesRead (the result of splitInput).

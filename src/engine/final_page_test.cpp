@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "engine/line_passes.h"
 #include "engine/output_set.h"
@@ -62,6 +63,17 @@ TEST(FinalPageName, SqueezesTheBlanksOut) {
   EXPECT_EQ(finalPageName("ABC", 100), "ABC0100.ASC");
   EXPECT_EQ(finalPageName("A C", 5), "AC005.ASC");
   EXPECT_EQ(temporaryPageName("ABC"), "ABC068.ASC");
+}
+
+// A name never has more than 8 characters before the dot, so the set's pattern matches it:
+// the zero in front of a number from 100 up is left out where it would make a ninth.
+TEST(FinalPageName, StaysWithinEightCharactersBeforeTheDot) {
+  EXPECT_EQ(finalPageName("ABCD", 100), "ABCD0100.ASC");
+  EXPECT_EQ(finalPageName("ABCD", 999), "ABCD0999.ASC");
+  EXPECT_EQ(finalPageName("ABCDE", 99), "ABCDE099.ASC");
+  EXPECT_EQ(finalPageName("ABCDE", 100), "ABCDE100.ASC");
+  EXPECT_EQ(finalPageName("ABCDE", 103), "ABCDE103.ASC");
+  EXPECT_EQ(finalPageName("AB DE", 103), "ABDE0103.ASC");
 }
 
 TEST(CompleteFinalPage, TheWorkedExample) {
@@ -201,6 +213,86 @@ TEST(CompleteFinalPage, ATakenNumberIsPassedOverAndTheOtherFileKept) {
     EXPECT_FALSE(std::filesystem::exists("ABC068.ASC"));
     EXPECT_EQ(progress.events.back(), "pageFileStarted " + c.finalName);
   }
+}
+
+// The final page is laid out from the lines themselves, not from what the line rules make of
+// them when the page is read back: a line ending in an ordinary LF, or one that would run
+// into the empty lines after it beyond the longest line, keeps the layout. Only the content
+// of a file that already had the temporary name is read back by the line rules, on its own.
+TEST(CompleteFinalPage, KeepsTheLayoutWhateverTheLinesHold) {
+  const std::string longLine = std::string(32765, 'x') + "\n";
+  struct Case {
+    const char* what;
+    std::string input;
+    std::optional<std::string> leftover;  // ABC068.ASC before the job
+    Lines earlier;
+    Lines body;
+  };
+  const Case cases[] = {
+      {"last line ends in an ordinary LF", "line1\r\nabc\n", {}, {}, {"line1", "abc\n"}},
+      {"a line of 32,766 characters ending in LF", "a\r\n" + longLine, {}, {}, {"a", longLine}},
+      {"a remainder line beginning with LF", "a\r\n\nb\r\n", {}, {}, {"a", "\nb"}},
+      {"leftover without a last line end", "L1\r\n", "OLD1\r\nOLD2", {"OLD1", "OLD2"}, {"L1"}},
+      {"leftover ending in an ordinary LF", "L1\r\n", "OLD\n", {"OLD\n"}, {"L1"}},
+      {"leftover holding a Ctrl-Z", "L1\r\n", "OLD\r\n\x1a rest", {"OLD"}, {"L1"}},
+      {"empty leftover", "L1\r\n", "", {}, {"L1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory dir;
+    if (c.leftover) writeFile("ABC068.ASC", *c.leftover);
+    writeFile("IN.TXT", c.input);
+    runJob(SplitJob{"IN.TXT", "ABC", "T"});
+    EXPECT_EQ(readFile("ABC001.ASC"), finalBytes(1, c.body, c.earlier));
+    EXPECT_EQ(sorted(entriesOf(".")), (Lines{"ABC001.ASC", "IN.TXT"}));
+  }
+}
+
+// A leftover temporary file that cannot be read back as text does not cost the new
+// remainder: it is on disk in the temporary file when the job ends with the failure.
+TEST(CompleteFinalPage, ALeftoverThatCannotBeReadBackKeepsTheRemainder) {
+  ScratchDirectory dir;
+  const std::string leftover = std::string(40000, 'o') + "\r\n";
+  writeFile("ABC068.ASC", leftover);
+  writeFile("IN.TXT", numberedLines(3));
+  try {
+    runJob(SplitJob{"IN.TXT", "ABC", "T"});
+    FAIL() << "a final page was written";
+  } catch (const files::FatalError& e) {
+    EXPECT_EQ(e.failure(), files::Failure::LineTooLong);
+  }
+  EXPECT_EQ(readFile("ABC068.ASC"), leftover + "\r\n\r\n" + numberedLines(3) + "\r\n\r\n\r\n");
+  EXPECT_EQ(sorted(entriesOf(".")), (Lines{"ABC068.ASC", "IN.TXT"}));
+}
+
+// With a five-character prefix a final page numbered 100 or more still belongs to the set,
+// so a later deletion of the set takes it too.
+TEST(CompleteFinalPage, AFinalPageFrom100UpBelongsToItsSet) {
+  ScratchDirectory dir;
+  for (int page = 100; page <= 199; ++page) writeFile(pageFileName("ABCDE", page), "other\r\n");
+  writeFile("IN.TXT", numberedLines(130));
+  const auto progress = runJob(SplitJob{"IN.TXT", "ABCDE", "T"});
+
+  // 103 files counted; 103 to 199 are taken.
+  EXPECT_EQ(progress.events.back(), "pageFileStarted ABCDE200.ASC");
+  EXPECT_EQ(readFile("ABCDE200.ASC"), finalBytes(200, numberedRange(120, 130)));
+  EXPECT_EQ(readFile("ABCDE150.ASC"), "other\r\n");
+
+  RecordingProgress deletions;
+  deleteOutputSet("ABCDE", deletions);
+  EXPECT_EQ(deletions.events.size(), 103u);
+  EXPECT_EQ(entriesOf("."), (Lines{"IN.TXT"}));
+}
+
+TEST(CompleteFinalPage, TheSearchForAFreeNumberEndsForAFiveCharacterPrefix) {
+  ScratchDirectory dir;
+  for (int page = 1; page <= 999; ++page) {
+    if (page != 68) writeFile(pageFileName("ABCDE", page), "other\r\n");
+  }
+  writeFile("IN.TXT", numberedLines(5));
+  EXPECT_THROW(runJob(SplitJob{"IN.TXT", "ABCDE", "T"}), files::FatalError);
+  EXPECT_EQ(readFile("ABCDE068.ASC"), "\r\n\r\n" + numberedLines(5) + "\r\n\r\n\r\n");
+  EXPECT_EQ(readFile("ABCDE999.ASC"), "other\r\n");
 }
 
 TEST(CompleteFinalPage, ACountOfZeroIsTakenAsOne) {

@@ -1,0 +1,325 @@
+// Differential fuzzing of a whole job: examination, splitting and final page, run in a
+// scratch folder that already holds a few files of the prefix's set, against a small model
+// of the page files built from the page layout rules alone (the line rules come from the
+// byte-at-a-time model of line_model.h). After the job, deleting the set must take every
+// page file the job wrote.
+//
+// Input layout:
+//   byte 0       prefix length (1 to 5); byte 1 its letters, A or B by bit
+//   byte 2       tag length (0 to 30); byte 3 where its characters start among the printables
+//   byte 4       number of files already in the folder (0 to 7), then 3 bytes for each:
+//                the kind of name (two of them blocks of page numbers, from 1 and from
+//                100 up), a number, the content
+//   byte 5, 6    a run of 32,760 to 32,771 'x' inserted into the text (when bit 7 of byte 5
+//                is set) and where
+//   the rest     the input text
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/final_page.h"
+#include "engine/line_model.h"
+#include "engine/line_passes.h"
+#include "engine/line_store.h"
+#include "engine/output_set.h"
+#include "engine/split_job.h"
+#include "engine/split_progress.h"
+#include "files/fatal_error.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Folder = std::map<std::string, std::string>;  // name -> bytes
+using Lines = std::vector<std::string>;
+
+class QuietProgress : public splintra::engine::SplitProgress {
+ public:
+  void examineStarted(std::string_view) override {}
+  void lineCounted(std::int32_t) override {}
+  void splitStarted(std::string_view) override {}
+  void lineRead(std::int32_t) override {}
+  void pageFileStarted(std::string_view) override {}
+  void deletingFile(std::string_view) override {}
+};
+
+// The folder the fuzzer runs in, where it writes its finds and crash inputs: every input
+// returns to it, and so does every failure found here before it aborts.
+int originalFolder = -1;
+// One scratch folder for the whole run, emptied before each input and removed at the end
+// (also when a failure found here aborts). It lies in memory where the machine has a
+// memory file system: creating and deleting page files is most of the work of an input.
+char scratchFolder[64] = "/tmp/splintra-job-fuzz-XXXXXX";
+
+void removeScratchFolder() {
+  std::error_code ignored;
+  fs::remove_all(scratchFolder, ignored);
+}
+
+void leaveScratchFolder() {
+  if (originalFolder >= 0 && ::fchdir(originalFolder) != 0) std::perror("split_job_fuzz: fchdir");
+}
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "split_job_fuzz: %s\n", what);
+  leaveScratchFolder();
+  removeScratchFolder();
+  ::abort();
+}
+
+void enterScratchFolder() {
+  static const bool made = [] {
+    originalFolder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (::access("/dev/shm", W_OK | X_OK) == 0)
+      std::snprintf(scratchFolder, sizeof scratchFolder, "/dev/shm/splintra-job-fuzz-XXXXXX");
+    if (::mkdtemp(scratchFolder) == nullptr) fail("no scratch folder");
+    std::atexit(removeScratchFolder);
+    return true;
+  }();
+  (void)made;
+  if (::chdir(scratchFolder) != 0) fail("cannot enter the scratch folder");
+  for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+}
+
+struct InScratchFolder {
+  InScratchFolder() { enterScratchFolder(); }
+  ~InScratchFolder() { leaveScratchFolder(); }
+  InScratchFolder(const InScratchFolder&) = delete;
+  InScratchFolder& operator=(const InScratchFolder&) = delete;
+};
+
+void writeFile(const std::string& name, const std::string& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) fail("cannot write a file of the folder");
+}
+
+Folder readFolder() {
+  Folder folder;
+  for (const auto& entry : fs::directory_iterator(".")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    folder[entry.path().filename().string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return folder;
+}
+
+[[noreturn]] void mismatch(const Folder& expected, const Folder& actual, const char* what) {
+  for (const auto& [name, bytes] : expected) {
+    const auto found = actual.find(name);
+    if (found == actual.end())
+      std::fprintf(stderr, "  missing %s\n", name.c_str());
+    else if (found->second != bytes)
+      std::fprintf(stderr, "  differs %s (%zu bytes, expected %zu)\n", name.c_str(),
+                   found->second.size(), bytes.size());
+  }
+  for (const auto& [name, bytes] : actual) {
+    if (expected.count(name) == 0) std::fprintf(stderr, "  unexpected %s\n", name.c_str());
+  }
+  fail(what);
+}
+
+// ---- the model -------------------------------------------------------------------------
+
+std::string threeDigits(int n) {
+  std::string digits = std::to_string(n);
+  while (digits.size() < 3) digits.insert(digits.begin(), '0');
+  return digits;
+}
+
+// Regular page p: prefix, three digits, ".ASC".
+std::string regularName(const std::string& prefix, int p) {
+  return prefix + threeDigits(p) + ".ASC";
+}
+
+// Final page p: like a regular page below 100; from 100 up a zero and the digits, unless the
+// name would then hold more than 8 characters before the dot.
+std::string finalName(const std::string& prefix, int p) {
+  if (p < 100) return regularName(prefix, p);
+  return prefix + (prefix.size() + 4 <= 8 ? "0" : "") + std::to_string(p) + ".ASC";
+}
+
+// The header block: an empty line; the tag centred on column 40 (half columns to the even
+// one) over 69 blanks, then "Page p" from column 70; an empty line.
+std::string headerBlock(const std::string& tag, int p) {
+  const int twice = 80 - static_cast<int>(tag.size());  // twice the starting column
+  int column = twice / 2;
+  if (twice % 2 != 0 && column % 2 != 0) ++column;
+  std::string line(static_cast<std::size_t>(column - 1), ' ');
+  line += tag;
+  line.resize(69, ' ');
+  return "\r\n" + line + "Page " + std::to_string(p) + "\r\n\r\n";
+}
+
+std::string withLineEnds(const Lines& lines) {
+  std::string bytes;
+  for (const auto& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+// prefix*.ASC by the DOS rules, for names a DOS name can hold.
+bool inSet(const std::string& name, const std::string& prefix) {
+  const auto dot = name.find('.');
+  if (dot == std::string::npos || dot > 8 || name.find('.', dot + 1) != std::string::npos)
+    return false;
+  return name.compare(0, prefix.size(), prefix) == 0 && name.substr(dot) == ".ASC" &&
+         dot >= prefix.size();
+}
+
+// The folder after the job, and the names of the page files it wrote.
+Folder modelJob(Folder folder, const std::string& prefix, const std::string& tag,
+                const Lines& lines, std::vector<std::string>& written) {
+  const int total = static_cast<int>(lines.size());
+  const int regular = total / 60;
+  for (int p = 1; p <= regular; ++p) {
+    const int first = p == 1 ? 1 : 60 * (p - 1);
+    const Lines body(lines.begin() + (first - 1), lines.begin() + (60 * p - 1));
+    folder[regularName(prefix, p)] = headerBlock(tag, p) + withLineEnds(body) + "\r\n\r\n\r\n";
+    written.push_back(regularName(prefix, p));
+  }
+  Lines remainder;
+  for (int n = regular == 0 ? 1 : 60 * regular; n <= total; ++n) {
+    if (!lines[static_cast<std::size_t>(n - 1)].empty())
+      remainder.push_back(lines[static_cast<std::size_t>(n - 1)]);
+  }
+
+  const std::string temporary = prefix + "068.ASC";
+  Lines earlier;
+  if (folder.count(temporary) != 0)
+    earlier = splintra::engine::testing::modelLines(folder[temporary]).lines;
+  folder[temporary];  // the temporary file now exists
+  const int counted = static_cast<int>(std::count_if(
+      folder.begin(), folder.end(), [&](const auto& file) { return inSet(file.first, prefix); }));
+  int page = std::max(counted, 1);
+  while (finalName(prefix, page) != temporary && folder.count(finalName(prefix, page)) != 0) ++page;
+  if (page > 999) fail("no free number");  // no input here comes near
+  folder.erase(temporary);
+  folder[finalName(prefix, page)] = headerBlock(tag, page) + withLineEnds(earlier) + "\r\n\r\n" +
+                                    withLineEnds(remainder) + "\r\n\r\n\r\n";
+  written.push_back(finalName(prefix, page));
+  return folder;
+}
+
+// ---- the input -------------------------------------------------------------------------
+
+// Contents of the files already in the folder (a leftover temporary file among them).
+constexpr std::string_view kContents[] = {
+    "", "x\r\n", "OLD\n", "OLD1\r\nOLD2", "A\r\n\x1a tail", "\n\r\r\n", {"\0\r\n", 3},
+};
+
+// Files of one kind already in the folder, chosen by a kind and a number byte.
+void addStrays(Folder& folder, std::uint8_t kind, std::uint8_t number, const std::string& prefix,
+               const std::string& content) {
+  const int small = 1 + number % 12;
+  switch (kind % 8) {
+    case 0: {  // a page of a neighbouring prefix
+      std::string other;
+      for (int i = 0; i < 1 + (kind >> 3) % 5; ++i) other += (number >> i) & 1 ? 'B' : 'A';
+      folder[regularName(other, number % 3 == 0 ? 68 : small)] = content;
+      break;
+    }
+    case 1:  // left behind by an earlier job
+      folder[prefix + "068.ASC"] = content;
+      break;
+    case 2:
+      folder[prefix + "OUT.ASC"] = content;
+      break;
+    case 3:  // outside the set
+      folder[prefix + threeDigits(small) + ".TXT"] = content;
+      break;
+    case 4:
+      folder[regularName(prefix, 100 + number % 40)] = content;
+      break;
+    case 5:
+      folder[regularName(prefix, small)] = content;
+      break;
+    case 6:  // a block of numbers from 100 up, so the final page's number passes 100
+      for (int p = 100; p < 100 + number % 120; ++p) folder[regularName(prefix, p)] = content;
+      break;
+    default:  // a block from 1 up, so the count can reach or pass the temporary number 68
+      for (int p = 1; p <= 1 + number % 80; ++p) folder[regularName(prefix, p)] = content;
+      break;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace splintra;
+  if (size < 7) return 0;
+  std::string prefix;
+  for (int i = 0; i < 1 + data[0] % 5; ++i) prefix += (data[1] >> i) & 1 ? 'B' : 'A';
+  std::string tag;
+  for (int i = 0; i < data[2] % 31; ++i) tag += static_cast<char>(' ' + (data[3] + 7 * i) % 95);
+
+  std::size_t at = 7;
+  Folder before;
+  for (int i = 0; i < data[4] % 8 && at + 3 <= size; ++i, at += 3) {
+    addStrays(before, data[at], data[at + 1], prefix,
+              std::string(kContents[data[at + 2] % std::size(kContents)]));
+  }
+  std::string text(reinterpret_cast<const char*>(data + at), size - at);
+  if (data[5] & 0x80) {
+    const std::size_t where = text.empty() ? 0 : data[6] % (text.size() + 1);
+    text.insert(where, 32760 + data[5] % 12, 'x');
+  }
+  before["IN.TXT"] = text;
+
+  const InScratchFolder inScratchFolder;
+  for (const auto& [name, bytes] : before) writeFile(name, bytes);
+
+  const auto model = engine::testing::modelLines(text);
+  const engine::SplitJob job{"IN.TXT", prefix, tag};
+  static engine::LineStore store;
+  QuietProgress progress;
+  engine::Examination examination{};
+  try {
+    examination = engine::examineInput(job, store, progress);
+  } catch (const files::FatalError& e) {
+    if (!model.lineTooLong || e.failure() != files::Failure::LineTooLong) fail(e.what());
+    if (readFolder() != before) mismatch(before, readFolder(), "a refused input wrote files");
+    return 0;
+  }
+  if (model.lineTooLong) fail("a line too long was accepted");
+  if (model.lines.size() >= 4020) {
+    if (examination.outcome != engine::ExamineOutcome::TooLarge) fail("a large input was accepted");
+    if (readFolder() != before) mismatch(before, readFolder(), "a refused input wrote files");
+    return 0;
+  }
+  if (examination.outcome != engine::ExamineOutcome::Completed ||
+      examination.lineCount != static_cast<engine::LineNumber>(model.lines.size()))
+    fail("the examination counted wrong");
+
+  try {
+    const engine::LineNumber linesRead =
+        engine::splitInput(job, examination.lineCount, store, progress);
+    if (linesRead != examination.lineCount) fail("the splitting pass read a different count");
+    engine::completeFinalPage(job, store, linesRead, progress);
+  } catch (const files::FatalError& e) {
+    fail(e.what());  // an input the examination accepted
+  }
+
+  std::vector<std::string> written;
+  const Folder expected = modelJob(before, prefix, tag, model.lines, written);
+  const Folder after = readFolder();
+  if (after != expected) mismatch(expected, after, "the page files differ from the model");
+
+  engine::deleteOutputSet(prefix, progress);
+  for (const auto& name : written) {
+    if (fs::exists(name))
+      mismatch({}, {{name, ""}}, "a page file outlived the deletion of its set");
+  }
+  return 0;
+}
