@@ -30,13 +30,9 @@ bool sameName(std::string_view a, std::string_view b) {
 }
 
 int countOutputSet(std::string_view prefix) {
-  int count = 0;
   std::string pattern(prefix);
   pattern += "*.ASC";
-  for (auto status = files::findFirst(pattern, 0); status == files::kSuccess;
-       status = files::findNext())
-    ++count;
-  return count;
+  return files::countMatches(pattern, 0);
 }
 
 files::Failure failureOfStatus(files::Status status) {

@@ -277,6 +277,20 @@ void noteEntryChange(const std::string& directory, std::string_view removed,
   kept.modified = now.st_mtim;
 }
 
+bool visitKeptNames(const std::string& directory,
+                    const std::function<void(std::string_view)>& visit) {
+  KeptNames& kept = keptNames();
+  if (!kept.kept) return false;
+  struct stat now {};
+  if (::stat(directory.c_str(), &now) != 0) return false;
+  kept.check(now);
+  if (!kept.current) return false;
+  for (const KeptNames::Entry& entry : kept.entries) {
+    if (entry.length != 0) visit(kept.nameOf(entry));
+  }
+  return true;
+}
+
 void noteEntryCreated(const ResolvedName& resolved) {
   noteEntryChange(resolved.directory, resolved.leafFound ? resolved.leaf : std::string(),
                   resolved.requestedLeaf);

@@ -14,6 +14,7 @@
 // usual meaning.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -96,6 +97,12 @@ void noteEntryChange(const std::string& directory, std::string_view removed,
 // The same for a resolved name: its found leaf (if any) removed and its requested leaf
 // created, as when a file is created anew under that name.
 void noteEntryCreated(const ResolvedName& resolved);
+
+// Hands every kept name of directory to visit, in the order they are kept, and gives true,
+// when the kept names describe the directory as it is now (the test the lookups use);
+// gives false and hands nothing when they do not, so the caller lists it itself.
+bool visitKeptNames(const std::string& directory,
+                    const std::function<void(std::string_view)>& visit);
 
 // Resolves a name already cleaned by cleanDosName. With findLeaf false only the directory
 // part is looked up (for a wildcard pattern); the leaf stays as given and not found.

@@ -13,6 +13,7 @@
 #include "files/fatal_error.h"
 #include "files/rename_no_replace.h"
 #include "files/unique_fd.h"
+#include "files/wildcard.h"
 
 namespace splintra::files {
 
@@ -100,6 +101,29 @@ std::vector<std::string> matchingNames(std::string_view pattern, std::int16_t at
     names.push_back(theScan().currentName());
   }
   return names;
+}
+
+int countMatches(std::string_view givenPattern, std::int16_t attributeMask) {
+  const std::string pattern = cleanDosName(givenPattern);
+  if (pattern.empty()) return 0;
+  const ResolvedName resolved = resolveDosName(pattern, /*findLeaf=*/false);
+  if (resolved.directoryError != 0) return 0;
+  int count = 0;
+  const auto countName = [&](std::string_view name) {
+    if (!dosWildcardMatch(resolved.leaf, name)) return;
+    const std::string path = resolved.directory + "/" + std::string(name);
+    struct stat followed {};
+    if (::stat(path.c_str(), &followed) == 0 &&
+        passesAttributeMask(dosAttributes(name, followed), attributeMask)) {
+      ++count;
+    }
+  };
+  if (visitKeptNames(resolved.directory, countName)) return count;
+  DirectoryScan scan;
+  if (const int error = scan.start(resolved.directory, resolved.leaf, attributeMask); error != 0) {
+    raiseFatal(failureFromErrno(error), folderName(resolved.directory));
+  }
+  return static_cast<int>(scan.matches.size());
 }
 
 Status findNext() {

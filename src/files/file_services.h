@@ -47,6 +47,13 @@ inline constexpr std::int16_t kAttrDirectory = 16;
 // missing or nothing matches; fatal as findFirst is.
 std::vector<std::string> matchingNames(std::string_view pattern, std::int16_t attributeMask = 0);
 
+// How many names a whole scan of pattern delivers, leaving the scan of findFirst as it is.
+// While the names kept from the directory's last listing still describe it (see
+// dos_name.h), they are counted instead of listing it again, each match's entry looked at
+// as the scan looks at it; otherwise the directory is listed. 0 when the pattern is empty
+// or its directory part is missing; fatal as findFirst is.
+[[nodiscard]] int countMatches(std::string_view pattern, std::int16_t attributeMask = 0);
+
 // Writes the current match's NAME.EXT over the first characters of target (at least 12
 // characters long); gives the count written, 0 with no current match, -1 for a short target.
 int matchName(std::string& target);

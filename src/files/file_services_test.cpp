@@ -1,5 +1,6 @@
 #include "files/file_services.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -13,8 +14,11 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "files/directory_listing.h"
 #include "files/fatal_error.h"
 #include "files/text_file.h"
 #include "testing/file_helpers.h"
@@ -129,6 +133,51 @@ TEST_F(FileServicesTest, ScanDeliversOnlyPlainFilesWithDosNamesInDirectoryOrder)
       inDirectoryOrder({"ABC001.ASC", "ABC002.ASC", "abc003.asc", "ABC007.ASC", "ABC008.ASC"}));
   EXPECT_EQ(scanAll("ABC009.ASC", kAttrSystem), std::vector<std::string>{"ABC009.ASC"});
   EXPECT_EQ(scanAll("ABC009.ASC", 0), std::vector<std::string>{});
+}
+
+// A count agrees with the scan whether it comes from the kept names (no listing) or from a
+// listing of its own, and a scan in progress goes on undisturbed.
+TEST_F(FileServicesTest, CountingMatchesAgreesWithTheScanAndListsOnlyAChangedFolder) {
+  for (const char* name : {"ABC001.ASC", "abc002.asc", ".ABC003.ASC", "ABCNOTES.TXT", "XYZ.ASC"}) {
+    writeFile(name, "x");
+  }
+  fs::create_directory("ABC004.ASC");
+  ASSERT_EQ(::mkfifo("ABC005.ASC", 0644), 0);
+  ASSERT_EQ(::symlink("ABC001.ASC", "ABC006.ASC"), 0);
+  ASSERT_EQ(::symlink("NOWHERE", "ABC007.ASC"), 0);
+  const auto counted = [](const char* pattern, std::int16_t mask) {
+    return std::make_pair(countMatches(pattern, mask),
+                          static_cast<int>(matchingNames(pattern, mask).size()));
+  };
+
+  EXPECT_EQ(countMatches("abc*.asc"), 3);  // lists the folder, nothing kept before
+  ASSERT_EQ(findFirst("XYZ.ASC", 0), kSuccess);
+  for (const auto& [pattern, mask, expected] :
+       {std::tuple{"ABC*.ASC", std::int16_t{0}, 3},
+        {"ABC*.ASC", kAttrDirectory, 4},
+        {"ABC00?.ASC", std::int16_t(kAttrSystem | kAttrHidden), 4},
+        {"*.*", std::int16_t{0}, 5},
+        {"NODIR/*.*", std::int16_t{0}, 0},
+        {"", std::int16_t{0}, 0}}) {
+    const std::uint64_t listed = directoryListingsOpened();
+    EXPECT_EQ(countMatches(pattern, mask), expected) << pattern;
+    EXPECT_EQ(directoryListingsOpened(), listed) << pattern << ": counted from the kept names";
+    EXPECT_EQ(counted(pattern, mask), std::make_pair(expected, expected)) << pattern;
+  }
+  std::string target(12, ' ');
+  EXPECT_EQ(matchName(target), 0);  // the scans above ended the one begun before
+
+  // This process's own changes keep the count listing-free; another program's is listed.
+  ASSERT_EQ(renameFile("ABCNOTES.TXT", "ABC008.ASC"), kSuccess);
+  EXPECT_EQ(deleteFile("abc002.asc"), kSuccess);
+  std::uint64_t listed = directoryListingsOpened();
+  EXPECT_EQ(countMatches("ABC*.ASC"), 3);
+  EXPECT_EQ(directoryListingsOpened(), listed);
+  writeFile("abc009.asc", "x");
+  const timespec times[2] = {{1, 0}, {1, 0}};  // a time the kept names cannot hold
+  ASSERT_EQ(::utimensat(AT_FDCWD, ".", times, 0), 0);
+  EXPECT_EQ(countMatches("ABC*.ASC"), 4);
+  EXPECT_EQ(directoryListingsOpened(), listed + 1);
 }
 
 TEST_F(FileServicesTest, ScanStatusesForEmptyMissingAndUnmatchedPatterns) {
