@@ -17,9 +17,13 @@ std::string_view LineStore::text(LineNumber n) const {
 void LineStore::growTo(std::size_t index) {
   if (index >= slotCount_) slotCount_ = std::max(index + 1, slotCount_ * 2);
   if (index < slots_.size()) return;
-  // The whole table at once: a job fills it from its first slot on.
-  slots_.resize(slotCount_);
-  shown_.resize(slotCount_);
+  // A job fills the table from its first slot on, so memory is taken in steps that double
+  // (never past the table's size): a short job touches only the few pages its lines need.
+  constexpr std::size_t kFirstStep = 256;
+  const std::size_t size =
+      std::min(slotCount_, std::max({index + 1, 2 * slots_.size(), kFirstStep}));
+  slots_.resize(size);
+  shown_.resize(size);
 }
 
 std::string& LineStore::slot(LineNumber n) {
