@@ -6,6 +6,12 @@
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__has_include)
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define SPLINTRA_HAVE_LIBC_CPU_FEATURES 1
+#endif
+#endif
 
 namespace splintra::engine {
 namespace {
@@ -125,9 +131,22 @@ __attribute__((target("avx2"))) const std::uint8_t* scanAvx2(const std::uint8_t*
 }
 #endif
 
+// Whether the processor and the system let the AVX2 scan run. The C library has already
+// asked the processor at start-up, so its answer is taken where it offers one: asking
+// again costs every process a round of CPUID, which a virtual machine traps one by one.
+#if defined(SPLINTRA_AVX2_SCAN)
+bool avx2Usable() {
+#if defined(SPLINTRA_HAVE_LIBC_CPU_FEATURES)
+  return CPU_FEATURE_ACTIVE(AVX2);
+#else
+  return __builtin_cpu_supports("avx2");
+#endif
+}
+#endif
+
 SteeringScanner widestScanner() {
 #if defined(SPLINTRA_AVX2_SCAN)
-  if (__builtin_cpu_supports("avx2")) return scanAvx2;
+  if (avx2Usable()) return scanAvx2;
 #endif
 #if defined(SPLINTRA_SSE2_SCAN)
   return scanSse2;
@@ -184,7 +203,7 @@ SteeringScanner steeringScanner(ScanVariant variant) {
 #endif
     case ScanVariant::Avx2:
 #if defined(SPLINTRA_AVX2_SCAN)
-      if (__builtin_cpu_supports("avx2")) return scanAvx2;
+      if (avx2Usable()) return scanAvx2;
 #endif
       return nullptr;
   }
