@@ -1,5 +1,8 @@
 #include "engine/final_page.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -7,6 +10,7 @@
 
 #include "engine/line_reader.h"
 #include "engine/page_writer.h"
+#include "files/dos_name.h"
 #include "files/fatal_error.h"
 #include "files/file_services.h"
 #include "files/text_file.h"
@@ -66,6 +70,14 @@ int nameFinalPage(std::string_view prefix, const std::string& temporaryName, int
 // Reads the lines of a file that has the temporary name before the job into slots 1, 2, ...
 // and gives their number; 0 when there is no such file.
 LineNumber readEarlierContent(const std::string& temporaryName, LineStore& store) {
+  // No such file is the usual case: it is told apart without raising (and unwinding) the
+  // open's error. Anything else is left to the open.
+  const files::ResolvedName resolved = files::resolveDosName(files::cleanDosName(temporaryName));
+  struct stat st {};
+  if (resolved.directoryError == 0 && !resolved.leafFound &&
+      ::lstat(resolved.path().c_str(), &st) != 0 && errno == ENOENT) {
+    return 0;
+  }
   std::optional<files::TextInput> earlier;
   try {
     earlier.emplace(files::TextInput::open(temporaryName));
