@@ -26,6 +26,7 @@
 #include "files/fatal_error.h"
 #include "files/file_services.h"
 #include "files/folder_lock.h"
+#include "files/unique_fd.h"
 #include "files/unnamed_file.h"
 
 namespace splintra::cli {
@@ -65,11 +66,13 @@ class Silent : public engine::SplitProgress {
 
 // The input of the job, opened where the command was started.
 struct Input {
-  int fd = -1;
+  int fd = -1;            // opened or standard input; never closed by hand
+  files::UniqueFd owned;  // the descriptor opened here (standard input stays open)
   bool stream = false;    // a pipe, a terminal or a device: read once into an unnamed file
   std::string shownName;  // as on disk, or as typed
-  ~Input() {
-    if (fd >= 0 && fd != STDIN_FILENO) ::close(fd);
+  void own(int descriptor) {
+    owned.reset(descriptor);
+    fd = descriptor;
   }
 };
 
@@ -101,13 +104,13 @@ int openInput(const std::string& file, Input& input) {
       }
     }
     if (fd < 0) return fail(failureOf(error) + ": " + input.shownName);
-    input.fd = fd;
+    input.own(fd);
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
       // A named pipe (or a shell's <(...)) is opened again the ordinary way, which waits
       // for its writer, so that its first read does not find it empty.
-      ::close(fd);
-      input.fd = ::open(opened.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+      input.own(-1);
+      input.own(::open(opened.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
       if (input.fd < 0) return fail(failureOf(errno) + ": " + input.shownName);
     }
   }
