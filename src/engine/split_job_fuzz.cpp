@@ -198,7 +198,7 @@ Folder modelJob(Folder folder, const std::string& prefix, const std::string& tag
   const std::string temporary = prefix + "068.ASC";
   Lines earlier;
   if (folder.count(temporary) != 0)
-    earlier = splintra::engine::testing::modelLines(folder[temporary]).lines;
+    earlier = splintra::engine::reference::modelLines(folder[temporary]).lines;
   folder[temporary];  // the temporary file now exists
   const int counted = static_cast<int>(std::count_if(
       folder.begin(), folder.end(), [&](const auto& file) { return inSet(file.first, prefix); }));
@@ -280,7 +280,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const InScratchFolder inScratchFolder;
   for (const auto& [name, bytes] : before) writeFile(name, bytes);
 
-  const auto model = engine::testing::modelLines(text);
+  const auto model = engine::reference::modelLines(text);
   const engine::SplitJob job{"IN.TXT", prefix, tag};
   static engine::LineStore store;
   QuietProgress progress;
