@@ -240,7 +240,8 @@ TEST(ReadTextLine, AgreesWithTheByteModelOnRandomTextsWithLfEndingLines) {
     for (char& c : bytes) c = alphabet[pick(random)];
     writeFile("IN.TXT", bytes);
     const std::size_t size = 1 + random() % 9;
-    ASSERT_EQ(readAll("IN.TXT", size, true), reference::modelLines(bytes, kMaxLineLength, true).lines)
+    ASSERT_EQ(readAll("IN.TXT", size, true),
+              reference::modelLines(bytes, kMaxLineLength, true).lines)
         << "bytes " << show(bytes) << ", buffer " << size;
   }
 }
