@@ -22,6 +22,7 @@
 #include "engine/line_passes.h"
 #include "engine/line_store.h"
 #include "engine/output_set.h"
+#include "engine/split_progress.h"
 #include "files/dos_name.h"
 #include "files/fatal_error.h"
 #include "files/file_services.h"
@@ -51,17 +52,6 @@ std::string failureOf(int error) {
   if (error == ENOTDIR) return "Path not found";
   return std::string(files::failureText(files::failureFromErrno(error)));
 }
-
-// A progress that keeps quiet: the examinations of a text still arriving on a pipe.
-class Silent : public engine::SplitProgress {
- public:
-  void examineStarted(std::string_view) override {}
-  void lineCounted(std::int32_t) override {}
-  void splitStarted(std::string_view) override {}
-  void lineRead(std::int32_t) override {}
-  void pageFileStarted(std::string_view) override {}
-  void deletingFile(std::string_view) override {}
-};
 
 // The input of the job, opened where the command was started.
 struct Input {
@@ -158,7 +148,7 @@ int readStream(Input& input, bool lf, files::UnnamedFile& copy, bool& tooLarge,
   probe.inputPath = copy.path();
   probe.lfEndsLine = lf;
   engine::LineStore store(1);
-  Silent silent;
+  engine::SilentProgress silent;  // the examinations of a text still arriving on a pipe
   std::uint64_t ends = 0;
   std::uint64_t bytes = 0;
   std::uint64_t examinedAt = 0;
