@@ -41,11 +41,13 @@ void writeRegularPage(const SplitJob& job, LineNumber page, LineStore& store, Li
     writePage(job, page, store, first, last, progress);
   } catch (const files::FatalError&) {
     if (!damaged()) throw;
-    files::deleteFile(pageFileName(job.filePrefix, page));
+    // A page that stays is no worse than the damage reported for the input.
+    (void)files::deleteFile(pageFileName(job.filePrefix, page));
     files::raiseFatal(files::Failure::DeviceIoError, input.name());
   }
   if (damaged()) {
-    files::deleteFile(pageFileName(job.filePrefix, page));
+    // A page that stays is no worse than the damage reported for the input.
+    (void)files::deleteFile(pageFileName(job.filePrefix, page));
     files::raiseFatal(files::Failure::DeviceIoError, input.name());
   }
 }

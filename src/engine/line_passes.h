@@ -25,12 +25,13 @@ struct Examination {
 
 // Re-creates the store empty with LineStore::kJobSlots slots, then counts the input's lines
 // without keeping any text. TooLarge as soon as line 4,020 has been read.
-Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& progress);
+[[nodiscard]] Examination examineInput(const SplitJob& job, LineStore& store,
+                                       SplitProgress& progress);
 
 // Reads at most lineCount lines of the input (the count the examination gave) into slots
 // 1, 2, ... and writes every full page; gives the number of lines read. Lines added to the
 // input after its examination stay out of the job; an input that shrank gives fewer lines.
-LineNumber splitInput(const SplitJob& job, LineNumber lineCount, LineStore& store,
-                      SplitProgress& progress);
+[[nodiscard]] LineNumber splitInput(const SplitJob& job, LineNumber lineCount, LineStore& store,
+                                    SplitProgress& progress);
 
 }  // namespace splintra::engine

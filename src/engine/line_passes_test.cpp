@@ -254,7 +254,7 @@ TEST(SplitInput, AnInputThatVanishedIsFileNotFound) {
   RecordingProgress progress;
   ASSERT_EQ(examineInput(kJob, store, progress).outcome, ExamineOutcome::Completed);
   std::filesystem::remove("IN.TXT");
-  const auto e = fatalOf([&] { splitInput(kJob, kUncounted, store, progress); });
+  const auto e = fatalOf([&] { (void)splitInput(kJob, kUncounted, store, progress); });
   EXPECT_EQ(e.failure(), files::Failure::FileNotFound);
   EXPECT_EQ(e.fileName(), "IN.TXT");
   EXPECT_EQ(progress.events.back(), "splitStarted IN.TXT");
@@ -265,7 +265,7 @@ TEST(SplitInput, ALineTooLongEndsThePassAfterTheCompletePages) {
   writeFile("IN.TXT", numberedLines(65) + std::string(40000, 'x') + "\r\n");
   LineStore store(LineStore::kJobSlots);
   RecordingProgress progress;
-  const auto e = fatalOf([&] { splitInput(kJob, kUncounted, store, progress); });
+  const auto e = fatalOf([&] { (void)splitInput(kJob, kUncounted, store, progress); });
   EXPECT_EQ(e.failure(), files::Failure::LineTooLong);
   EXPECT_EQ(e.fileName(), "IN.TXT");
   EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), numberedRange(1, 59)));
@@ -498,7 +498,7 @@ TEST(Passes, AnInputCutShortWhileItIsReadKeepsTheLinesBeforeTheCut) {
     CutWhen progress;
     progress.when = "page ABC002.ASC";
     progress.cut = [&] { cutAfter(70); };
-    const auto e = fatalOf([&] { splitInput(kJob, 300, store, progress); });
+    const auto e = fatalOf([&] { (void)splitInput(kJob, 300, store, progress); });
     EXPECT_EQ(e.failure(), files::Failure::DeviceIoError);
     EXPECT_EQ(e.fileName(), "IN.TXT");
     EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(header(1), bodyOf(1, 59)));
@@ -521,7 +521,7 @@ TEST(Passes, AnUnreadableInputIsPermissionDenied) {
     try {
       LineStore store;
       RecordingProgress progress;
-      examineInput(kJob, store, progress);
+      (void)examineInput(kJob, store, progress);
     } catch (const files::FatalError& e) {
       code = e.failure() == files::Failure::PermissionDenied && e.fileName() == "IN.TXT" ? 0 : 2;
     }
@@ -561,7 +561,7 @@ TEST(SplitInput, AFullDiskInMidPageIsDiskFullAndEarlierPagesStayComplete) {
   const SplitJob job{"../IN.TXT", "ABC", "T"};
   LineStore store(LineStore::kJobSlots);
   RecordingProgress progress;
-  const auto e = fatalOf([&] { splitInput(job, kUncounted, store, progress); });
+  const auto e = fatalOf([&] { (void)splitInput(job, kUncounted, store, progress); });
   EXPECT_EQ(e.failure(), files::Failure::DiskFull);
   EXPECT_EQ(e.fileName(), "ABC002.ASC");
   EXPECT_EQ(readFile("ABC001.ASC"),

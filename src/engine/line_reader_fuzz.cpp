@@ -55,7 +55,8 @@ Reading readBuffered(const std::string& text, std::size_t window, bool lfEndsLin
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
-  const std::size_t window = data[0] == 0xFF ? 64 * 1024 : 1 + ((data[0] | (data[1] << 8)) % 512);
+  const std::size_t window =
+      data[0] == 0xFF ? 64 * 1024 : 1 + static_cast<std::size_t>((data[0] | (data[1] << 8)) % 512);
   const int repeat = 1 + (data[2] & 0x0F);
   const bool lfEndsLine = (data[2] & 0x80) != 0;
   const std::string once(reinterpret_cast<const char*>(data + 3), size - 3);

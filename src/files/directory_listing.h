@@ -6,11 +6,18 @@
 #include <dirent.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace splintra::files {
 
 // opendir, counted.
 DIR* openDirectoryListing(const char* path);
+
+// An open listing, closed when its owner goes.
+struct CloseDirectoryListing {
+  void operator()(DIR* dir) const noexcept { ::closedir(dir); }
+};
+using DirectoryListing = std::unique_ptr<DIR, CloseDirectoryListing>;
 
 // The listings opened since the process started.
 std::uint64_t directoryListingsOpened();

@@ -36,12 +36,12 @@ int DirectoryScan::start(std::string directoryPath, std::string_view wildcard, s
   attributeMask = mask;
   directory = std::move(directoryPath);
 
-  DIR* dir = openDirectoryListing(directory.c_str());
+  DirectoryListing dir(openDirectoryListing(directory.c_str()));
   if (dir == nullptr) return errno;
-  const int dirFd = ::dirfd(dir);
+  const int dirFd = ::dirfd(dir.get());
   ListedNames listed(dirFd);  // the lookups after the scan find names in it without a listing
   errno = 0;
-  while (const dirent* entry = ::readdir(dir)) {
+  while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view name(entry->d_name);
     listed.add(name);
     if (dosWildcardMatch(pattern, name)) {
@@ -54,7 +54,7 @@ int DirectoryScan::start(std::string directoryPath, std::string_view wildcard, s
     errno = 0;
   }
   const int readError = errno;
-  ::closedir(dir);
+  dir.reset();
   if (readError != 0) {
     release();
     return readError;

@@ -37,9 +37,9 @@ struct DirectoryScan {
   // Starts afresh: snapshots the entries of directory that match pattern (its last
   // component) and pass the mask. Gives 0, or the errno when the directory cannot be
   // read. A match is current when the snapshot is not empty.
-  int start(std::string directoryPath, std::string_view wildcard, std::int16_t mask);
+  [[nodiscard]] int start(std::string directoryPath, std::string_view wildcard, std::int16_t mask);
   // Moves to the next match that is still in the directory; false at the end.
-  bool advance();
+  [[nodiscard]] bool advance();
   // Ends the scan and releases the snapshot.
   void release();
   const std::string& currentName() const { return matches[position]; }

@@ -126,19 +126,16 @@ struct KeptNames {
 
   // One listing of the directory; false (nothing kept) when it cannot be listed.
   bool take(const std::string& directory) {
-    DIR* dir = openDirectoryListing(directory.c_str());
+    DirectoryListing dir(openDirectoryListing(directory.c_str()));
     if (dir == nullptr) return false;
-    if (!begin(::dirfd(dir))) {
-      ::closedir(dir);
-      return false;
-    }
+    if (!begin(::dirfd(dir.get()))) return false;
     errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
       list(entry->d_name);
       errno = 0;
     }
     const bool complete = errno == 0;
-    ::closedir(dir);
+    dir.reset();
     if (!complete) {
       drop();
       return false;

@@ -12,6 +12,7 @@
 #include "files/dos_name.h"
 #include "files/fatal_error.h"
 #include "files/rename_no_replace.h"
+#include "files/unique_fd.h"
 
 namespace splintra::files {
 
@@ -72,12 +73,10 @@ bool fileExists(std::string_view givenName) {
   const ResolvedName resolved = resolveDosName(name);
   if (resolved.directoryError != 0 || !resolved.leafFound) return false;
   // O_NONBLOCK: a FIFO or device under the name answers at once instead of waiting.
-  const int fd = ::open(resolved.path().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  const UniqueFd fd(::open(resolved.path().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return false;
   struct stat st {};
-  const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  ::close(fd);
-  return plain;
+  return ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 Status findFirst(std::string_view givenPattern, std::int16_t attributeMask) {

@@ -33,13 +33,13 @@ inline constexpr std::int16_t kAttrVolume = 8;
 inline constexpr std::int16_t kAttrDirectory = 16;
 
 // True only for a plain file that opens for reading; never blocks.
-bool fileExists(std::string_view name);
+[[nodiscard]] bool fileExists(std::string_view name);
 
 // A directory that cannot be listed, or whose listing fails part-way, is a fatal error
 // naming the directory (FatalError): the set it holds is unknown, and nothing may be
 // deleted or counted from it. A missing directory part stays the status 3.
-Status findFirst(std::string_view pattern, std::int16_t attributeMask);
-Status findNext();
+[[nodiscard]] Status findFirst(std::string_view pattern, std::int16_t attributeMask);
+[[nodiscard]] Status findNext();
 
 // The names one whole scan delivers, in its order and as the directory holds them (what
 // matchName writes, without the blanks after it): findFirst, then findNext to the end, so
@@ -52,10 +52,10 @@ std::vector<std::string> matchingNames(std::string_view pattern, std::int16_t at
 int matchName(std::string& target);
 
 Status deleteFile(std::string_view name);
-Status renameFile(std::string_view oldName, std::string_view newName);
+[[nodiscard]] Status renameFile(std::string_view oldName, std::string_view newName);
 
 // Removes every character of chars from text in place; gives the new length. The text
 // keeps its length: positions from the result on keep what they held. Callers cut it.
-int removeChars(std::string& text, std::string_view chars);
+[[nodiscard]] int removeChars(std::string& text, std::string_view chars);
 
 }  // namespace splintra::files

@@ -49,10 +49,6 @@ bool isReadOnly(const struct stat& st) {
   return (st.st_mode & S_IWUSR) == 0;
 }
 
-void closeDescriptor(int fd) {
-  if (fd >= 0) ::close(fd);
-}
-
 constexpr std::size_t kPageSize = 4096;
 
 // A buffer of at least size bytes that starts on a page boundary, or nullptr.
@@ -156,15 +152,8 @@ std::string shownName(const ResolvedName& resolved, const std::string& given) {
 // waits) blocking again, and makes sure it is a regular file; gives its size.
 struct stat settleRegularFile(int fd, const std::string& name) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int error = errno;
-    closeDescriptor(fd);
-    raiseFatal(failureFromErrno(error), name);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    closeDescriptor(fd);
-    raiseFatal(Failure::PermissionDenied, name);
-  }
+  if (::fstat(fd, &st) != 0) raiseFatal(failureFromErrno(errno), name);
+  if (!S_ISREG(st.st_mode)) raiseFatal(Failure::PermissionDenied, name);
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return st;
@@ -181,10 +170,8 @@ FileIdentity identityOf(const struct stat& st) {
 
 // A mapping kept from one pass for the next (see TextInput::closeKeepingMapping).
 struct KeptMapping {
-  void* mapping = nullptr;
+  FileMapping mapping;
   std::uint64_t serial = 0;
-  std::size_t length = 0;
-  int guard = -1;
   FileIdentity identity{};
 };
 
@@ -192,13 +179,40 @@ KeptMapping kept;
 std::uint64_t mappingsMade = 0;
 
 void releaseKept() noexcept {
-  if (kept.mapping == nullptr) return;
-  ::munmap(kept.mapping, kept.length);
-  releaseGuard(kept.guard);
   kept = KeptMapping{};
 }
 
 }  // namespace
+
+// -------------------------------------------------------------------------- FileMapping
+
+FileMapping::FileMapping(FileMapping&& other) noexcept
+    : base_(std::exchange(other.base_, nullptr)),
+      length_(std::exchange(other.length_, 0)),
+      guard_(std::exchange(other.guard_, -1)) {}
+
+FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
+  if (this != &other) {
+    reset();
+    base_ = std::exchange(other.base_, nullptr);
+    length_ = std::exchange(other.length_, 0);
+    guard_ = std::exchange(other.guard_, -1);
+  }
+  return *this;
+}
+
+void FileMapping::reset() noexcept {
+  if (base_ == nullptr) return;
+  ::munmap(base_, length_);
+  releaseGuard(guard_);
+  base_ = nullptr;
+  length_ = 0;
+  guard_ = -1;
+}
+
+std::uint64_t FileMapping::cutOffset() const noexcept {
+  return files::cutOffset(guard_);
+}
 
 // ---------------------------------------------------------------------------- TextInput
 
@@ -215,12 +229,11 @@ TextInput TextInput::open(std::string_view givenName, std::size_t bufferSize) {
   input.capacity_ = std::max<std::size_t>(bufferSize, 1);
   input.buffer_.reset(allocateAligned(input.capacity_));
   if (!input.buffer_) raiseFatal(Failure::OutOfMemory, shown);
-  const int fd = ::open(resolved.path().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) raiseFatal(failureFromErrno(errno), shown);
-  const struct stat st = settleRegularFile(fd, shown);
+  input.fd_.reset(::open(resolved.path().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!input.fd_) raiseFatal(failureFromErrno(errno), shown);
+  const struct stat st = settleRegularFile(input.fd_.get(), shown);
   input.size_ = static_cast<std::uint64_t>(st.st_size);
   input.identity_ = identityOf(st);
-  input.fd_ = fd;
   return input;
 }
 
@@ -232,16 +245,14 @@ TextInput TextInput::map(std::string_view name, std::size_t window) {
     if (!input.buffer_) raiseFatal(Failure::OutOfMemory, input.name_);
     return std::move(input);
   };
-  if (kept.mapping != nullptr && kept.identity == input.identity_) {
+  if (kept.mapping && kept.identity == input.identity_) {
     // The file the last pass kept mapped, unchanged since: its mapping (and the pages it
     // has already brought in) serves this pass as well.
-    input.mapping_ = std::exchange(kept.mapping, nullptr);
-    input.mappedLength_ = kept.length;
-    input.guard_ = kept.guard;
+    input.mapping_ = std::move(kept.mapping);
     input.serial_ = kept.serial;
-    input.memory_ = static_cast<const std::uint8_t*>(input.mapping_);
+    input.memory_ = input.mapping_.bytes();
     input.buffer_.reset();
-    kept = KeptMapping{};
+    releaseKept();
     return input;
   }
   releaseKept();
@@ -249,7 +260,7 @@ TextInput TextInput::map(std::string_view name, std::size_t window) {
   if (input.size_ == 0 || input.size_ > SIZE_MAX / 2) return readInstead();
   const auto length = static_cast<std::size_t>(input.size_);
   const std::size_t rounded = (length + kPageSize - 1) / kPageSize * kPageSize;
-  void* mapping = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, input.fd_, 0);
+  void* mapping = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, input.fd_.get(), 0);
   if (mapping == MAP_FAILED) return readInstead();  // a file system that cannot map
   const int guard = guardMapping(mapping, rounded);
   if (guard < 0) {
@@ -258,34 +269,29 @@ TextInput TextInput::map(std::string_view name, std::size_t window) {
   }
   ::madvise(mapping, length, MADV_SEQUENTIAL);
   input.serial_ = ++mappingsMade;
-  input.mapping_ = mapping;
-  input.mappedLength_ = length;
-  input.guard_ = guard;
-  input.memory_ = static_cast<const std::uint8_t*>(mapping);
+  input.mapping_ = FileMapping(mapping, length, guard);
+  input.memory_ = input.mapping_.bytes();
   input.buffer_.reset();
   return input;
 }
 
 std::uint64_t TextInput::intactSize() const {
-  std::uint64_t intact = std::min<std::uint64_t>(size_, cutOffset(guard_));
-  if (mapping_ != nullptr && fd_ >= 0) {
+  std::uint64_t intact = std::min<std::uint64_t>(size_, mapping_.cutOffset());
+  if (mapping_ && fd_) {
     struct stat st {};
-    if (::fstat(fd_, &st) == 0) intact = std::min(intact, static_cast<std::uint64_t>(st.st_size));
+    if (::fstat(fd_.get(), &st) == 0)
+      intact = std::min(intact, static_cast<std::uint64_t>(st.st_size));
   }
   return intact;
 }
 
 bool TextInput::cutFound() const {
-  return cutOffset(guard_) != UINT64_MAX;
+  return mapping_.cutOffset() != UINT64_MAX;
 }
 
 void TextInput::unmap() noexcept {
-  if (mapping_ == nullptr) return;
-  ::munmap(mapping_, mappedLength_);
-  releaseGuard(guard_);
-  mapping_ = nullptr;
-  mappedLength_ = 0;
-  guard_ = -1;
+  if (!mapping_) return;
+  mapping_.reset();
   memory_ = nullptr;
   window_ = nullptr;
 }
@@ -300,41 +306,6 @@ TextInput TextInput::fromMemory(std::string_view name, const void* bytes, std::s
   return input;
 }
 
-TextInput::TextInput(TextInput&& other) noexcept {
-  *this = std::move(other);
-}
-
-TextInput& TextInput::operator=(TextInput&& other) noexcept {
-  if (this != &other) {
-    closeDescriptor(fd_);
-    unmap();
-    fd_ = std::exchange(other.fd_, -1);
-    name_ = std::move(other.name_);
-    buffer_ = std::move(other.buffer_);
-    mapping_ = std::exchange(other.mapping_, nullptr);
-    mappedLength_ = std::exchange(other.mappedLength_, 0);
-    guard_ = std::exchange(other.guard_, -1);
-    serial_ = other.serial_;
-    capacity_ = other.capacity_;
-    memory_ = std::exchange(other.memory_, nullptr);
-    window_ = std::exchange(other.window_, nullptr);
-    position_ = std::exchange(other.position_, 0);
-    filled_ = std::exchange(other.filled_, 0);
-    windowStart_ = other.windowStart_;
-    size_ = other.size_;
-    identity_ = other.identity_;
-    eof_ = std::exchange(other.eof_, true);
-    listener_ = std::exchange(other.listener_, nullptr);
-    reported_ = other.reported_;
-  }
-  return *this;
-}
-
-TextInput::~TextInput() {
-  closeDescriptor(fd_);
-  unmap();
-}
-
 bool TextInput::fetch() {
   if (eof_) return false;
   windowStart_ += filled_;
@@ -342,17 +313,17 @@ bool TextInput::fetch() {
   filled_ = 0;
   if (memory_ != nullptr) {
     // A mapped file found cut short ends where the cut was found.
-    const std::uint64_t end = std::min<std::uint64_t>(size_, cutOffset(guard_));
+    const std::uint64_t end = std::min<std::uint64_t>(size_, mapping_.cutOffset());
     const std::uint64_t left = end - std::min(end, windowStart_);
     if (left > 0) {
       window_ = memory_ + windowStart_;
       filled_ = static_cast<std::size_t>(std::min<std::uint64_t>(left, capacity_));
     }
-  } else if (fd_ >= 0) {
+  } else if (fd_) {
     // One read never asks for more than a listener may miss.
     const std::size_t ask = std::min(capacity_, kReportInterval);
     for (;;) {
-      const ssize_t count = ::read(fd_, buffer_.get(), ask);
+      const ssize_t count = ::read(fd_.get(), buffer_.get(), ask);
       if (count >= 0) {
         filled_ = static_cast<std::size_t>(count);
         break;
@@ -376,7 +347,7 @@ bool TextInput::fetch() {
 
 void TextInput::report(std::uint64_t consumed) {
   reported_ = consumed;
-  listener_->inputAdvanced(consumed, size_);
+  static_cast<ReadListener*>(listener_)->inputAdvanced(consumed, size_);
 }
 
 void TextInput::skipTo(std::uint64_t offset) {
@@ -394,11 +365,9 @@ void TextInput::reportConsumed() {
 }
 
 void TextInput::closeKeepingMapping() {
-  if (mapping_ != nullptr && cutOffset(guard_) == UINT64_MAX) {
+  if (mapping_ && mapping_.cutOffset() == UINT64_MAX) {
     releaseKept();
-    kept.mapping = std::exchange(mapping_, nullptr);
-    kept.length = std::exchange(mappedLength_, 0);
-    kept.guard = std::exchange(guard_, -1);
+    kept.mapping = std::move(mapping_);
     kept.serial = serial_;
     kept.identity = identity_;
     memory_ = nullptr;
@@ -412,9 +381,8 @@ void TextInput::releaseKeptMapping() {
 }
 
 void TextInput::close() {
-  closeDescriptor(fd_);
+  fd_.reset();  // read only: nothing was left to go wrong at close
   unmap();
-  fd_ = -1;
   eof_ = true;
   position_ = 0;
   filled_ = 0;
@@ -499,16 +467,11 @@ TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize
     }
   }
 
-  const int fd = ::open(resolved.requestedPath().c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) raiseFatal(failureFromErrno(errno), name);
+  UniqueFd fd(::open(resolved.requestedPath().c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+  if (!fd) raiseFatal(failureFromErrno(errno), name);
   noteEntryCreated(resolved);
-  try {
-    return TextOutput(fd, std::move(name), bufferSize);
-  } catch (const std::bad_alloc&) {
-    closeDescriptor(fd);
-    raiseFatal(Failure::OutOfMemory, given);
-  }
+  return TextOutput(std::move(fd), std::move(name), given, bufferSize);
 }
 
 TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize) {
@@ -516,56 +479,46 @@ TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize
   const ResolvedName resolved = resolveOrRaise(given);
   std::string name = resolved.leafFound ? shownName(resolved, given) : given;
 
-  int fd = -1;
+  UniqueFd fd;
   if (resolved.leafFound) {
     const std::string existing = resolved.path();
     struct stat st {};
     if (::lstat(existing.c_str(), &st) != 0) raiseFatal(failureFromErrno(errno), name);
     if (!S_ISREG(st.st_mode) || isReadOnly(st)) raiseFatal(Failure::PermissionDenied, name);
-    fd = ::open(existing.c_str(),
-                O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    fd.reset(::open(existing.c_str(),
+                    O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) {
       // A link put in place since the look above is still refused, not followed.
       raiseFatal(errno == ELOOP ? Failure::PermissionDenied : failureFromErrno(errno), name);
     }
-    settleRegularFile(fd, name);
+    settleRegularFile(fd.get(), name);
   } else {
-    fd = ::open(resolved.requestedPath().c_str(),
-                O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) raiseFatal(failureFromErrno(errno), name);
+    fd.reset(::open(resolved.requestedPath().c_str(),
+                    O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                    0666));
+    if (!fd) raiseFatal(failureFromErrno(errno), name);
     noteEntryCreated(resolved);
   }
+  return TextOutput(std::move(fd), std::move(name), given, bufferSize);
+}
+
+TextOutput::TextOutput(UniqueFd fd, std::string name, const std::string& given,
+                       std::size_t bufferSize)
+    : fd_(std::move(fd)), name_(std::move(name)), capacity_(std::max<std::size_t>(bufferSize, 1)) {
   try {
-    return TextOutput(fd, std::move(name), bufferSize);
+    buffer_ = takeBuffer(capacity_);
   } catch (const std::bad_alloc&) {
-    closeDescriptor(fd);
     raiseFatal(Failure::OutOfMemory, given);
   }
-}
-
-TextOutput::TextOutput(int fd, std::string name, std::size_t bufferSize)
-    : name_(std::move(name)), capacity_(std::max<std::size_t>(bufferSize, 1)) {
-  buffer_ = takeBuffer(capacity_);
-  fd_ = fd;  // taken only once nothing can throw any more
   exitDeferral_.engage();
-}
-
-TextOutput::TextOutput(TextOutput&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      name_(std::move(other.name_)),
-      buffer_(std::move(other.buffer_)),
-      capacity_(other.capacity_),
-      exitDeferral_(std::move(other.exitDeferral_)) {
-  other.buffer_.clear();
 }
 
 TextOutput& TextOutput::operator=(TextOutput&& other) noexcept {
   if (this != &other) {
-    closeQuietly();
-    fd_ = std::exchange(other.fd_, -1);
+    closeQuietly();  // what this one had buffered goes to its own file first
+    fd_ = std::move(other.fd_);
     name_ = std::move(other.name_);
     buffer_ = std::move(other.buffer_);
-    other.buffer_.clear();
     capacity_ = other.capacity_;
     exitDeferral_ = std::move(other.exitDeferral_);
   }
@@ -577,16 +530,15 @@ TextOutput::~TextOutput() {
 }
 
 void TextOutput::closeQuietly() noexcept {
-  if (fd_ < 0) return;
-  writeOut();
-  closeDescriptor(fd_);
-  fd_ = -1;
+  if (!fd_) return;
+  (void)writeOut();  // nobody is left to hear of a failure; close() is the checked way
+  fd_.reset();
   giveBack(buffer_);
   exitDeferral_.release();
 }
 
 void TextOutput::write(std::string_view bytes) {
-  if (fd_ < 0) raiseFatal(Failure::DeviceIoError, name_);
+  if (!fd_) raiseFatal(Failure::DeviceIoError, name_);
   while (!bytes.empty()) {
     const std::size_t count = std::min(capacity_ - buffer_.size(), bytes.size());
     buffer_.append(bytes.data(), count);
@@ -596,7 +548,7 @@ void TextOutput::write(std::string_view bytes) {
 }
 
 void TextOutput::writeLines(std::span<const std::string_view> texts) {
-  if (fd_ < 0) raiseFatal(Failure::DeviceIoError, name_);
+  if (!fd_) raiseFatal(Failure::DeviceIoError, name_);
   // The bytes waiting to go out, in order: stretches of the buffer (by offset, so that
   // nothing points into it while it is appended to) and long texts where they lie.
   struct Piece {
@@ -661,7 +613,7 @@ int TextOutput::writeGathered(std::vector<iovec>& pieces) noexcept {
   std::size_t next = 0;
   while (next < pieces.size()) {
     const int count = static_cast<int>(std::min(pieces.size() - next, kMaxGatherPieces));
-    const ssize_t written = ::writev(fd_, pieces.data() + next, count);
+    const ssize_t written = ::writev(fd_.get(), pieces.data() + next, count);
     if (written == 0) return ENOSPC;  // a regular file that takes nothing has no room left
     if (written < 0) {
       if (errno == EINTR) continue;
@@ -682,7 +634,7 @@ int TextOutput::writeOut() noexcept {
   std::size_t done = 0;
   int error = 0;
   while (done < buffer_.size()) {
-    const ssize_t count = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    const ssize_t count = ::write(fd_.get(), buffer_.data() + done, buffer_.size() - done);
     if (count > 0) {
       done += static_cast<std::size_t>(count);  // a short write: the rest goes again
     } else if (count == 0) {
@@ -702,10 +654,9 @@ void TextOutput::flush() {
 }
 
 void TextOutput::close() {
-  if (fd_ < 0) return;
+  if (!fd_) return;
   int error = writeOut();
-  const int fd = std::exchange(fd_, -1);
-  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  if (const int closeError = fd_.close(); error == 0) error = closeError;
   giveBack(buffer_);
   exitDeferral_.release();
   if (error != 0) raiseFatal(failureFromErrno(error), name_);

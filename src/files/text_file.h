@@ -12,9 +12,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "files/exit_deferral.h"
+#include "files/unique_fd.h"
 
 struct iovec;
 
@@ -46,6 +48,32 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// A file's bytes mapped read-only and guarded against the file being cut short (see
+// TextInput::map); unmapped, and its guard given up, when its owner goes.
+class FileMapping {
+ public:
+  FileMapping() = default;
+  // Takes a mapping of length bytes at base and its entry among the guarded mappings.
+  FileMapping(void* base, std::size_t length, int guard) noexcept
+      : base_(base), length_(length), guard_(guard) {}
+  FileMapping(FileMapping&& other) noexcept;
+  FileMapping& operator=(FileMapping&& other) noexcept;
+  FileMapping(const FileMapping&) = delete;
+  FileMapping& operator=(const FileMapping&) = delete;
+  ~FileMapping() { reset(); }
+
+  explicit operator bool() const noexcept { return base_ != nullptr; }
+  const std::uint8_t* bytes() const noexcept { return static_cast<const std::uint8_t*>(base_); }
+  // Where reading it first ran into the file's cut, UINT64_MAX while it has not.
+  std::uint64_t cutOffset() const noexcept;
+  void reset() noexcept;
+
+ private:
+  void* base_ = nullptr;
+  std::size_t length_ = 0;
+  int guard_ = -1;
+};
+
 class TextInput {
  public:
   // Opens name for reading; raises FatalError ("File not found", "Path not found",
@@ -67,11 +95,12 @@ class TextInput {
   static TextInput fromMemory(std::string_view name, const void* bytes, std::size_t size,
                               std::size_t window = kDefaultReadBuffer);
 
-  TextInput(TextInput&& other) noexcept;
-  TextInput& operator=(TextInput&& other) noexcept;
+  // A reader moved from is closed: it reads as ended.
+  TextInput(TextInput&& other) noexcept = default;
+  TextInput& operator=(TextInput&& other) noexcept = default;
   TextInput(const TextInput&) = delete;
   TextInput& operator=(const TextInput&) = delete;
-  ~TextInput();
+  ~TextInput() = default;
 
   // True when no byte of the file remains (the physical end). Fetches the next bytes as
   // needed; a read error raises FatalError.
@@ -91,7 +120,7 @@ class TextInput {
   const std::uint8_t* base() const { return memory_; }
   // Tells mappings apart: the same number for one mapping kept from pass to pass, another
   // for every new one; 0 for an input that is not mapped.
-  std::uint64_t mappingSerial() const { return mapping_ != nullptr ? serial_ : 0; }
+  std::uint64_t mappingSerial() const { return mapping_ ? serial_ : 0; }
   // For a contiguous input: goes on from offset (at most 64 KiB past the bytes consumed, for
   // a caller that knows where the lines lie), telling the listener as fetching would.
   void skipTo(std::uint64_t offset);
@@ -128,28 +157,46 @@ class TextInput {
   };
   TextInput() = default;
   // Fetches the bytes after the current window; false at the physical end.
-  bool fetch();
+  [[nodiscard]] bool fetch();
   void report(std::uint64_t consumed);
 
+  // Drops the mapping, if any, and with it the bytes handed out.
   void unmap() noexcept;
 
-  int fd_ = -1;
+  // A pointer or count that a move leaves at its empty value in the reader moved from.
+  template <typename T, T kEmpty>
+  struct Handed {
+    T value = kEmpty;
+    Handed() = default;
+    Handed(T v) : value(v) {}  // NOLINT: stands for the value itself
+    Handed(Handed&& other) noexcept : value(std::exchange(other.value, kEmpty)) {}
+    Handed& operator=(Handed&& other) noexcept {
+      value = std::exchange(other.value, kEmpty);
+      return *this;
+    }
+    operator T() const { return value; }  // NOLINT: as above
+    Handed& operator+=(T step) {
+      value += step;
+      return *this;
+    }
+  };
+  using Bytes = Handed<const std::uint8_t*, nullptr>;
+
+  UniqueFd fd_;
   std::string name_;
   std::unique_ptr<std::uint8_t, FreeBuffer> buffer_;  // page-aligned, for read()
-  void* mapping_ = nullptr;                           // the file's mapping, when it is mapped
-  std::size_t mappedLength_ = 0;
-  int guard_ = -1;  // its entry among the mappings guarded against cuts
+  FileMapping mapping_;                               // the file's, when it is mapped
   std::uint64_t serial_ = 0;
   std::size_t capacity_ = 0;
-  const std::uint8_t* memory_ = nullptr;  // the bytes of a reader over memory
-  const std::uint8_t* window_ = nullptr;  // the bytes fetched last
-  std::size_t position_ = 0;
-  std::size_t filled_ = 0;
+  Bytes memory_;  // the first byte of a contiguous input (a mapping or memory)
+  Bytes window_;  // the bytes fetched last
+  Handed<std::size_t, 0> position_;
+  Handed<std::size_t, 0> filled_;
   std::uint64_t windowStart_ = 0;  // offset in the input of window_[0]
   std::uint64_t size_ = 0;
   FileIdentity identity_{};
-  bool eof_ = false;
-  ReadListener* listener_ = nullptr;
+  Handed<bool, true> eof_{false};
+  Handed<ReadListener*, nullptr> listener_;
   std::uint64_t reported_ = 0;
 };
 
@@ -190,7 +237,7 @@ class TextOutput {
   // ("Permission denied").
   static TextOutput append(std::string_view name, std::size_t bufferSize = kDefaultWriteBuffer);
 
-  TextOutput(TextOutput&& other) noexcept;
+  TextOutput(TextOutput&& other) noexcept = default;
   TextOutput& operator=(TextOutput&& other) noexcept;
   TextOutput(const TextOutput&) = delete;
   TextOutput& operator=(const TextOutput&) = delete;
@@ -219,14 +266,15 @@ class TextOutput {
   const std::string& name() const { return name_; }
 
  private:
-  TextOutput(int fd, std::string name, std::size_t bufferSize);
+  // Takes fd; a buffer that cannot be had is "Out of memory" naming given (fd is closed).
+  TextOutput(UniqueFd fd, std::string name, const std::string& given, std::size_t bufferSize);
   // Writes the buffer out and empties it; gives 0 or the errno of the failure.
-  int writeOut() noexcept;
+  [[nodiscard]] int writeOut() noexcept;
   // Writes all of pieces with writev (they are used up in doing so); gives 0 or the errno.
-  int writeGathered(std::vector<iovec>& pieces) noexcept;
+  [[nodiscard]] int writeGathered(std::vector<iovec>& pieces) noexcept;
   void flush();
   void closeQuietly() noexcept;
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string name_;
   PageAlignedBuffer buffer_;
   std::size_t capacity_ = kDefaultWriteBuffer;

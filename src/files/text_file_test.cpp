@@ -316,8 +316,41 @@ TEST_F(TextFileTest, ADestroyedOutputKeepsWhatWasWritten) {
     output.write("buffered");
     TextOutput moved = std::move(output);
     moved.write(" text");
+    // Assigning over an output first writes out what it had buffered, to its own file.
+    TextOutput other = TextOutput::create("OTHER.TXT");
+    other.write("other");
+    other = std::move(moved);
+    EXPECT_EQ(readFile("OTHER.TXT"), "other");
+    other.write("!");
   }
-  EXPECT_EQ(readFile("KEPT.TXT"), "buffered text");
+  EXPECT_EQ(readFile("KEPT.TXT"), "buffered text!");
+}
+
+std::size_t openDescriptors() {
+  return static_cast<std::size_t>(std::distance(
+      std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
+TEST_F(TextFileTest, AReaderHandedOnGoesOnWhereItWasAndTheOneLeftHasEnded) {
+  writeFile("IN.TXT", std::string(10000, 'x') + "end");
+  const std::size_t before = openDescriptors();
+  for (const bool mapped : {false, true}) {
+    SCOPED_TRACE(mapped ? "mapped" : "read");
+    TextInput input = mapped ? TextInput::map("IN.TXT", 4096) : TextInput::open("IN.TXT", 4096);
+    ASSERT_FALSE(input.atEnd());
+    input.consume(input.available());
+    TextInput taken = std::move(input);
+    EXPECT_TRUE(input.atEnd());
+    EXPECT_EQ(input.mappingSerial(), 0U);
+    EXPECT_EQ(taken.consumed(), 4096U);
+    EXPECT_EQ(taken.mappingSerial() != 0, mapped);
+    // Assigning over a reader closes the one it held.
+    TextInput other = TextInput::open("IN.TXT");
+    other = std::move(taken);
+    EXPECT_EQ(readAll(other, 3000).size(), 10003U - 4096U);
+    EXPECT_EQ(openDescriptors(), before + 1);
+  }
+  EXPECT_EQ(openDescriptors(), before);
 }
 
 // A small tmpfs mounted for one test and unmounted after it.

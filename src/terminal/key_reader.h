@@ -26,7 +26,7 @@ class KeyReader {
 
  private:
   // Reads what is there; false when the input has ended.
-  bool readInput();
+  [[nodiscard]] bool readInput();
   void serviceWake();
 
   int inputFd_;
