@@ -7,6 +7,7 @@
 
 #include "engine/line_reader.h"
 #include "engine/page_writer.h"
+#include "files/ascii_case.h"
 #include "files/fatal_error.h"
 #include "files/file_services.h"
 #include "files/text_file.h"
@@ -17,26 +18,8 @@ namespace {
 // Characters before the dot of a DOS name.
 constexpr std::size_t kLongestBaseName = 8;
 
-// Letters compared without regard to case, ASCII only (names are DOS names).
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const auto upper = [](char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  };
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
-
 int countOutputSet(std::string_view prefix) {
-  int count = 0;
-  std::string pattern(prefix);
-  pattern += "*.ASC";
-  for (auto status = files::findFirst(pattern, 0); status == files::kSuccess;
-       status = files::findNext())
-    ++count;
-  return count;
+  return static_cast<int>(files::matchingNames(std::string(prefix) + "*.ASC").size());
 }
 
 files::Failure failureOfStatus(files::Status status) {
@@ -58,7 +41,7 @@ int nameFinalPage(std::string_view prefix, const std::string& temporaryName, int
   for (int page = count < 1 ? 1 : count;; ++page) {
     name = finalPageName(prefix, page);
     // Page 68 is the temporary file's own name: it already holds it.
-    if (sameName(name, temporaryName)) return page;
+    if (files::equalsIgnoringAsciiCase(name, temporaryName)) return page;
     const files::Status status = files::renameFile(temporaryName, name);
     if (status == files::kSuccess) return page;
     if (status != files::kAccessDenied) files::raiseFatal(failureOfStatus(status), temporaryName);
