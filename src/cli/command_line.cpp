@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/job_progress.h"
@@ -22,10 +23,13 @@
 #include "engine/line_passes.h"
 #include "engine/line_store.h"
 #include "engine/output_set.h"
+#include "engine/split_progress.h"
+#include "files/ascii_case.h"
 #include "files/dos_name.h"
 #include "files/fatal_error.h"
 #include "files/file_services.h"
 #include "files/folder_lock.h"
+#include "files/unique_fd.h"
 #include "files/unnamed_file.h"
 
 namespace splintra::cli {
@@ -52,24 +56,15 @@ std::string failureOf(int error) {
   return std::string(files::failureText(files::failureFromErrno(error)));
 }
 
-// A progress that keeps quiet: the examinations of a text still arriving on a pipe.
-class Silent : public engine::SplitProgress {
- public:
-  void examineStarted(std::string_view) override {}
-  void lineCounted(std::int32_t) override {}
-  void splitStarted(std::string_view) override {}
-  void lineRead(std::int32_t) override {}
-  void pageFileStarted(std::string_view) override {}
-  void deletingFile(std::string_view) override {}
-};
-
 // The input of the job, opened where the command was started.
 struct Input {
-  int fd = -1;
+  int fd = -1;            // opened or standard input; never closed by hand
+  files::UniqueFd owned;  // the descriptor opened here (standard input stays open)
   bool stream = false;    // a pipe, a terminal or a device: read once into an unnamed file
   std::string shownName;  // as on disk, or as typed
-  ~Input() {
-    if (fd >= 0 && fd != STDIN_FILENO) ::close(fd);
+  void own(int descriptor) {
+    owned.reset(descriptor);
+    fd = descriptor;
   }
 };
 
@@ -101,13 +96,13 @@ int openInput(const std::string& file, Input& input) {
       }
     }
     if (fd < 0) return fail(failureOf(error) + ": " + input.shownName);
-    input.fd = fd;
+    input.own(fd);
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
       // A named pipe (or a shell's <(...)) is opened again the ordinary way, which waits
       // for its writer, so that its first read does not find it empty.
-      ::close(fd);
-      input.fd = ::open(opened.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+      input.own(-1);
+      input.own(::open(opened.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
       if (input.fd < 0) return fail(failureOf(errno) + ": " + input.shownName);
     }
   }
@@ -158,7 +153,7 @@ int readStream(Input& input, bool lf, files::UnnamedFile& copy, bool& tooLarge,
   probe.inputPath = copy.path();
   probe.lfEndsLine = lf;
   engine::LineStore store(1);
-  Silent silent;
+  engine::SilentProgress silent;  // the examinations of a text still arriving on a pipe
   std::uint64_t ends = 0;
   std::uint64_t bytes = 0;
   std::uint64_t examinedAt = 0;
@@ -186,10 +181,6 @@ int readStream(Input& input, bool lf, files::UnnamedFile& copy, bool& tooLarge,
   return 0;
 }
 
-bool sameName(const std::string& a, const std::string& b) {
-  return files::equalsIgnoringAsciiCase(a, b);
-}
-
 // The set's files as the scan delivers them, in directory order, with read-only flags.
 struct Member {
   std::string name;
@@ -198,14 +189,10 @@ struct Member {
 
 std::vector<Member> scanSet(const std::string& prefix) {
   std::vector<Member> members;
-  for (files::Status s = files::findFirst(prefix + "*.ASC", 0); s == files::kSuccess;
-       s = files::findNext()) {
-    std::string name(12, ' ');
-    const int length = files::matchName(name);
-    name.resize(static_cast<std::size_t>(std::max(length, 0)));
+  for (std::string& name : files::matchingNames(prefix + "*.ASC")) {
     struct stat st {};
     const bool readOnly = ::stat(name.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
-    members.push_back({name, readOnly});
+    members.push_back({std::move(name), readOnly});
   }
   return members;
 }
@@ -230,8 +217,9 @@ void listDryRun(const Options& options, engine::LineNumber lines, std::string& o
     remaining.push_back(member.name);
   }
   auto taken = [&](const std::string& name) {
-    return std::any_of(remaining.begin(), remaining.end(),
-                       [&](const std::string& r) { return sameName(r, name); });
+    return std::any_of(remaining.begin(), remaining.end(), [&](const std::string& r) {
+      return files::equalsIgnoringAsciiCase(r, name);
+    });
   };
   const engine::LineNumber regular = lines / engine::kPageLines;
   for (engine::LineNumber page = 1; page <= regular; ++page) {
@@ -246,7 +234,7 @@ void listDryRun(const Options& options, engine::LineNumber lines, std::string& o
   std::string finalName;
   for (int page = std::max(count, 1); page <= engine::kHighestFinalPage; ++page) {
     finalName = engine::finalPageName(prefix, page);
-    if (sameName(finalName, temporary) || !taken(finalName)) break;
+    if (files::equalsIgnoringAsciiCase(finalName, temporary) || !taken(finalName)) break;
   }
   const engine::LineNumber first = regular == 0 ? 1 : engine::kPageLines * regular;
   out += "write " + finalName + ": " + range(first, lines) + "\n";

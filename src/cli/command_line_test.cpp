@@ -17,6 +17,7 @@
 
 #include "engine/final_page.h"
 #include "engine/line_passes.h"
+#include "engine/split_progress.h"
 #include "files/folder_lock.h"
 #include "testing/commands.h"
 #include "testing/creation_watch.h"
@@ -36,16 +37,6 @@ std::string crlfLines(int count, const std::string& end = "\r\n") {
   return text;
 }
 using Names = std::vector<std::string>;
-
-class Quiet : public engine::SplitProgress {
- public:
-  void examineStarted(std::string_view) override {}
-  void lineCounted(std::int32_t) override {}
-  void splitStarted(std::string_view) override {}
-  void lineRead(std::int32_t) override {}
-  void pageFileStarted(std::string_view) override {}
-  void deletingFile(std::string_view) override {}
-};
 
 constexpr char kTry[] = "Try 'splintra --help' for more information.\n";
 
@@ -507,7 +498,7 @@ TEST_F(CommandLineTest, LfGivesThePagesOfTheEngineWithLfLineEnds) {
     writeFile(engineFolder / "LINUX.TXT", text);
     engine::SplitJob job{"LINUX.TXT", "T", "", true};
     engine::LineStore store(engine::LineStore::kInitialSlots);
-    Quiet quiet;
+    engine::SilentProgress quiet;
     const auto examination = engine::examineInput(job, store, quiet);
     const auto lines = engine::splitInput(job, examination.lineCount, store, quiet);
     engine::completeFinalPage(job, store, lines, quiet);

@@ -70,11 +70,15 @@ JobProgress::~JobProgress() {
   erase();
 }
 
-void JobProgress::examineStarted(std::string_view) {
-  pass_ = "Examining";
+void JobProgress::startPass(const char* pass) {
+  pass_ = pass;
   lines_ = 0;
   consumed_ = 0;
   update();
+}
+
+void JobProgress::examineStarted(std::string_view) {
+  startPass("Examining");
 }
 
 void JobProgress::lineCounted(std::int32_t nextLineNumber) {
@@ -83,10 +87,7 @@ void JobProgress::lineCounted(std::int32_t nextLineNumber) {
 }
 
 void JobProgress::splitStarted(std::string_view) {
-  pass_ = "Splitting";
-  lines_ = 0;
-  consumed_ = 0;
-  update();
+  startPass("Splitting");
 }
 
 void JobProgress::lineRead(std::int32_t lineNumber) {

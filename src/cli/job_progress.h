@@ -42,6 +42,8 @@ class JobProgress : public engine::SplitProgress {
   const std::vector<std::string>& pages() const { return pages_; }
 
  private:
+  // Each pass counts its lines and bytes from 0.
+  void startPass(const char* pass);
   void update(bool force = false);
   std::string text(int width) const;
 

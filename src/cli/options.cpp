@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/job_checks.h"
+#include "files/ascii_case.h"
 
 namespace splintra::cli {
 
@@ -25,13 +26,6 @@ const option kLongOptions[] = {
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
-
-std::string upperCased(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 Parsed usageError(std::string message) {
   Parsed parsed;
@@ -86,7 +80,7 @@ Parsed parseArguments(int argc, char** argv) {
     if (c == -1) break;
     switch (c) {
       case 'p':
-        options.prefix = upperCased(optarg);
+        options.prefix = files::asciiUpper(optarg);
         prefixGiven = true;
         break;
       case 't':

@@ -10,6 +10,7 @@
 
 #include "engine/line_reader.h"
 #include "engine/page_writer.h"
+#include "files/ascii_case.h"
 #include "files/dos_name.h"
 #include "files/fatal_error.h"
 #include "files/file_services.h"
@@ -21,22 +22,8 @@ namespace {
 // Characters before the dot of a DOS name.
 constexpr std::size_t kLongestBaseName = 8;
 
-// Letters compared without regard to case, ASCII only (names are DOS names).
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const auto upper = [](char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  };
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
-
 int countOutputSet(std::string_view prefix) {
-  std::string pattern(prefix);
-  pattern += "*.ASC";
-  return files::countMatches(pattern, 0);
+  return files::countMatches(std::string(prefix) + "*.ASC");
 }
 
 files::Failure failureOfStatus(files::Status status) {
@@ -58,7 +45,7 @@ int nameFinalPage(std::string_view prefix, const std::string& temporaryName, int
   for (int page = count < 1 ? 1 : count;; ++page) {
     name = finalPageName(prefix, page);
     // Page 68 is the temporary file's own name: it already holds it.
-    if (sameName(name, temporaryName)) return page;
+    if (files::equalsIgnoringAsciiCase(name, temporaryName)) return page;
     const files::Status status = files::renameFile(temporaryName, name);
     if (status == files::kSuccess) return page;
     if (status != files::kAccessDenied) files::raiseFatal(failureOfStatus(status), temporaryName);

@@ -62,19 +62,13 @@ bool tagIsValid(std::string_view tag) {
 bool inputInOutputSet(std::string_view inputPath, std::string_view prefix) {
   FileIdentity input;
   if (!identify(inputPath, input)) return false;
-  const std::string pattern = std::string(prefix) + "*.ASC";
-  bool found = false;
-  // Every match is visited, so the scan always runs to its end.
-  for (files::Status status = files::findFirst(pattern, 0); status == files::kSuccess;
-       status = files::findNext()) {
-    std::string name(12, ' ');
-    files::matchName(name);
+  for (const std::string& name : files::matchingNames(std::string(prefix) + "*.ASC")) {
     FileIdentity member;
     if (identify(name, member) && member.device == input.device && member.inode == input.inode) {
-      found = true;
+      return true;
     }
   }
-  return found;
+  return false;
 }
 
 }  // namespace splintra::engine

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace splintra::engine::testing {
+namespace splintra::engine::reference {
 
 struct ModelResult {
   std::vector<std::string> lines;  // the lines before any line too long
@@ -48,4 +48,4 @@ inline ModelResult modelLines(std::string_view bytes, std::size_t maxLength = 32
   return result;
 }
 
-}  // namespace splintra::engine::testing
+}  // namespace splintra::engine::reference

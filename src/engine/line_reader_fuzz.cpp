@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   text.reserve(once.size() * static_cast<std::size_t>(repeat));
   for (int i = 0; i < repeat; ++i) text += once;
 
-  const auto model = splintra::engine::testing::modelLines(text, 32767, lfEndsLine);
+  const auto model = splintra::engine::reference::modelLines(text, 32767, lfEndsLine);
   const Reading kept = readBuffered(text, window, lfEndsLine, true);
   if (kept.lineTooLong != model.lineTooLong || kept.lines != model.lines) ::abort();
   const Reading skipped = readBuffered(text, window, lfEndsLine, false);

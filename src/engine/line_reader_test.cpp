@@ -122,7 +122,7 @@ TEST(ReadTextLine, FollowsTheLineRulesAtEveryBufferSize) {
   ScratchDirectory dir;
   for (const auto& c : kLineCases) {
     writeFile("IN.TXT", c.bytes);
-    EXPECT_EQ(testing::modelLines(c.bytes).lines, c.lines) << "model, bytes " << show(c.bytes);
+    EXPECT_EQ(reference::modelLines(c.bytes).lines, c.lines) << "model, bytes " << show(c.bytes);
     for (std::size_t size : kBufferSizes) {
       EXPECT_EQ(readAll("IN.TXT", size), c.lines)
           << "bytes " << show(c.bytes) << ", buffer " << size;
@@ -155,7 +155,7 @@ TEST(ReadTextLine, WithLfEndsLineEveryLineEndEndsOneLine) {
   ScratchDirectory dir;
   for (const auto& c : kLfLineCases) {
     writeFile("IN.TXT", c.bytes);
-    EXPECT_EQ(testing::modelLines(c.bytes, kMaxLineLength, true).lines, c.lines)
+    EXPECT_EQ(reference::modelLines(c.bytes, kMaxLineLength, true).lines, c.lines)
         << "model, bytes " << show(c.bytes);
     for (std::size_t size : kBufferSizes) {
       EXPECT_EQ(readAll("IN.TXT", size, true), c.lines)
@@ -225,7 +225,7 @@ TEST(ReadTextLine, AgreesWithTheByteModelOnRandomTexts) {
     for (char& c : bytes) c = alphabet[pick(random)];
     writeFile("IN.TXT", bytes);
     const std::size_t size = 1 + random() % 9;
-    ASSERT_EQ(readAll("IN.TXT", size), testing::modelLines(bytes).lines)
+    ASSERT_EQ(readAll("IN.TXT", size), reference::modelLines(bytes).lines)
         << "bytes " << show(bytes) << ", buffer " << size;
   }
 }
@@ -240,7 +240,8 @@ TEST(ReadTextLine, AgreesWithTheByteModelOnRandomTextsWithLfEndingLines) {
     for (char& c : bytes) c = alphabet[pick(random)];
     writeFile("IN.TXT", bytes);
     const std::size_t size = 1 + random() % 9;
-    ASSERT_EQ(readAll("IN.TXT", size, true), testing::modelLines(bytes, kMaxLineLength, true).lines)
+    ASSERT_EQ(readAll("IN.TXT", size, true),
+              reference::modelLines(bytes, kMaxLineLength, true).lines)
         << "bytes " << show(bytes) << ", buffer " << size;
   }
 }

@@ -1,10 +1,18 @@
 #include "engine/output_set.h"
 
+#include <cstddef>
 #include <string>
 
 #include "files/file_services.h"
 
 namespace splintra::engine {
+namespace {
+
+// A deleted file is reported under its name padded with blanks to this width (a DOS name
+// is never longer).
+constexpr std::size_t kReportedNameWidth = 12;
+
+}  // namespace
 
 bool outputSetExists(std::string_view prefix) {
   std::string name(prefix);
@@ -13,14 +21,9 @@ bool outputSetExists(std::string_view prefix) {
 }
 
 void deleteOutputSet(std::string_view prefix, SplitProgress& progress) {
-  std::string pattern(prefix);
-  pattern += "*.ASC";
-  for (auto status = files::findFirst(pattern, 0); status == files::kSuccess;
-       status = files::findNext()) {
-    std::string name(12, ' ');
-    files::matchName(name);
+  for (const std::string& name : files::matchingNames(std::string(prefix) + "*.ASC")) {
     files::deleteFile(name);  // a file that stays is reported all the same
-    progress.deletingFile(name);
+    progress.deletingFile(name + std::string(kReportedNameWidth - name.size(), ' '));
   }
 }
 

@@ -45,16 +45,6 @@ namespace fs = std::filesystem;
 using Folder = std::map<std::string, std::string>;  // name -> bytes
 using Lines = std::vector<std::string>;
 
-class QuietProgress : public splintra::engine::SplitProgress {
- public:
-  void examineStarted(std::string_view) override {}
-  void lineCounted(std::int32_t) override {}
-  void splitStarted(std::string_view) override {}
-  void lineRead(std::int32_t) override {}
-  void pageFileStarted(std::string_view) override {}
-  void deletingFile(std::string_view) override {}
-};
-
 // The folder the fuzzer runs in, where it writes its finds and crash inputs: every input
 // returns to it, and so does every failure found here before it aborts.
 int originalFolder = -1;
@@ -198,7 +188,7 @@ Folder modelJob(Folder folder, const std::string& prefix, const std::string& tag
   const std::string temporary = prefix + "068.ASC";
   Lines earlier;
   if (folder.count(temporary) != 0)
-    earlier = splintra::engine::testing::modelLines(folder[temporary]).lines;
+    earlier = splintra::engine::reference::modelLines(folder[temporary]).lines;
   folder[temporary];  // the temporary file now exists
   const int counted = static_cast<int>(std::count_if(
       folder.begin(), folder.end(), [&](const auto& file) { return inSet(file.first, prefix); }));
@@ -280,10 +270,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const InScratchFolder inScratchFolder;
   for (const auto& [name, bytes] : before) writeFile(name, bytes);
 
-  const auto model = engine::testing::modelLines(text);
+  const auto model = engine::reference::modelLines(text);
   const engine::SplitJob job{"IN.TXT", prefix, tag};
   static engine::LineStore store;
-  QuietProgress progress;
+  splintra::engine::SilentProgress progress;
   engine::Examination examination{};
   try {
     examination = engine::examineInput(job, store, progress);

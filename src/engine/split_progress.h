@@ -33,4 +33,15 @@ class SplitProgress {
   }
 };
 
+// Reports to nobody: for work that no one watches.
+class SilentProgress : public SplitProgress {
+ public:
+  void examineStarted(std::string_view) override {}
+  void lineCounted(std::int32_t) override {}
+  void splitStarted(std::string_view) override {}
+  void lineRead(std::int32_t) override {}
+  void pageFileStarted(std::string_view) override {}
+  void deletingFile(std::string_view) override {}
+};
+
 }  // namespace splintra::engine

@@ -2,6 +2,7 @@
 // ASCII letter case, the only case DOS names know: never the locale's.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace splintra::files {
@@ -16,6 +17,11 @@ constexpr bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
   }
   return true;
+}
+
+inline std::string asciiUpper(std::string text) {
+  for (char& c : text) c = asciiUpper(c);
+  return text;
 }
 
 }  // namespace splintra::files

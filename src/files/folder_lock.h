@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "files/unique_fd.h"
+
 namespace splintra::files {
 
 class FolderLock {
@@ -18,11 +20,6 @@ class FolderLock {
   };
 
   FolderLock() = default;
-  FolderLock(FolderLock&& other) noexcept;
-  FolderLock& operator=(FolderLock&& other) noexcept;
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  ~FolderLock();
 
   // Takes the lock on folder without waiting.
   Result tryLock(const std::string& folder);
@@ -36,15 +33,15 @@ class FolderLock {
     return waitForLock(folder);
   }
 
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return fd_.valid(); }
   // The errno of the last failure.
   int error() const { return error_; }
   void release();
 
  private:
   Result waitForLock(const std::string& folder);
-  int open(const std::string& folder);
-  int fd_ = -1;
+  UniqueFd open(const std::string& folder);
+  UniqueFd fd_;
   int error_ = 0;
 };
 

@@ -5,31 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 #include <vector>
 
 namespace splintra::files {
 
-UnnamedFile::UnnamedFile(UnnamedFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-UnnamedFile& UnnamedFile::operator=(UnnamedFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-UnnamedFile::~UnnamedFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 bool UnnamedFile::create(const std::string& folder) {
-  if (fd_ >= 0) ::close(fd_);
+  fd_.reset();
   // Without O_EXCL, so that the file can be opened again through /proc/self/fd.
-  fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd_ < 0) fd_ = ::memfd_create("splintra-input", MFD_CLOEXEC);
-  return fd_ >= 0;
+  fd_.reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (!fd_) fd_.reset(::memfd_create("splintra-input", MFD_CLOEXEC));
+  return fd_.valid();
 }
 
 int UnnamedFile::copyFrom(int from, const std::function<bool(std::string_view)>& onChunk,
@@ -45,7 +30,8 @@ int UnnamedFile::copyFrom(int from, const std::function<bool(std::string_view)>&
     }
     if (count == 0) return 0;
     for (ssize_t done = 0; done < count;) {
-      const ssize_t written = ::write(fd_, buffer.data() + done, static_cast<size_t>(count - done));
+      const ssize_t written =
+          ::write(fd_.get(), buffer.data() + done, static_cast<size_t>(count - done));
       if (written < 0) {
         if (errno == EINTR) continue;
         return errno;
@@ -57,7 +43,7 @@ int UnnamedFile::copyFrom(int from, const std::function<bool(std::string_view)>&
 }
 
 std::string UnnamedFile::path() const {
-  return descriptorPath(fd_);
+  return descriptorPath(fd_.get());
 }
 
 std::string descriptorPath(int fd) {

@@ -8,17 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "files/unique_fd.h"
+
 namespace splintra::files {
 
 class UnnamedFile {
  public:
-  UnnamedFile() = default;
-  UnnamedFile(UnnamedFile&& other) noexcept;
-  UnnamedFile& operator=(UnnamedFile&& other) noexcept;
-  UnnamedFile(const UnnamedFile&) = delete;
-  UnnamedFile& operator=(const UnnamedFile&) = delete;
-  ~UnnamedFile();
-
   // Makes the file in folder; false (errno set) when neither way works.
   bool create(const std::string& folder);
 
@@ -27,12 +22,12 @@ class UnnamedFile {
   // failed read (readFailed set) or write.
   int copyFrom(int from, const std::function<bool(std::string_view)>& onChunk, bool& readFailed);
 
-  int descriptor() const { return fd_; }
+  int descriptor() const { return fd_.get(); }
   // A path that opens this file again, through the process's descriptor table.
   std::string path() const;
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 // "/proc/self/fd/N": opens the file behind the descriptor anew, also one with no name.

@@ -140,6 +140,9 @@ bool makePipe() {
   return true;
 }
 
+// Closed by hand, not by an owner object: the handlers read the write end from a
+// sig_atomic_t, which must be cleared before the descriptor goes so no handler writes to a
+// number reused by then.
 void closePipe() {
   const int writeFd = gWakeWriteFd;
   gWakeWriteFd = -1;

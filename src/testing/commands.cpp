@@ -10,18 +10,21 @@
 #include <cstring>
 #include <thread>
 
+#include "files/unique_fd.h"
+
 extern char** environ;
 
 namespace splintra::test {
 
 CommandResult runCommand(const std::vector<std::string>& argv) {
   CommandResult result;
-  int out[2];
-  if (argv.empty() || ::pipe2(out, O_CLOEXEC) != 0) return result;
+  int ends[2];
+  if (argv.empty() || ::pipe2(ends, O_CLOEXEC) != 0) return result;
+  files::UniqueFd readEnd(ends[0]), writeEnd(ends[1]);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -36,11 +39,11 @@ CommandResult runCommand(const std::vector<std::string>& argv) {
   const int spawned =
       ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environment.data());
   posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
+  writeEnd.reset();
   if (spawned == 0) {
     char buffer[4096];
     for (;;) {
-      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+      const ssize_t n = ::read(readEnd.get(), buffer, sizeof buffer);
       if (n > 0) {
         result.output.append(buffer, static_cast<std::size_t>(n));
       } else if (n == 0 || errno != EINTR) {
@@ -52,7 +55,6 @@ CommandResult runCommand(const std::vector<std::string>& argv) {
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  ::close(out[0]);
   return result;
 }
 

@@ -5,23 +5,22 @@
 #include <chrono>
 #include <string>
 
+#include "files/unique_fd.h"
+
 namespace splintra::test {
 
 class CreationWatch {
  public:
   explicit CreationWatch(const std::string& directory);
-  ~CreationWatch();
-  CreationWatch(const CreationWatch&) = delete;
-  CreationWatch& operator=(const CreationWatch&) = delete;
 
-  bool ok() const { return fd_ >= 0; }
+  bool ok() const { return fd_.valid(); }
 
   // Waits until name is created; false after the time-out.
   bool waitFor(const std::string& name,
                std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
  private:
-  int fd_ = -1;
+  files::UniqueFd fd_;
 };
 
 }  // namespace splintra::test

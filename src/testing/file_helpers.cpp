@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "files/unique_fd.h"
+
 namespace splintra::test {
 
 namespace {
@@ -20,43 +22,38 @@ namespace {
 }  // namespace
 
 void writeFile(const std::string& path, std::string_view content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) fail("write", path, errno);
+  files::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!fd) fail("write", path, errno);
   std::size_t done = 0;
   while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    const ssize_t n = ::write(fd.get(), content.data() + done, content.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      const int error = n < 0 ? errno : EIO;
-      ::close(fd);
-      fail("write", path, error);
+      fail("write", path, n < 0 ? errno : EIO);
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) fail("write", path, errno);
+  if (const int error = fd.close(); error != 0) fail("write", path, error);
 }
 
 std::optional<std::string> readFileIfPresent(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  files::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
     if (errno == ENOENT) return std::nullopt;
     fail("read", path, errno);
   }
   std::string content;
   char buffer[64 * 1024];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n > 0) {
       content.append(buffer, static_cast<std::size_t>(n));
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      const int error = errno;
-      ::close(fd);
-      fail("read", path, error);
+      fail("read", path, errno);
     }
   }
-  ::close(fd);
   return content;
 }
 

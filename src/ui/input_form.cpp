@@ -1,5 +1,6 @@
 #include "ui/input_form.h"
 
+#include "files/ascii_case.h"
 #include "keyboard/field_editor.h"
 #include "screen/text_surface.h"
 #include "ui/colors.h"
@@ -37,13 +38,6 @@ FieldLayout fieldLayout(FormField field) {
   return {12, 33, 30, false};
 }
 
-std::string upperCaseAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 std::string enterField(FormField field) {
   const FieldLayout layout = fieldLayout(field);
   std::string buffer(static_cast<std::size_t>(layout.width), ' ');
@@ -54,7 +48,7 @@ std::string enterField(FormField field) {
   (void)keyboard::editField(buffer, length, kAllowedClasses, kMustFill, attributeOf(PanelColors));
   screen::setCursorVisible(false);
   std::string value = buffer.substr(0, static_cast<std::size_t>(length));
-  return layout.upperCase ? upperCaseAscii(std::move(value)) : value;
+  return layout.upperCase ? files::asciiUpper(std::move(value)) : value;
 }
 
 }  // namespace splintra::ui

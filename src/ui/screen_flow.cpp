@@ -1,5 +1,8 @@
 #include "ui/screen_flow.h"
 
+#include <array>
+#include <cstddef>
+
 #include "engine/final_page.h"
 #include "engine/job_checks.h"
 #include "engine/job_summary.h"
@@ -24,25 +27,30 @@ int ScreenFlow::run() {
 }
 
 FlowState ScreenFlow::step(FlowState state) {
-  switch (state) {
-    case FlowState::StartUp:
-      return startUp();
-    case FlowState::PathEntry:
-      return pathEntry();
-    case FlowState::PrefixEntry:
-      return prefixEntry();
-    case FlowState::TagEntry:
-      return tagEntry();
-    case FlowState::Examining:
-      return examining();
-    case FlowState::Splitting:
-      return splitting();
-    case FlowState::AnotherFile:
-      return anotherFile();
-    case FlowState::Exit:
-      break;
-  }
-  return FlowState::Exit;
+  struct StateStep {
+    FlowState state;
+    FlowState (ScreenFlow::*run)();
+  };
+  // The method of each state, a row per state in the order of FlowState; Exit runs nothing.
+  static constexpr std::array<StateStep, 7> kSteps{{
+      {FlowState::StartUp, &ScreenFlow::startUp},
+      {FlowState::PathEntry, &ScreenFlow::pathEntry},
+      {FlowState::PrefixEntry, &ScreenFlow::prefixEntry},
+      {FlowState::TagEntry, &ScreenFlow::tagEntry},
+      {FlowState::Examining, &ScreenFlow::examining},
+      {FlowState::Splitting, &ScreenFlow::splitting},
+      {FlowState::AnotherFile, &ScreenFlow::anotherFile},
+  }};
+  static_assert(kSteps.size() == static_cast<std::size_t>(FlowState::Exit));
+  static_assert([] {
+    for (std::size_t i = 0; i < kSteps.size(); ++i) {
+      if (static_cast<std::size_t>(kSteps[i].state) != i) return false;
+    }
+    return true;
+  }());
+  const auto index = static_cast<std::size_t>(state);
+  if (index >= kSteps.size()) return FlowState::Exit;
+  return (this->*kSteps[index].run)();
 }
 
 FlowState ScreenFlow::startUp() {

@@ -359,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, TooLargeTest,
                                            TooLargeCase{"Escape", keys::Escape, false},
                                            TooLargeCase{"F1", keys::function(1), false},
                                            TooLargeCase{"y", keys::character('y'), false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ScreenFlowTest, ClosingQuestionIgnoresOtherKeysAndYesStartsAgain) {
   writeInput("SMALL.TXT", 3);
@@ -523,7 +523,7 @@ INSTANTIATE_TEST_SUITE_P(
                      std::filesystem::create_hard_link(d / "DOCS/REPORT.TXT", d / "ABC001.TXT");
                    },
                    "DOCS/REPORT.TXT", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace splintra::ui

@@ -11,6 +11,12 @@
 
 namespace splintra::ui {
 
+// The screen layer and the terminal layer each define the PC text grid; cells are copied
+// from one to the other index for index.
+static_assert(screen::kRows == terminal::kFrameRows &&
+              screen::kColumns == terminal::kFrameColumns &&
+              screen::kCellCount == terminal::kFrameCells);
+
 terminal::Frame toTerminalFrame(const screen::Display& display, int bells) {
   terminal::Frame frame;
   const auto& cells = display.cells();

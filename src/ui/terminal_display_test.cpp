@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "files/scratch_directory.h"
 #include "files/text_file.h"
 #include "terminal/session.h"
+#include "testing/file_helpers.h"
+#include "testing/scratch_directory.h"
 
 namespace splintra::ui {
 namespace {
@@ -116,7 +117,7 @@ TEST(TerminalDisplay, RepaintSendsTheLastFrameInFull) {
 // drawn meanwhile: the file is written to its end and closed, and the first frame after that
 // ends the program with 128 + the signal. Run in a child on a pseudo-terminal of its own.
 TEST(TerminalDisplay, NoSignalExitWhileAPageFileIsOpen) {
-  files::testing::ScratchDirectory scratch;
+  test::ScratchDirectory scratch{"ui"};
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
   ASSERT_EQ(::grantpt(master), 0);
@@ -162,7 +163,7 @@ TEST(TerminalDisplay, NoSignalExitWhileAPageFileIsOpen) {
   ::close(master);
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-  EXPECT_EQ(files::testing::readFile(page), "first half second half");
+  EXPECT_EQ(test::readFile(page), "first half second half");
 }
 
 }  // namespace
