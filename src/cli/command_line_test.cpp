@@ -581,7 +581,13 @@ TEST_F(CommandLineTest, ASignalNeverLeavesHalfAPage) {
   std::string text;
   for (int i = 1; i <= 4019; ++i) text += std::to_string(i) + line + "\r\n";
   writeFile(scratch / "INPUT.TXT", text);
-  for (const char* moment : {"ABC010.ASC", "ABC068.ASC"}) {
+  // Any terminating signal, not only the operator's: SIGUSR1 is held the same way.
+  struct Case {
+    const char* moment;
+    int signal;
+  };
+  for (const auto [moment, signal] :
+       {Case{"ABC010.ASC", SIGTERM}, Case{"ABC068.ASC", SIGTERM}, Case{"ABC010.ASC", SIGUSR1}}) {
     for (const auto& name : sortedEntriesOf(scratch.path())) {
       if (name != "INPUT.TXT") std::filesystem::remove(scratch / name);
     }
@@ -596,17 +602,17 @@ TEST_F(CommandLineTest, ASignalNeverLeavesHalfAPage) {
     // Stopped where it is, most likely inside that file, so that the signal cannot come
     // after the job however quick it is; it is acted on once the program goes on.
     ::kill(pid, SIGSTOP);
-    ::kill(pid, SIGTERM);
+    ::kill(pid, signal);
     ::kill(pid, SIGCONT);
     const int status = programStatus(pid);
     const Names pages = sortedEntriesOf(scratch.path());
     if (std::string(moment) == "ABC068.ASC") {
       // The final page is short work: the job may have ended before the signal came, and
       // either way every page is there.
-      EXPECT_TRUE(status == 128 + SIGTERM || status == 0) << status;
+      EXPECT_TRUE(status == 128 + signal || status == 0) << status;
       EXPECT_EQ(pages.size(), 68u);
     } else {
-      EXPECT_EQ(status, 128 + SIGTERM);
+      EXPECT_EQ(status, 128 + signal) << moment;
       EXPECT_GE(pages.size(), 11u);
     }
     for (const auto& name : pages) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/line_passes.h"
+#include "terminal/terminating_signals.h"
 
 namespace splintra::cli {
 
@@ -16,7 +17,6 @@ namespace {
 
 using engine::kPageLines;
 
-constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr auto kFirstDraw = std::chrono::milliseconds(200);
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 constexpr char kErase[] = "\r\033[K";
@@ -30,10 +30,12 @@ void onTerminatingSignal(int signalNumber) {
   ::raise(signalNumber);
 }
 
+// The signals held while a page is written: every terminating one, as in the screen program.
 sigset_t terminatingSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (int s : kTerminatingSignals) sigaddset(&set, s);
+  for (int s : terminal::kOperatorSignals) sigaddset(&set, s);
+  terminal::forEachOtherTerminating([&set](int s) { sigaddset(&set, s); });
   return set;
 }
 
@@ -54,12 +56,12 @@ int terminalWidth() {
 }  // namespace
 
 void installSignalHandling() {
-  for (int s : kTerminatingSignals) {
+  terminal::forEachTakenTerminating([](int s) {
     struct sigaction action {};
     action.sa_handler = onTerminatingSignal;
     sigemptyset(&action.sa_mask);
     ::sigaction(s, &action, nullptr);
-  }
+  });
 }
 
 JobProgress::JobProgress(bool show)

@@ -145,7 +145,9 @@ void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRe
   const int page =
       nameFinalPage(job.filePrefix, temporaryName, countOutputSet(job.filePrefix), name);
 
-  files::deleteFile(name);
+  // The temporary file renamed to this name is rewritten anew; create() below fails on
+  // whatever could not be deleted, so the status here is not examined.
+  (void)files::deleteFile(name);
   auto out = files::TextOutput::create(name, kPageWriteBuffer);
   writePageHeader(out, job.headerTag, page);
   progress.pageFileStarted(name);

@@ -29,34 +29,40 @@ bool identify(std::string_view name, FileIdentity& identity) {
   return true;
 }
 
-}  // namespace
-
-PrefixFault prefixFault(std::string_view prefix) {
-  if (prefix.empty()) return PrefixFault::Empty;
+// A blank or a character no DOS name may hold; None when there is neither.
+PrefixFault unsafeFault(std::string_view prefix) {
   if (prefix.find(' ') != std::string_view::npos) return PrefixFault::Blank;
   if (prefix.find_first_of(kForbidden) != std::string_view::npos) {
     return PrefixFault::UnsafeCharacter;
   }
-  for (const char c : prefix) {
+  return PrefixFault::None;
+}
+
+// Every character is one a field of the form takes when typed: codes 32 to 126.
+bool typedInAField(std::string_view text) {
+  for (const char c : text) {
     const auto code = static_cast<unsigned char>(c);
-    if (code < 32 || code > 126) return PrefixFault::NotTyped;
+    if (code < 32 || code > 126) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+PrefixFault prefixFault(std::string_view prefix) {
+  if (prefix.empty()) return PrefixFault::Empty;
+  if (const PrefixFault fault = unsafeFault(prefix); fault != PrefixFault::None) return fault;
+  if (!typedInAField(prefix)) return PrefixFault::NotTyped;
   if (prefix.size() > kPrefixLength) return PrefixFault::TooLong;
   return PrefixFault::None;
 }
 
 bool prefixIsSafe(std::string_view prefix) {
-  return prefix.find(' ') == std::string_view::npos &&
-         prefix.find_first_of(kForbidden) == std::string_view::npos;
+  return unsafeFault(prefix) == PrefixFault::None;
 }
 
 bool tagIsValid(std::string_view tag) {
-  if (tag.size() > kTagLength) return false;
-  for (const char c : tag) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code < 32 || code > 126) return false;
-  }
-  return true;
+  return tag.size() <= kTagLength && typedInAField(tag);
 }
 
 bool inputInOutputSet(std::string_view inputPath, std::string_view prefix) {

@@ -22,7 +22,8 @@ bool outputSetExists(std::string_view prefix) {
 
 void deleteOutputSet(std::string_view prefix, SplitProgress& progress) {
   for (const std::string& name : files::matchingNames(std::string(prefix) + "*.ASC")) {
-    files::deleteFile(name);  // a file that stays is reported all the same
+    // A file that stays is reported all the same: deleting is not examined.
+    (void)files::deleteFile(name);
     progress.deletingFile(name + std::string(kReportedNameWidth - name.size(), ' '));
   }
 }

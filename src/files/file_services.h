@@ -56,9 +56,9 @@ std::vector<std::string> matchingNames(std::string_view pattern, std::int16_t at
 
 // Writes the current match's NAME.EXT over the first characters of target (at least 12
 // characters long); gives the count written, 0 with no current match, -1 for a short target.
-int matchName(std::string& target);
+[[nodiscard]] int matchName(std::string& target);
 
-Status deleteFile(std::string_view name);
+[[nodiscard]] Status deleteFile(std::string_view name);
 [[nodiscard]] Status renameFile(std::string_view oldName, std::string_view newName);
 
 // Removes every character of chars from text in place; gives the new length. The text

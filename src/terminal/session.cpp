@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "terminal/terminating_signals.h"
+
 namespace splintra::terminal {
 namespace {
 
@@ -19,13 +21,6 @@ constexpr char kEnterModes[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
 // Colours reset, cursor shape reset, cursor shown, autowrap on, alternate screen left.
 constexpr char kRestoreModes[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 
-// Always taken over: the operator's ways of ending the program.
-constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-// Every other signal whose default action ends the process without a fault behind it (the
-// real-time signals as well, see forEachOtherTerminating). Taken over unless the parent made
-// it ignored: a parent that ignores SIGALRM, say, wants it to pass unnoticed.
-constexpr int kOtherTerminatingSignals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                                            SIGXCPU, SIGPOLL, SIGPWR,  SIGSTKFLT};
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 constexpr int kNoticeSignals[] = {SIGWINCH, SIGCONT};
 constexpr int kWriteSignals[] = {SIGPIPE, SIGXFSZ};
@@ -55,12 +50,6 @@ RepaintHandler gRepaint = nullptr;
 void* gRepaintContext = nullptr;
 bool gInRepaint = false;
 ExitHold gExitHold = nullptr;
-
-template <typename F>
-void forEachOtherTerminating(F&& f) {
-  for (int s : kOtherTerminatingSignals) f(s);
-  for (int s = SIGRTMIN; s <= SIGRTMAX && s < kMaxSignal; ++s) f(s);
-}
 
 // Writes all of the bytes unless the descriptor fails; async-signal-safe.
 void writeAll(int fd, const char* data, std::size_t size) {
@@ -229,13 +218,7 @@ bool start() {
   gSaved = saved;
   for (int i = 0; i < kMaxSignal; ++i) gPending[i] = 0;
   gAnyPending = 0;
-  for (int s : kTerminatingSignals) {
-    install(s, onNotice, SA_RESTART);
-    gTaken[s] = true;
-  }
-  forEachOtherTerminating([](int s) {
-    struct sigaction inherited {};
-    if (::sigaction(s, nullptr, &inherited) != 0 || inherited.sa_handler == SIG_IGN) return;
+  forEachTakenTerminating([](int s) {
     install(s, onNotice, SA_RESTART);
     gTaken[s] = true;
   });
