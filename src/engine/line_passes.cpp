@@ -31,12 +31,14 @@ class AdvanceReports final : public files::ReadListener {
 constexpr std::uint64_t kLongestStep = 64 * 1024;
 
 // Writes a regular page whose lines end at offset `through` of the input. Should the input
-// have been cut short while the page went out from it, the page may hold bytes that were
-// never read as its lines: it is removed, and the failure names the input.
+// have been cut short or written over while the page went out from it, the page may hold
+// bytes that were never read as its lines: it is removed, and the failure names the input.
 void writeRegularPage(const SplitJob& job, LineNumber page, LineStore& store, LineNumber first,
                       LineNumber last, SplitProgress& progress, const files::TextInput& input,
                       std::uint64_t through) {
-  const auto damaged = [&] { return input.contiguous() && input.intactSize() < through; };
+  const auto damaged = [&] {
+    return input.contiguous() && (input.intactSize() < through || input.rewrittenSinceOpen());
+  };
   try {
     writePage(job, page, store, first, last, progress);
   } catch (const files::FatalError&) {
@@ -164,6 +166,8 @@ LineNumber splitInput(const SplitJob& job, LineNumber lineCount, LineStore& stor
   LineNumber read = keepIntactLines(n - 1);
   store.ownTexts();
   read = keepIntactLines(read);
+  // Written over while it was split: the remainder may mix old and new text.
+  if (input.rewrittenSinceOpen()) files::raiseFatal(files::Failure::DeviceIoError, input.name());
   input.reportConsumed();
   input.close();
   return read;

@@ -506,6 +506,68 @@ TEST(Passes, AnInputCutShortWhileItIsReadKeepsTheLinesBeforeTheCut) {
   }
 }
 
+// An input written over in place while it is split (same size, other bytes) would give a
+// page that mixes old and new text: the page in progress is removed and the pass fails
+// naming the input; the pages written before stay whole.
+TEST(Passes, AnInputWrittenOverWhileItIsSplitEndsTheJobWithoutAMixedPage) {
+  constexpr std::size_t kWidth = 1000;
+  const auto lineText = [](int n, char fill) {
+    std::string text = "L" + std::to_string(n);
+    return text + std::string(kWidth - text.size(), fill);
+  };
+  const auto textOf = [&](char fill) {
+    std::string whole;
+    for (int n = 1; n <= 150; ++n) whole += lineText(n, fill) + "\r\n";
+    return whole;
+  };
+  // The same bytes count, another fill; the time of change is set a second on, so the
+  // change shows however coarse the file system's clock is.
+  const auto writeOver = [&] {
+    struct stat before {};
+    ASSERT_EQ(::stat("IN.TXT", &before), 0);
+    const int fd = ::open("IN.TXT", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const std::string other = textOf(',');
+    ASSERT_EQ(::pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
+    ::close(fd);
+    timespec times[2] = {before.st_atim, before.st_mtim};
+    times[1].tv_sec += 1;
+    ASSERT_EQ(::utimensat(AT_FDCWD, "IN.TXT", times, 0), 0);
+  };
+  struct WriteOverWhen : RecordingProgress {
+    std::string when;
+    std::function<void()> act;
+    void lineRead(std::int32_t n) override { fire("read " + std::to_string(n)); }
+    void pageFileStarted(std::string_view name) override { fire("page " + std::string(name)); }
+    void fire(const std::string& now) {
+      if (now == when && act) std::exchange(act, nullptr)();
+    }
+  };
+  for (const char* when : {"page ABC002.ASC", "read 130"}) {
+    SCOPED_TRACE(when);
+    ScratchDirectory dir;
+    writeFile("IN.TXT", textOf('.'));
+    LineStore store;
+    WriteOverWhen progress;
+    ASSERT_EQ(examineInput(kJob, store, progress).lineCount, 150);
+    progress.when = when;
+    progress.act = writeOver;
+    const auto e = fatalOf([&] { (void)splitInput(kJob, 150, store, progress); });
+    EXPECT_EQ(e.failure(), files::Failure::DeviceIoError);
+    EXPECT_EQ(e.fileName(), "IN.TXT");
+    std::vector<std::string> firstPage;
+    for (int n = 1; n <= 59; ++n) firstPage.push_back(lineText(n, '.'));
+    EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), firstPage));
+    // Written over during page 2 it is removed; written over after it, nothing later is
+    // written and page 2 holds the old text only.
+    if (std::string(when) == "page ABC002.ASC") {
+      EXPECT_FALSE(std::filesystem::exists("ABC002.ASC"));
+    } else {
+      EXPECT_EQ(readFile("ABC002.ASC").find(','), std::string::npos);
+    }
+  }
+}
+
 // A pass over an input nobody may read. Root reads every file, so the pass then runs in a
 // child process that has given up root.
 TEST(Passes, AnUnreadableInputIsPermissionDenied) {

@@ -285,6 +285,13 @@ std::uint64_t TextInput::intactSize() const {
   return intact;
 }
 
+bool TextInput::rewrittenSinceOpen() const {
+  if (!mapping_ || !fd_) return false;
+  struct stat st {};
+  if (::fstat(fd_.get(), &st) != 0) return false;
+  return static_cast<std::uint64_t>(st.st_size) >= size_ && !(identityOf(st) == identity_);
+}
+
 bool TextInput::cutFound() const {
   return mapping_.cutOffset() != UINT64_MAX;
 }

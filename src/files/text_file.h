@@ -131,6 +131,10 @@ class TextInput {
   // True once reading a mapped file has run into its cut (no system call; a cut not yet run
   // into shows only in intactSize()).
   bool cutFound() const;
+  // For a mapped file: true when it has been written over since it was opened without
+  // being cut short (its time of change differs and it is no smaller), so that bytes taken
+  // from the mapping may be new ones (asks the file system).
+  bool rewrittenSinceOpen() const;
 
   // Bytes of the input consumed so far, and the input's size when it was opened.
   std::uint64_t consumed() const { return windowStart_ + position_; }
