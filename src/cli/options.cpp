@@ -60,6 +60,32 @@ std::string prefixProblem(const std::string& prefix) {
   return "";
 }
 
+// What is wrong with the tag, or empty when nothing is.
+std::string tagProblem(const std::string& tag) {
+  if (tag.size() > engine::kTagLength) {
+    return "tag " + quoted(tag) + " is longer than 30 characters";
+  }
+  if (!engine::tagIsValid(tag)) {
+    return "tag " + quoted(tag) +
+           " holds a character the tag field does not take (a control character or a code "
+           "above 126)";
+  }
+  return "";
+}
+
+// The usage error for what getopt_long gave back as ':' (an option without its argument)
+// or '?' (an unknown or ambiguous one); `given` is the argument it was reading.
+Parsed optionError(int c, std::string_view given) {
+  const bool longForm = given.rfind("--", 0) == 0;
+  const std::string shortName = "'" + std::string(1, static_cast<char>(optopt)) + "'";
+  if (c == ':') {
+    return usageError(longForm ? "option " + quoted(std::string(given)) + " requires an argument"
+                               : "option requires an argument -- " + shortName);
+  }
+  return usageError(longForm ? "unrecognized or ambiguous option " + quoted(std::string(given))
+                             : "invalid option -- " + shortName);
+}
+
 }  // namespace
 
 Parsed parseArguments(int argc, char** argv) {
@@ -111,17 +137,8 @@ Parsed parseArguments(int argc, char** argv) {
       case kVersion:
         version = true;
         break;
-      case ':':
-        if (std::string_view(argv[optind - 1]).rfind("--", 0) != 0) {
-          return usageError("option requires an argument -- '" + std::string(1, char(optopt)) +
-                            "'");
-        }
-        return usageError("option " + quoted(argv[optind - 1]) + " requires an argument");
       default:
-        if (std::string_view(argv[optind - 1]).rfind("--", 0) != 0) {
-          return usageError("invalid option -- '" + std::string(1, char(optopt)) + "'");
-        }
-        return usageError("unrecognized or ambiguous option " + quoted(argv[optind - 1]));
+        return optionError(c, argv[optind - 1]);
     }
   }
   if (help) {
@@ -137,13 +154,8 @@ Parsed parseArguments(int argc, char** argv) {
   if (const std::string problem = prefixProblem(options.prefix); !problem.empty()) {
     return usageError(problem);
   }
-  if (options.tag.size() > engine::kTagLength) {
-    return usageError("tag " + quoted(options.tag) + " is longer than 30 characters");
-  }
-  if (!engine::tagIsValid(options.tag)) {
-    return usageError("tag " + quoted(options.tag) +
-                      " holds a character the tag field does not take (a control character "
-                      "or a code above 126)");
+  if (const std::string problem = tagProblem(options.tag); !problem.empty()) {
+    return usageError(problem);
   }
   const int operands = argc - optind;
   if (operands == 0) return usageError("missing FILE");
