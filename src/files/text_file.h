@@ -218,6 +218,7 @@ class PageAlignedBuffer {
   ~PageAlignedBuffer();
 
   const char* data() const { return data_; }
+  char* data() { return data_; }
   std::size_t size() const { return size_; }
   std::size_t capacity() const { return capacity_; }
   // Appends count bytes; the caller keeps size() + count within the capacity.

@@ -5,7 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
+
+#include "files/text_file.h"
 
 namespace splintra::files {
 
@@ -20,9 +21,11 @@ bool UnnamedFile::create(const std::string& folder) {
 int UnnamedFile::copyFrom(int from, const std::function<bool(std::string_view)>& onChunk,
                           bool& readFailed) {
   readFailed = false;
-  std::vector<char> buffer(256 * 1024);
+  // Page-aligned, as every buffer the kernel copies into: an unaligned one is copied into
+  // at a fraction of the speed.
+  PageAlignedBuffer buffer(256 * 1024);
   for (;;) {
-    const ssize_t count = ::read(from, buffer.data(), buffer.size());
+    const ssize_t count = ::read(from, buffer.data(), buffer.capacity());
     if (count < 0) {
       if (errno == EINTR) continue;
       readFailed = true;
