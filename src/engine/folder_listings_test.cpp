@@ -49,9 +49,10 @@ TEST(FolderListingsTest, AJobListsItsFolderAFixedNumberOfTimesWhateverItsPages) 
   const std::uint64_t small = listingsOfJob(130);   // 2 regular pages
   const std::uint64_t large = listingsOfJob(4019);  // 66 regular pages
   EXPECT_EQ(small, large);
-  // The old set's scan: the page names are looked up in the names it listed, and the final
-  // page's count taken from them, kept as the job's own changes follow.
-  EXPECT_EQ(large, 1u);
+  // The old set's scan, and the splitting pass's own listing at its first page: the page
+  // names are looked up in the names it listed, and the final page's count taken from them,
+  // kept as the job's own changes follow.
+  EXPECT_EQ(large, 2u);
 }
 
 }  // namespace

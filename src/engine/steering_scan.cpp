@@ -6,7 +6,9 @@
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__has_include)
+// The C library's record of the processor's features. Its header is C that clang's C++
+// does not take (it uses _Bool), so clang builds ask the compiler's builtin instead.
+#if defined(__x86_64__) && defined(__has_include) && !defined(__clang__)
 #if __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #define SPLINTRA_HAVE_LIBC_CPU_FEATURES 1

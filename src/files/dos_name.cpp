@@ -244,7 +244,13 @@ int findEntry(const std::string& directory, std::string_view component, std::str
 
 }  // namespace
 
-DirectoryListingSession::DirectoryListingSession() = default;
+// A folder's time of change moves in clock ticks, so a change another program makes in the
+// same tick as one of ours leaves it as it was. Names kept from before the pass are
+// therefore never trusted: the pass lists its folder afresh at its first lookup, and only
+// its own changes are followed from there.
+DirectoryListingSession::DirectoryListingSession() {
+  keptNames().drop();
+}
 DirectoryListingSession::~DirectoryListingSession() = default;
 
 ListedNames::ListedNames(int directoryFd) : taking_(keptNames().begin(directoryFd)) {}

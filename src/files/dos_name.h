@@ -61,8 +61,10 @@ struct ResolvedName {
 // at (Linux does so on its local file systems); where it does not, a name made in another
 // case by another program in the same clock tick is seen only after the next change.
 //
-// A session marks a run of lookups in one directory. The names are kept in any case; it
-// holds nothing of its own.
+// A session marks a run of lookups in one directory (a splitting pass): names kept from
+// before it are dropped when it starts, so its first lookup lists the directory afresh
+// and a change another program made in the same clock tick as one of ours is never
+// carried from one job into the next.
 class DirectoryListingSession {
  public:
   DirectoryListingSession();
