@@ -45,15 +45,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kLines = 4019;
 constexpr int kWidth = 80;
 
-struct Silent final : engine::SplitProgress {
-  void examineStarted(std::string_view) override {}
-  void lineCounted(std::int32_t) override {}
-  void splitStarted(std::string_view) override {}
-  void lineRead(std::int32_t) override {}
-  void pageFileStarted(std::string_view) override {}
-  void deletingFile(std::string_view) override {}
-};
-
 // The form's keys; the time the tag's Enter is taken and the time the next key (the closing
 // question's) is asked for.
 class TimedKeys final : public keyboard::KeySource {
@@ -133,7 +124,7 @@ double engineAlone() {
   removePages();
   const engine::SplitJob job{"INPUT.TXT", "ABC", "Report"};
   engine::LineStore store;
-  Silent silent;
+  engine::SilentProgress silent;
   const auto start = Clock::now();
   const engine::Examination examination = engine::examineInput(job, store, silent);
   const engine::LineNumber lines = engine::splitInput(job, examination.lineCount, store, silent);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "files/folder_lock.h"
 #include "testing/commands.h"
 #include "testing/creation_watch.h"
+#include "testing/engine_fixtures.h"
 #include "testing/file_helpers.h"
 #include "testing/program_runs.h"
 #include "testing/scratch_directory.h"
@@ -30,12 +32,6 @@ namespace {
 
 using namespace splintra::test;
 
-// Lines numbered "line 1", "line 2", ... each ended by end.
-std::string crlfLines(int count, const std::string& end = "\r\n") {
-  std::string text;
-  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + end;
-  return text;
-}
 using Names = std::vector<std::string>;
 
 constexpr char kTry[] = "Try 'splintra --help' for more information.\n";
@@ -365,20 +361,18 @@ TEST_F(CommandLineTest, TooLargeInputsAreStatusFourAndWriteNothing) {
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 67);
 }
 
-// An endless stream of lines is refused while it arrives, not after.
-TEST_F(CommandLineTest, AnEndlessStandardInputStopsAtLine4020) {
+// Runs a job on standard input fed through a FIFO with `chunk` over and over, without end.
+ProgramRun runOnEndlessInput(const ScratchDirectory& scratch, const std::string& chunk) {
   ProgramLaunch launch;
   launch.program = programPath();
   launch.arguments = {"-p", "y", "-"};
   launch.directory = scratch.path();
-  // A stream of CRs that never ends, through a FIFO.
   const std::string fifo = scratch / "fifo";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  if (::mkfifo(fifo.c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
   const pid_t writer = ::fork();
   if (writer == 0) {
     const int fd = ::open(fifo.c_str(), O_WRONLY);
-    const std::string lines(65536, '\r');
-    while (::write(fd, lines.data(), lines.size()) > 0) {
+    while (::write(fd, chunk.data(), chunk.size()) > 0) {
     }
     ::_exit(0);
   }
@@ -386,6 +380,13 @@ TEST_F(CommandLineTest, AnEndlessStandardInputStopsAtLine4020) {
   const ProgramRun r = runProgram(launch);
   ::kill(writer, SIGKILL);
   ::waitpid(writer, nullptr, 0);
+  return r;
+}
+
+// An endless stream of lines is refused while it arrives, not after.
+TEST_F(CommandLineTest, AnEndlessStandardInputStopsAtLine4020) {
+  // A stream of CRs that never ends.
+  const ProgramRun r = runOnEndlessInput(scratch, std::string(65536, '\r'));
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(sortedEntriesOf(scratch.path()), Names{"fifo"});
@@ -393,24 +394,7 @@ TEST_F(CommandLineTest, AnEndlessStandardInputStopsAtLine4020) {
 
 // So is an endless line: it is too long long before the stream ends.
 TEST_F(CommandLineTest, AnEndlessLineOnStandardInputStopsAsTooLong) {
-  ProgramLaunch launch;
-  launch.program = programPath();
-  launch.arguments = {"-p", "y", "-"};
-  launch.directory = scratch.path();
-  const std::string fifo = scratch / "fifo";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
-  const pid_t writer = ::fork();
-  if (writer == 0) {
-    const int fd = ::open(fifo.c_str(), O_WRONLY);
-    const std::string text(65536, 'x');
-    while (::write(fd, text.data(), text.size()) > 0) {
-    }
-    ::_exit(0);
-  }
-  launch.inputFile = fifo;
-  const ProgramRun r = runProgram(launch);
-  ::kill(writer, SIGKILL);
-  ::waitpid(writer, nullptr, 0);
+  const ProgramRun r = runOnEndlessInput(scratch, std::string(65536, 'x'));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "splintra: Line too long: standard input\n");
   EXPECT_EQ(sortedEntriesOf(scratch.path()), Names{"fifo"});

@@ -13,6 +13,7 @@
 
 #include "testing/commands.h"
 #include "testing/creation_watch.h"
+#include "testing/engine_fixtures.h"
 #include "testing/file_helpers.h"
 #include "testing/program_runs.h"
 #include "testing/scratch_directory.h"
@@ -22,12 +23,6 @@ namespace {
 
 using namespace splintra::test;
 
-// Lines numbered "line 1", "line 2", ... each ended by end.
-std::string crlfLines(int count, const std::string& end = "\r\n") {
-  std::string text;
-  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + end;
-  return text;
-}
 using Clock = std::chrono::steady_clock;
 
 struct TerminalRun {

@@ -27,6 +27,27 @@ FolderLock::Result tryInChild(const std::string& folder) {
   return static_cast<FolderLock::Result>(WEXITSTATUS(status));
 }
 
+// Starts a process that takes the folder's lock, then holds it for `holdMs` milliseconds
+// (or until it is killed, for a negative value); returns once the lock is taken.
+pid_t startHolder(const std::string& folder, int holdMs) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    FolderLock lock;
+    const char c = lock.tryLock(folder) == FolderLock::Result::Locked ? 'y' : 'n';
+    (void)!::write(ready[1], &c, 1);
+    if (holdMs < 0) ::pause();
+    ::usleep(static_cast<useconds_t>(holdMs) * 1000);
+    ::_exit(0);
+  }
+  char c = 0;
+  const bool taken = ::read(ready[0], &c, 1) == 1 && c == 'y';
+  ::close(ready[0]);
+  ::close(ready[1]);
+  return taken ? holder : -1;
+}
+
 TEST(FolderLockTest, OneHolderPerFolderAndNoFileAdded) {
   ScratchDirectory folder;
   ScratchDirectory other;
@@ -41,49 +62,23 @@ TEST(FolderLockTest, OneHolderPerFolderAndNoFileAdded) {
 
 TEST(FolderLockTest, AKilledHolderLeavesNoLock) {
   ScratchDirectory folder;
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    FolderLock lock;
-    const char c = lock.tryLock(folder.path()) == FolderLock::Result::Locked ? 'y' : 'n';
-    (void)!::write(ready[1], &c, 1);
-    ::pause();
-    ::_exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(::read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  const pid_t holder = startHolder(folder.path(), -1);
+  ASSERT_GT(holder, 0);
   EXPECT_EQ(tryInChild(folder.path()), FolderLock::Result::Busy);
   ::kill(holder, SIGKILL);
   ::waitpid(holder, nullptr, 0);
-  ::close(ready[0]);
-  ::close(ready[1]);
   EXPECT_EQ(tryInChild(folder.path()), FolderLock::Result::Locked);
 }
 
 TEST(FolderLockTest, WaitingTellsOnceAndGetsTheLockWhenItIsFree) {
   ScratchDirectory folder;
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    FolderLock lock;
-    const char c = lock.tryLock(folder.path()) == FolderLock::Result::Locked ? 'y' : 'n';
-    (void)!::write(ready[1], &c, 1);
-    ::usleep(200 * 1000);
-    ::_exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(::read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  const pid_t holder = startHolder(folder.path(), 200);
+  ASSERT_GT(holder, 0);
   FolderLock lock;
   int told = 0;
   EXPECT_EQ(lock.lock(folder.path(), [&] { ++told; }), FolderLock::Result::Locked);
   EXPECT_EQ(told, 1);
   ::waitpid(holder, nullptr, 0);
-  ::close(ready[0]);
-  ::close(ready[1]);
 
   // Free at once: nothing is told.
   lock.release();

@@ -42,6 +42,13 @@ inline std::string numberedLines(int count) {
   return text;
 }
 
+// Lines numbered "line 1", "line 2", ... each ended by end.
+inline std::string crlfLines(int count, const std::string& end = "\r\n") {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + end;
+  return text;
+}
+
 // The bytes of a page file: the header block around headerLine, the body lines (each with
 // CR LF) and the given number of empty lines after them.
 inline std::string pageBytes(std::string_view headerLine, const std::vector<std::string>& body,
