@@ -36,9 +36,7 @@ constexpr std::uint64_t kLongestStep = 64 * 1024;
 void writeRegularPage(const SplitJob& job, LineNumber page, LineStore& store, LineNumber first,
                       LineNumber last, SplitProgress& progress, const files::TextInput& input,
                       std::uint64_t through) {
-  const auto damaged = [&] {
-    return input.contiguous() && (input.intactSize() < through || input.rewrittenSinceOpen());
-  };
+  const auto damaged = [&] { return input.contiguous() && !input.intactThrough(through); };
   try {
     writePage(job, page, store, first, last, progress);
   } catch (const files::FatalError&) {

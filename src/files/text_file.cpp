@@ -285,6 +285,15 @@ std::uint64_t TextInput::intactSize() const {
   return intact;
 }
 
+bool TextInput::intactThrough(std::uint64_t offset) const {
+  if (!mapping_ || !fd_) return true;
+  if (std::min<std::uint64_t>(size_, mapping_.cutOffset()) < offset) return false;
+  struct stat st {};
+  if (::fstat(fd_.get(), &st) != 0) return true;
+  const auto now = static_cast<std::uint64_t>(st.st_size);
+  return now >= offset && (now < size_ || identityOf(st) == identity_);
+}
+
 bool TextInput::rewrittenSinceOpen() const {
   if (!mapping_ || !fd_) return false;
   struct stat st {};
@@ -381,10 +390,6 @@ void TextInput::closeKeepingMapping() {
     window_ = nullptr;
   }
   close();
-}
-
-void TextInput::releaseKeptMapping() {
-  releaseKept();
 }
 
 void TextInput::close() {

@@ -135,6 +135,9 @@ class TextInput {
   // being cut short (its time of change differs and it is no smaller), so that bytes taken
   // from the mapping may be new ones (asks the file system).
   bool rewrittenSinceOpen() const;
+  // True when the first `offset` bytes are still as they were at open: not cut away and not
+  // written over (one question to the file system; always true for an input not mapped).
+  bool intactThrough(std::uint64_t offset) const;
 
   // Bytes of the input consumed so far, and the input's size when it was opened.
   std::uint64_t consumed() const { return windowStart_ + position_; }
@@ -152,8 +155,6 @@ class TextInput {
   // instead of making a new one, so a second pass over a large input costs no new page
   // faults. Any other map() releases it.
   void closeKeepingMapping();
-  // Releases a mapping kept by closeKeepingMapping, if any.
-  static void releaseKeptMapping();
 
  private:
   struct FreeBuffer {
