@@ -240,6 +240,15 @@ void listDryRun(const Options& options, engine::LineNumber lines, std::string& o
   out += "write " + finalName + ": " + range(first, lines) + "\n";
 }
 
+// 4000 as "4,000".
+std::string withThousands(std::int64_t number) {
+  std::string digits = std::to_string(number);
+  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<std::size_t>(at), ",");
+  }
+  return digits;
+}
+
 bool writeOut(const std::string& text) {
   if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
     return false;
@@ -312,6 +321,11 @@ int runLockedUnguarded(const Options& options, Input& input, bool interactive) {
     engine::completeFinalPage(job, store, lines, progress);
     progress.pageFileClosed();
     progress.erase();
+    if (store.inputGrew()) {
+      const engine::LineNumber counted = examination.lineCount;
+      say(input.shownName + " grew while it was split; the " + withThousands(counted) +
+          (counted == 1 ? " line counted is" : " lines counted are") + " in the pages");
+    }
 
     std::string out;
     for (const std::string& page : progress.pages()) out += page + "\n";

@@ -1,11 +1,16 @@
 #include "engine/line_passes.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/examined_text.h"
 #include "engine/line_reader.h"
 #include "engine/page_writer.h"
+#include "engine/text_digest.h"
 #include "files/dos_name.h"
 #include "files/fatal_error.h"
 #include "files/file_services.h"
@@ -13,6 +18,16 @@
 
 namespace splintra::engine {
 namespace {
+
+// Builds without the check of the pages against the examination exist for the engine
+// benchmark only, which times the check by comparing the two.
+#if defined(SPLINTRA_UNCHECKED_PAGES)
+constexpr bool kCheckPages = false;
+#else
+constexpr bool kCheckPages = true;
+#endif
+
+constexpr std::string_view kLineEnd = "\r\n";
 
 // Passes the reader's progress on to the screens. The reader reports only while it fetches
 // input, inside a line's reading, so never while a page file is open.
@@ -30,26 +45,94 @@ class AdvanceReports final : public files::ReadListener {
 // The most bytes one line taken by its span may step over (TextInput::skipTo).
 constexpr std::uint64_t kLongestStep = 64 * 1024;
 
-// Writes a regular page whose lines end at offset `through` of the input. Should the input
-// have been cut short or written over while the page went out from it, the page may hold
-// bytes that were never read as its lines: it is removed, and the failure names the input.
-void writeRegularPage(const SplitJob& job, LineNumber page, LineStore& store, LineNumber first,
+// Ends the job when reading the mapped input has run into a fault: a read error as the
+// device's, a cut as a change of the input.
+void checkFaults(const files::TextInput& input) {
+  switch (input.mappingFault()) {
+    case files::MappingFault::None:
+      return;
+    case files::MappingFault::ReadError:
+      files::raiseFatal(files::Failure::DeviceIoError, input.name());
+    case files::MappingFault::Cut:
+      files::raiseFatal(files::Failure::InputChanged, input.name());
+  }
+}
+
+// Text that differs from what was counted: a fault of the input shows as itself.
+[[noreturn]] void inputChanged(const files::TextInput& input) {
+  checkFaults(input);
+  files::raiseFatal(files::Failure::InputChanged, input.name());
+}
+
+// The text of a line whose span is not one stretch (NULs dropped inside it), read again
+// from the bytes the examination just scanned.
+void gappedText(const files::TextInput& input, const LineSpan& span, bool lfEndsLine,
+                std::string& text) {
+  auto line = files::TextInput::fromMemory(input.name(), input.base() + span.start,
+                                           static_cast<std::size_t>(span.end - span.start),
+                                           files::kReportInterval);
+  readTextLine(line, text, lfEndsLine);
+}
+
+// The bytes of one page's lines, each followed by CR LF, gathered where nothing but this
+// pass can change them; the most a page of the longest lines takes.
+constexpr std::size_t kPageBodyCapacity = kPageLines * (kMaxLineLength + kLineEnd.size());
+
+// Digests the body while it is put together, a stretch at a time while the stretch is still
+// in the processor's cache.
+class PageBody {
+ public:
+  PageBody() : bytes_(kPageBodyCapacity) {}
+  void clear() {
+    bytes_.clear();
+    digested_ = 0;
+    digest_ = TextDigest();
+  }
+  // Appends a line and its CR LF; false when the body would outgrow its buffer.
+  [[nodiscard]] bool addLine(std::string_view text) {
+    if (text.size() + kLineEnd.size() > bytes_.capacity() - bytes_.size()) return false;
+    bytes_.append(text.data(), text.size());
+    bytes_.append(kLineEnd.data(), kLineEnd.size());
+    if (bytes_.size() - digested_ >= kDigestStretch) digestRest();
+    return true;
+  }
+  std::uint64_t digest() {
+    digestRest();
+    return digest_.value();
+  }
+  std::string_view text() const { return {bytes_.data(), bytes_.size()}; }
+
+ private:
+  static constexpr std::size_t kDigestStretch = 16 * 1024;
+  void digestRest() {
+    digest_.add(bytes_.data() + digested_, bytes_.size() - digested_);
+    digested_ = bytes_.size();
+  }
+  files::PageAlignedBuffer bytes_;
+  std::size_t digested_ = 0;
+  TextDigest digest_;
+};
+
+// Writes regular page `page` from slots first to last. With a digest the page's text is
+// put together in body, checked against the digest and only then written, from body; the
+// slots are emptied once the page is written.
+void writeCheckedPage(const SplitJob& job, LineNumber page, LineStore& store, LineNumber first,
                       LineNumber last, SplitProgress& progress, const files::TextInput& input,
-                      std::uint64_t through) {
-  const auto damaged = [&] { return input.contiguous() && !input.intactThrough(through); };
-  try {
+                      const std::uint64_t* digest, PageBody* body) {
+  if (!kCheckPages) {
     writePage(job, page, store, first, last, progress);
-  } catch (const files::FatalError&) {
-    if (!damaged()) throw;
-    // A page that stays is no worse than the damage reported for the input.
-    (void)files::deleteFile(pageFileName(job.filePrefix, page));
-    files::raiseFatal(files::Failure::DeviceIoError, input.name());
+    checkFaults(input);
+    return;
   }
-  if (damaged()) {
-    // A page that stays is no worse than the damage reported for the input.
-    (void)files::deleteFile(pageFileName(job.filePrefix, page));
-    files::raiseFatal(files::Failure::DeviceIoError, input.name());
+  body->clear();
+  for (LineNumber n = first; n <= last; ++n) {
+    if (!body->addLine(store.text(n))) inputChanged(input);
   }
+  // Copying from the mapping has run into any fault in the page's text.
+  checkFaults(input);
+  if (digest != nullptr && body->digest() != *digest) inputChanged(input);
+  writePageBody(job, page, body->text(), progress);
+  for (LineNumber n = first; n <= last; ++n) store.clear(n);
 }
 
 }  // namespace
@@ -60,72 +143,98 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
   progress.examineStarted(job.inputPath);
   AdvanceReports reports(progress);
   input.setListener(&reports);
+  ExaminedText examined;
   // In a mapped input the pass notes where each line lies, for the splitting pass.
   const bool noting = input.contiguous();
-  std::vector<LineSpan> spans;
-  if (noting) spans.reserve(kRefusedLine);
+  if (noting) examined.spans.reserve(kRefusedLine);
+  examined.lengths.reserve(kRefusedLine);
+  TextDigest digest;
+  std::string text;  // a line read again (NULs inside, or an input not mapped)
   LineNumber next = 1;
   while (!atTextEnd(input)) {
     if (noting) {
-      spans.push_back(skipTextLineNoting(input, input.base(), job.lfEndsLine));
+      const LineSpan span = skipTextLineNoting(input, input.base(), job.lfEndsLine);
+      examined.spans.push_back(span);
+      examined.lengths.push_back(span.length);
+      if (kCheckPages) {
+        if (span.gapped) {
+          gappedText(input, span, job.lfEndsLine, text);
+          digest.add(text);
+        } else {
+          digest.add(input.base() + span.start, span.length);
+        }
+      }
+    } else if (kCheckPages) {
+      readTextLine(input, text, job.lfEndsLine);
+      examined.lengths.push_back(static_cast<std::uint32_t>(text.size()));
+      digest.add(text);
     } else {
       skipTextLine(input, job.lfEndsLine);
+      examined.lengths.push_back(0);
     }
     if (next >= kRefusedLine) {
       input.reportConsumed();
       input.close();
       return {ExamineOutcome::TooLarge, next};
     }
+    if (kCheckPages) {
+      digest.add(kLineEnd);
+      // Line 60k + 59 ends the lines of page k + 1.
+      if (next % kPageLines == kPageLines - 1) {
+        examined.digests.push_back(digest.value());
+        digest = TextDigest();
+      }
+    }
     ++next;
     progress.lineCounted(next);
   }
   input.reportConsumed();
-  if (noting && !input.cutFound()) {
-    store.noteSpans(input.mappingSerial(), job.lfEndsLine, std::move(spans));
-  }
-  // The splitting pass comes next and reads the same input again.
-  input.closeKeepingMapping();
-  return {ExamineOutcome::Completed, next - 1};
+  checkFaults(input);
+  const LineNumber count = next - 1;
+  if (kCheckPages) examined.digests.push_back(digest.value());  // the lines after the pages
+  input.setListener(nullptr);
+  examined.input = std::move(input);
+  examined.path = job.inputPath;
+  examined.lfEndsLine = job.lfEndsLine;
+  examined.lineCount = count;
+  store.keepExamined(std::move(examined));
+  return {ExamineOutcome::Completed, count};
 }
 
 LineNumber splitInput(const SplitJob& job, LineNumber lineCount, LineStore& store,
                       SplitProgress& progress) {
   progress.splitStarted(job.inputPath);
+  store.noteInputGrew(false);
   // Every page file is created in the same directory: its listing (to replace a file whose
   // name differs only in case) is kept open for the pass rather than opened for each page.
   const files::DirectoryListingSession listing;
-  // Mapped, the lines are taken where they lie in the input and go to the page files from
-  // there; nothing is copied but the remainder, which must outlive the input.
-  auto input = files::TextInput::map(job.inputPath);
+  // The file the examination counted, when it was this input; else the input is opened.
+  std::optional<ExaminedText> examined = store.takeExamined(job.inputPath, job.lfEndsLine);
+  if (examined && examined->lineCount != lineCount) examined.reset();
+  files::TextInput input;
+  if (examined) {
+    input = std::move(examined->input);
+    input.rewind();
+  } else {
+    input = files::TextInput::map(job.inputPath);
+  }
   AdvanceReports reports(progress);
   input.setListener(&reports);
-  // Where each line ends in the input (the offset after its line end), and the first line
-  // not yet on a page.
-  std::vector<std::uint64_t> ends;
-  LineNumber unwritten = 1;
+  // The pages are checked against what the examination counted.
+  const bool checked = examined && !examined->digests.empty();
+  // Mapped, the lines are taken where the examination found them and shown by the store
+  // without a copy until their page is put together.
+  const std::vector<LineSpan>* spans = examined && input.contiguous() ? &examined->spans : nullptr;
+  std::optional<PageBody> body;
+  if (kCheckPages) body.emplace();
   LineNumber n = 1;
-  // A mapped input cut short while it is read keeps only the lines that lay wholly before
-  // the cut; lines already on a page stay there. Gives the number of lines kept.
-  const auto keepIntactLines = [&](LineNumber read) {
-    if (!input.contiguous()) return read;
-    const std::uint64_t intact = input.intactSize();
-    LineNumber kept = read;
-    while (kept >= unwritten && ends[static_cast<std::size_t>(kept) - 1] > intact) {
-      store.clear(kept);
-      --kept;
-    }
-    return kept;
-  };
-  // Where the examination found the lines, when it read this very mapping: the lines are
-  // then taken from there without a second look at the text (a line with NULs inside is
-  // read again, to drop them).
-  const std::vector<LineSpan>* spans = store.spansFor(input.mappingSerial(), job.lfEndsLine);
   const auto more = [&] {
     if (spans == nullptr) return !atTextEnd(input);
-    return static_cast<std::size_t>(n) <= spans->size() && n <= lineCount;
+    return static_cast<std::size_t>(n) <= spans->size();
   };
   while (n <= lineCount && more()) {
-    const LineSpan* span = spans != nullptr ? &(*spans)[static_cast<std::size_t>(n) - 1] : nullptr;
+    const auto index = static_cast<std::size_t>(n) - 1;
+    const LineSpan* span = spans != nullptr ? &(*spans)[index] : nullptr;
     const std::uint64_t lineStart = input.consumed();
     // A line is taken by its span when its text is one stretch and the line with its line
     // end is short enough to be stepped over at once (a long run of NULs is read again, so
@@ -135,37 +244,50 @@ LineNumber splitInput(const SplitJob& job, LineNumber lineCount, LineStore& stor
       input.skipTo(span->end);
     } else {
       std::string& spill = store.slot(n);
-      const std::string_view text = takeTextLine(input, spill, job.lfEndsLine);
+      std::string_view text;
+      try {
+        text = takeTextLine(input, spill, job.lfEndsLine);
+      } catch (const files::FatalError& e) {
+        // Counted, the line was not too long: it has changed since.
+        if (checked && e.failure() == files::Failure::LineTooLong) inputChanged(input);
+        throw;
+      }
       if (text.data() != spill.data()) store.show(n, text);
+      if (checked && text.size() != examined->lengths[index]) inputChanged(input);
     }
-    ends.push_back(input.consumed());
     progress.lineRead(n);
     if (n % kPageLines == 0) {
       // Line n completes page k and stays in its slot as the first line of page k + 1.
       const LineNumber page = n / kPageLines;
       const LineNumber first = page == 1 ? 1 : kPageLines * (page - 1);
-      // A cut found before the page is written keeps the lines before it. The reading has
-      // run into any cut in the text it scanned; lines taken by their spans were never
-      // touched, so then the file itself is asked. A cut not found here is found once the
-      // page is written.
-      const bool look = spans != nullptr || input.cutFound();
-      if (const LineNumber kept = look ? keepIntactLines(n) : n; kept < n) {
-        n = kept + 1;
-        break;
-      }
-      writeRegularPage(job, page, store, first, n - 1, progress, input,
-                       ends[static_cast<std::size_t>(n) - 2]);
-      unwritten = n;
+      const std::uint64_t* digest =
+          checked ? &examined->digests[static_cast<std::size_t>(page) - 1] : nullptr;
+      writeCheckedPage(job, page, store, first, n - 1, progress, input, digest,
+                       body ? &*body : nullptr);
     }
     ++n;
   }
-  // The remainder is copied out of the input before it is closed; a cut found before or
-  // while it is copied drops the lines it took.
-  LineNumber read = keepIntactLines(n - 1);
+  const LineNumber read = n - 1;
+  // The lines after the last page are copied out of the input before it is closed.
   store.ownTexts();
-  read = keepIntactLines(read);
-  // Written over while it was split: the remainder may mix old and new text.
-  if (input.rewrittenSinceOpen()) files::raiseFatal(files::Failure::DeviceIoError, input.name());
+  checkFaults(input);
+  if (checked) {
+    if (read != lineCount) inputChanged(input);
+    TextDigest digest;
+    for (LineNumber line = std::max(1, kPageLines * (read / kPageLines)); line <= read; ++line) {
+      digest.add(store.text(line));
+      digest.add(kLineEnd);
+    }
+    if (digest.value() != examined->digests[static_cast<std::size_t>(read / kPageLines)]) {
+      inputChanged(input);
+    }
+  }
+  if (examined) {
+    // Cut short, the file may have lost bytes the pages hold (and then got them back).
+    const std::uint64_t size = input.sizeNow();
+    if (size < input.size()) inputChanged(input);
+    store.noteInputGrew(size > input.size());
+  }
   input.reportConsumed();
   input.close();
   return read;

@@ -24,13 +24,25 @@ struct Examination {
 };
 
 // Re-creates the store empty with LineStore::kJobSlots slots, then counts the input's lines
-// without keeping any text. TooLarge as soon as line 4,020 has been read.
+// without keeping any text. TooLarge as soon as line 4,020 has been read. A Completed
+// examination leaves the input open in the store for the splitting pass, with where its
+// lines lie and a digest of each page's lines. An input that could not be read to its end
+// raises FatalError: "Device I/O error" for a read error, InputChanged for a file cut short
+// while it was read.
 [[nodiscard]] Examination examineInput(const SplitJob& job, LineStore& store,
                                        SplitProgress& progress);
 
 // Reads at most lineCount lines of the input (the count the examination gave) into slots
-// 1, 2, ... and writes every full page; gives the number of lines read. Lines added to the
-// input after its examination stay out of the job; an input that shrank gives fewer lines.
+// 1, 2, ... and writes every full page; gives the number of lines read. After an
+// examination of the same input it reads the file the examination opened, and every page
+// holds exactly the text the examination counted: each page is put together in a buffer of
+// its own, checked against the examination's digest and written from there, and the lines
+// after the last page are checked once they are copied into the store. Text that differs,
+// or an input cut short, raises FatalError InputChanged naming the input (no page is
+// written from changed text; the pages before it stay), a read error "Device I/O error".
+// Lines added to the input after its examination stay out of the job; the store then tells
+// that the input grew (LineStore::inputGrew). Without an examination of the input the whole
+// input is read and nothing is checked but its faults.
 [[nodiscard]] LineNumber splitInput(const SplitJob& job, LineNumber lineCount, LineStore& store,
                                     SplitProgress& progress);
 

@@ -70,6 +70,9 @@ TEST(ExamineInput, CountsTheLinesAndKeepsNothing) {
     EXPECT_EQ(store.slotCount(), 4100u);
     EXPECT_EQ(store.bytesHeld(), 0u);
     EXPECT_TRUE(store.isEmpty(9));
+    // The input stays open for the splitting pass, and only until the store lets it go.
+    EXPECT_EQ(openDescriptorCount(), descriptors + 1) << "input not kept for the split";
+    store = LineStore();
     EXPECT_EQ(openDescriptorCount(), descriptors) << "input left open";
   }
 }
@@ -200,13 +203,18 @@ TEST(SplitInput, HoldsNoMoreThanOnePageAndOneLine) {
 // An input changed between the passes: the splitting pass takes no more lines than the
 // examination counted, so the job's page numbers never reach the temporary page 68 and a
 // grown input cannot make two pages of one number.
-TEST(SplitInput, AnInputChangedAfterItsExaminationGivesNoMoreLinesThanCounted) {
+// Grown after its examination, the input gives the lines counted and tells that it grew;
+// cut short, it ends the job; written again with the same text, nothing shows.
+TEST(SplitInput, AnInputChangedAfterItsExaminationGivesTheLinesCountedOrFails) {
   struct Case {
     int examined;
     int atSplit;
-    int linesRead;
+    bool fails;
+    bool grew;
   };
-  for (const Case c : {Case{4000, 6000, 4000}, Case{130, 70, 70}, Case{130, 130, 130}}) {
+  for (const Case c :
+       {Case{4000, 6000, false, true}, Case{130, 70, true, false}, Case{130, 130, false, false}}) {
+    SCOPED_TRACE(std::to_string(c.examined) + " -> " + std::to_string(c.atSplit));
     ScratchDirectory dir;
     writeFile("IN.TXT", numberedLines(c.examined));
     LineStore store;
@@ -215,21 +223,28 @@ TEST(SplitInput, AnInputChangedAfterItsExaminationGivesNoMoreLinesThanCounted) {
     ASSERT_EQ(examination.outcome, ExamineOutcome::Completed);
     ASSERT_EQ(examination.lineCount, c.examined);
     writeFile("IN.TXT", numberedLines(c.atSplit));
-    EXPECT_EQ(splitInput(kJob, examination.lineCount, store, progress), c.linesRead)
-        << c.examined << " -> " << c.atSplit;
-    completeFinalPage(kJob, store, c.linesRead, progress);
-    // Regular pages 1 .. linesRead / 60, then the final page numbered one above them.
-    const int finalPage = c.linesRead / kPageLines + 1;
+    if (c.fails) {
+      const auto e =
+          fatalOf([&] { (void)splitInput(kJob, examination.lineCount, store, progress); });
+      EXPECT_EQ(e.failure(), files::Failure::InputChanged);
+      EXPECT_EQ(e.fileName(), "IN.TXT");
+      continue;
+    }
+    EXPECT_EQ(splitInput(kJob, examination.lineCount, store, progress), c.examined);
+    EXPECT_EQ(store.inputGrew(), c.grew);
+    completeFinalPage(kJob, store, c.examined, progress);
+    // Regular pages 1 .. examined / 60, then the final page numbered one above them.
+    const int finalPage = c.examined / kPageLines + 1;
     std::vector<std::string> expected{"IN.TXT"};
     for (int page = 1; page <= finalPage; ++page) expected.push_back(pageFileName("ABC", page));
     std::vector<std::string> entries = entriesOf(".");
     std::sort(entries.begin(), entries.end());
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(entries, expected) << c.examined << " -> " << c.atSplit;
+    EXPECT_EQ(entries, expected);
     const std::string last = readFile(pageFileName("ABC", finalPage));
     EXPECT_NE(last.find(headerLine(finalPage) + "\r\n"), std::string::npos);
-    EXPECT_NE(last.find("L" + std::to_string(c.linesRead) + "\r\n"), std::string::npos);
-    EXPECT_EQ(last.find("L" + std::to_string(c.linesRead + 1) + "\r\n"), std::string::npos);
+    EXPECT_NE(last.find("L" + std::to_string(c.examined) + "\r\n"), std::string::npos);
+    EXPECT_EQ(last.find("L" + std::to_string(c.examined + 1) + "\r\n"), std::string::npos);
   }
 }
 
@@ -402,169 +417,85 @@ TEST(SplitInput, LinesTakenWhereTheExaminationFoundThemGiveTheSamePages) {
   }
 }
 
-// An input cut short while a pass reads it (its mapping then loses the pages beyond the new
-// end) never crashes the program and never spoils a page: the lines that lay wholly before
-// the cut are kept, pages already written stay as they are, and a page whose lines were cut
-// away while it was written is removed and reported as a failure of the input.
-TEST(Passes, AnInputCutShortWhileItIsReadKeepsTheLinesBeforeTheCut) {
+// An input cut short or written over while a pass reads it never crashes the program and
+// never gives a page of other text than was counted: the job ends naming the input, the
+// pages written before stay complete, and no page holds changed text.
+TEST(Passes, AnInputCutOrWrittenOverWhileItIsReadEndsTheJobWithEveryPageWrittenWhole) {
   constexpr std::size_t kWidth = 10000;
-  const auto lineText = [](int n) {
-    std::string text = "L" + std::to_string(n);
-    return text + std::string(kWidth - text.size(), '.');
-  };
-  std::string whole;
-  for (int n = 1; n <= 300; ++n) whole += lineText(n) + "\r\n";
-  const auto cutAfter = [&](double lines) {  // leaves that many lines (a fraction: half a line)
-    std::filesystem::resize_file("IN.TXT", static_cast<std::uintmax_t>(lines * (kWidth + 2)));
-  };
-  const auto bodyOf = [&](int first, int last) {
-    std::vector<std::string> body;
-    for (int n = first; n <= last; ++n) body.push_back(lineText(n));
-    return body;
-  };
-  const auto header = [](int page) {
-    return std::string(39, ' ') + "T" + std::string(29, ' ') + "Page " + std::to_string(page);
-  };
-
-  struct CutWhen : RecordingProgress {
-    std::string when;  // "counted N", "read N" or "page NAME"
-    std::function<void()> cut;
-    void lineCounted(std::int32_t n) override { fire("counted " + std::to_string(n)); }
-    void lineRead(std::int32_t n) override { fire("read " + std::to_string(n)); }
-    void pageFileStarted(std::string_view name) override { fire("page " + std::string(name)); }
-    void fire(const std::string& now) {
-      if (now == when && cut) std::exchange(cut, nullptr)();
-    }
-  };
-
-  {
-    SCOPED_TRACE("cut while the lines are counted");
-    ScratchDirectory dir;
-    writeFile("IN.TXT", whole);
-    LineStore store;
-    CutWhen progress;
-    progress.when = "counted 50";
-    progress.cut = [&] { cutAfter(100.5); };
-    const Examination examination = examineInput(kJob, store, progress);
-    EXPECT_EQ(examination.outcome, ExamineOutcome::Completed);
-    EXPECT_LE(examination.lineCount, 101);
-    EXPECT_GE(examination.lineCount, 100);
-  }
-  {
-    SCOPED_TRACE("cut before the page in progress");
-    ScratchDirectory dir;
-    writeFile("IN.TXT", whole);
-    LineStore store;
-    CutWhen progress;
-    progress.when = "read 130";
-    progress.cut = [&] { cutAfter(70.5); };
-    EXPECT_EQ(splitInput(kJob, 300, store, progress), 119);
-    EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(header(1), bodyOf(1, 59)));
-    EXPECT_EQ(readFile("ABC002.ASC"), pageBytes(header(2), bodyOf(60, 119)));
-    EXPECT_EQ(entriesOf(".").size(), 3u);
-    EXPECT_TRUE(store.isEmpty(120));
-  }
-  {
-    SCOPED_TRACE("cut after the examination, before the page in progress");
-    ScratchDirectory dir;
-    writeFile("IN.TXT", whole);
-    LineStore store;
-    CutWhen progress;
-    ASSERT_EQ(examineInput(kJob, store, progress).lineCount, 300);
-    progress.when = "read 130";
-    progress.cut = [&] { cutAfter(70.5); };
-    EXPECT_EQ(splitInput(kJob, 300, store, progress), 119);
-    EXPECT_EQ(readFile("ABC002.ASC"), pageBytes(header(2), bodyOf(60, 119)));
-    EXPECT_EQ(entriesOf(".").size(), 3u);
-  }
-  {
-    SCOPED_TRACE("cut inside the page in progress");
-    ScratchDirectory dir;
-    writeFile("IN.TXT", whole);
-    LineStore store;
-    CutWhen progress;
-    progress.when = "read 100";
-    progress.cut = [&] { cutAfter(90.5); };
-    EXPECT_EQ(splitInput(kJob, 300, store, progress), 90);
-    EXPECT_EQ(entriesOf(".").size(), 2u);
-    for (int n = 60; n <= 90; ++n) ASSERT_EQ(store.text(n), lineText(n)) << "slot " << n;
-    EXPECT_TRUE(store.isEmpty(91));
-  }
-  {
-    SCOPED_TRACE("cut while a page is written");
-    ScratchDirectory dir;
-    writeFile("IN.TXT", whole);
-    LineStore store;
-    CutWhen progress;
-    progress.when = "page ABC002.ASC";
-    progress.cut = [&] { cutAfter(70); };
-    const auto e = fatalOf([&] { (void)splitInput(kJob, 300, store, progress); });
-    EXPECT_EQ(e.failure(), files::Failure::DeviceIoError);
-    EXPECT_EQ(e.fileName(), "IN.TXT");
-    EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(header(1), bodyOf(1, 59)));
-    EXPECT_FALSE(std::filesystem::exists("ABC002.ASC"));
-  }
-}
-
-// An input written over in place while it is split (same size, other bytes) would give a
-// page that mixes old and new text: the page in progress is removed and the pass fails
-// naming the input; the pages written before stay whole.
-TEST(Passes, AnInputWrittenOverWhileItIsSplitEndsTheJobWithoutAMixedPage) {
-  constexpr std::size_t kWidth = 1000;
   const auto lineText = [](int n, char fill) {
     std::string text = "L" + std::to_string(n);
     return text + std::string(kWidth - text.size(), fill);
   };
   const auto textOf = [&](char fill) {
     std::string whole;
-    for (int n = 1; n <= 150; ++n) whole += lineText(n, fill) + "\r\n";
+    for (int n = 1; n <= 300; ++n) whole += lineText(n, fill) + "\r\n";
     return whole;
   };
-  // The same bytes count, another fill; the time of change is set a second on, so the
-  // change shows however coarse the file system's clock is.
+  const auto cutAfter = [&](double lines) {  // leaves that many lines (a fraction: half a line)
+    std::filesystem::resize_file("IN.TXT", static_cast<std::uintmax_t>(lines * (kWidth + 2)));
+  };
+  // The same bytes count, another fill, written in place.
   const auto writeOver = [&] {
-    struct stat before {};
-    ASSERT_EQ(::stat("IN.TXT", &before), 0);
     const int fd = ::open("IN.TXT", O_WRONLY);
     ASSERT_GE(fd, 0);
     const std::string other = textOf(',');
     ASSERT_EQ(::pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
     ::close(fd);
-    timespec times[2] = {before.st_atim, before.st_mtim};
-    times[1].tv_sec += 1;
-    ASSERT_EQ(::utimensat(AT_FDCWD, "IN.TXT", times, 0), 0);
   };
-  struct WriteOverWhen : RecordingProgress {
-    std::string when;
+  const auto page = [&](int k) {
+    std::vector<std::string> body;
+    for (int n = k == 1 ? 1 : 60 * (k - 1); n <= 60 * k - 1; ++n) body.push_back(lineText(n, '.'));
+    return pageBytes(headerLine(k), body);
+  };
+
+  struct ActWhen : RecordingProgress {
+    std::string when;  // "counted N", "read N" or "page NAME"
     std::function<void()> act;
+    void lineCounted(std::int32_t n) override { fire("counted " + std::to_string(n)); }
     void lineRead(std::int32_t n) override { fire("read " + std::to_string(n)); }
     void pageFileStarted(std::string_view name) override { fire("page " + std::string(name)); }
     void fire(const std::string& now) {
       if (now == when && act) std::exchange(act, nullptr)();
     }
   };
-  for (const char* when : {"page ABC002.ASC", "read 130"}) {
-    SCOPED_TRACE(when);
+  const struct {
+    const char* name;
+    bool examined;  // the splitting pass follows an examination
+    const char* when;
+    std::function<void()> act;
+    int pagesWhole;  // pages 1 .. pagesWhole complete, none after them
+  } cases[] = {
+      {"cut while the lines are counted", false, "counted 50", [&] { cutAfter(100.5); }, 0},
+      {"cut before the page in progress", true, "read 130", [&] { cutAfter(70.5); }, 2},
+      {"cut inside the page in progress", true, "read 100", [&] { cutAfter(90.5); }, 1},
+      {"cut while a page is written", true, "page ABC002.ASC", [&] { cutAfter(70); }, 2},
+      {"cut, not examined", false, "read 100", [&] { cutAfter(90.5); }, 1},
+      {"written over inside the page in progress", true, "read 100", writeOver, 1},
+      {"written over while a page is written", true, "page ABC002.ASC", writeOver, 2},
+      {"written over before the lines after the pages", true, "read 290", writeOver, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     ScratchDirectory dir;
     writeFile("IN.TXT", textOf('.'));
     LineStore store;
-    WriteOverWhen progress;
-    ASSERT_EQ(examineInput(kJob, store, progress).lineCount, 150);
-    progress.when = when;
-    progress.act = writeOver;
-    const auto e = fatalOf([&] { (void)splitInput(kJob, 150, store, progress); });
-    EXPECT_EQ(e.failure(), files::Failure::DeviceIoError);
-    EXPECT_EQ(e.fileName(), "IN.TXT");
-    std::vector<std::string> firstPage;
-    for (int n = 1; n <= 59; ++n) firstPage.push_back(lineText(n, '.'));
-    EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), firstPage));
-    // Written over during page 2 it is removed; written over after it, nothing later is
-    // written and page 2 holds the old text only.
-    if (std::string(when) == "page ABC002.ASC") {
-      EXPECT_FALSE(std::filesystem::exists("ABC002.ASC"));
-    } else {
-      EXPECT_EQ(readFile("ABC002.ASC").find(','), std::string::npos);
+    ActWhen progress;
+    const bool counting = std::string_view(c.when).starts_with("counted");
+    if (counting) {
+      progress.when = c.when;
+      progress.act = c.act;
     }
+    const auto e = fatalOf([&] {
+      LineNumber count = kUncounted;
+      if (c.examined || counting) count = examineInput(kJob, store, progress).lineCount;
+      progress.when = c.when;
+      progress.act = c.act;
+      (void)splitInput(kJob, count, store, progress);
+    });
+    EXPECT_EQ(e.failure(), files::Failure::InputChanged);
+    EXPECT_EQ(e.fileName(), "IN.TXT");
+    for (int k = 1; k <= c.pagesWhole; ++k) EXPECT_EQ(readFile(pageFileName("ABC", k)), page(k));
+    EXPECT_EQ(entriesOf(".").size(), 1u + static_cast<std::size_t>(c.pagesWhole));
   }
 }
 

@@ -60,15 +60,11 @@ void LineStore::clear(LineNumber n) {
   std::string().swap(slots_[index]);
 }
 
-void LineStore::noteSpans(std::uint64_t serial, bool lfEndsLine, std::vector<LineSpan> spans) {
-  spansSerial_ = serial;
-  spansLfEndsLine_ = lfEndsLine;
-  spans_ = std::move(spans);
-}
-
-const std::vector<LineSpan>* LineStore::spansFor(std::uint64_t serial, bool lfEndsLine) const {
-  if (serial == 0 || serial != spansSerial_ || lfEndsLine != spansLfEndsLine_) return nullptr;
-  return &spans_;
+std::optional<ExaminedText> LineStore::takeExamined(const std::string& path, bool lfEndsLine) {
+  std::optional<ExaminedText> taken = std::move(examined_);
+  examined_.reset();
+  if (taken && (taken->path != path || taken->lfEndsLine != lfEndsLine)) taken.reset();
+  return taken;
 }
 
 std::size_t LineStore::bytesHeld() const {

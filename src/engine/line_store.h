@@ -10,15 +10,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/line_reader.h"
+#include "engine/examined_text.h"
 
 namespace splintra::engine {
-
-using LineNumber = std::int32_t;
 
 class LineStore {
  public:
@@ -45,12 +44,16 @@ class LineStore {
   // Empties slot n and releases the memory its text held.
   void clear(LineNumber n);
 
-  // Where the lines of the examined input lie, so that the splitting pass can take them from
-  // there without reading the input again: valid for the mapping numbered `serial` (see
-  // files::TextInput::mappingSerial) cut into lines with the LF setting given.
-  void noteSpans(std::uint64_t serial, bool lfEndsLine, std::vector<LineSpan> spans);
-  // The spans noted for that mapping and setting, or nullptr.
-  const std::vector<LineSpan>* spansFor(std::uint64_t serial, bool lfEndsLine) const;
+  // The input as the examination left it, open, for the splitting pass to take.
+  void keepExamined(ExaminedText examined) { examined_ = std::move(examined); }
+  // The examined input when it was examined for that path and LF setting, else nothing;
+  // either way the store keeps it no longer.
+  std::optional<ExaminedText> takeExamined(const std::string& path, bool lfEndsLine);
+
+  // Whether the input was found grown, with the lines counted intact, at the end of the
+  // splitting pass that used this store last.
+  bool inputGrew() const { return inputGrew_; }
+  void noteInputGrew(bool grew) { inputGrew_ = grew; }
 
   // Heap memory held by the texts of all slots (not counting the table itself).
   std::size_t bytesHeld() const;
@@ -61,10 +64,9 @@ class LineStore {
   // filled so far (slots_ and shown_ may be shorter than slotCount_).
   std::size_t slotCount_ = 0;
   std::vector<std::string> slots_;
-  std::vector<std::string_view> shown_;
-  std::uint64_t spansSerial_ = 0;
-  bool spansLfEndsLine_ = false;
-  std::vector<LineSpan> spans_;  // non-null where a slot shows text held elsewhere
+  std::vector<std::string_view> shown_;  // non-null where a slot shows text held elsewhere
+  std::optional<ExaminedText> examined_;
+  bool inputGrew_ = false;
 };
 
 }  // namespace splintra::engine

@@ -83,4 +83,14 @@ void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first
   out.close();
 }
 
+void writePageBody(const SplitJob& job, int page, std::string_view body, SplitProgress& progress) {
+  const std::string name = pageFileName(job.filePrefix, page);
+  auto out = files::TextOutput::create(name, kPageWriteBuffer);
+  writePageHeader(out, job.headerTag, page);  // buffered: it goes out with the body
+  progress.pageFileStarted(name);
+  const std::string_view pieces[] = {body, kTrailer};
+  out.writeGathered(pieces);
+  out.close();
+}
+
 }  // namespace splintra::engine

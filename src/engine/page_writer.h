@@ -36,4 +36,9 @@ void writePageHeader(files::TextOutput& out, std::string_view tag, int page);
 void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first, LineNumber last,
                SplitProgress& progress);
 
+// Writes regular page `page` whose body (its lines, each followed by CR LF) is `body`: the
+// header, the body and the trailer go to the file in one gathered write. Reports
+// pageFileStarted once the file has been created.
+void writePageBody(const SplitJob& job, int page, std::string_view body, SplitProgress& progress);
+
 }  // namespace splintra::engine

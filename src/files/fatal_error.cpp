@@ -23,6 +23,8 @@ std::string_view failureText(Failure failure) {
       return "Line too long";
     case Failure::OutOfMemory:
       return "Out of memory";
+    case Failure::InputChanged:
+      return "Input changed while it was split";
   }
   return "Device I/O error";
 }

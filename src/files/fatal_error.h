@@ -19,6 +19,9 @@ enum class Failure {
   DeviceIoError,
   LineTooLong,
   OutOfMemory,
+  // The input's text differs from what the job counted in it, or the input was cut short,
+  // while the job read it again.
+  InputChanged,
 };
 
 // The failure as the user knows it: "File not found", "Disk full", ...

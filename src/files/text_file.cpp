@@ -59,17 +59,21 @@ std::uint8_t* allocateAligned(std::size_t size) {
 
 // ------------------------------------------------------------- mappings guarded against cuts
 //
-// Touching a page of a mapped file beyond the file's end raises SIGBUS. While an input is
-// mapped, a handler of ours stands for SIGBUS: a fault inside a guarded mapping puts
-// zero-filled memory over the rest of that mapping (so the touch is repeated and reads NULs)
-// and notes where the file was found cut. Any other SIGBUS is handed back to the handler
-// that stood before, by putting it back and letting the fault happen again. The handler uses
-// only mmap, sigaction and lock-free atomics.
+// Touching a page of a mapped file beyond the file's end raises SIGBUS, and so does a page
+// within the file that the file system cannot read. While an input is mapped, a handler of
+// ours stands for SIGBUS: a fault inside a guarded mapping puts zero-filled memory over the
+// rest of that mapping (so the touch is repeated and reads NULs), notes where the fault was
+// and tells, by asking the file for its size, a cut (the fault lies past the end) from a
+// read error (it lies within the file). Any other SIGBUS is handed back to the handler that
+// stood before, by putting it back and letting the fault happen again. The handler uses only
+// mmap, fstat, sigaction and lock-free atomics.
 
 struct GuardedMapping {
   std::atomic<std::uintptr_t> base{0};
   std::atomic<std::size_t> length{0};  // a multiple of the page size
-  std::atomic<std::size_t> cutAt{SIZE_MAX};
+  std::atomic<int> fd{-1};             // the mapped file
+  std::atomic<std::size_t> faultAt{SIZE_MAX};
+  std::atomic<bool> readError{false};
 };
 
 constexpr int kGuardedMappings = 4;
@@ -86,12 +90,19 @@ void onBusError(int signal, siginfo_t* info, void* context) {
     const std::uintptr_t base = mapping.base.load();
     const std::size_t length = mapping.length.load();
     if (base == 0 || at < base || at - base >= length) continue;
+    // Asked before the zeros go in: the file's size tells whether the byte is still in it.
+    struct stat st {};
+    const bool inside =
+        ::fstat(mapping.fd.load(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) > at - base;
     const std::uintptr_t page = at & ~static_cast<std::uintptr_t>(kPageSize - 1);
     void* zeros = ::mmap(reinterpret_cast<void*>(page), base + length - page, PROT_READ,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     if (zeros == MAP_FAILED) break;
     const std::size_t offset = page - base;
-    if (offset < mapping.cutAt.load()) mapping.cutAt.store(offset);
+    if (offset < mapping.faultAt.load()) {
+      mapping.faultAt.store(offset);
+      mapping.readError.store(inside);
+    }
     errno = savedErrno;
     return;
   }
@@ -99,8 +110,8 @@ void onBusError(int signal, siginfo_t* info, void* context) {
   errno = savedErrno;
 }
 
-// Guards a mapping; gives its entry, or -1 when none is free (the caller then reads).
-int guardMapping(void* base, std::size_t length) {
+// Guards a mapping of fd; gives its entry, or -1 when none is free (the caller then reads).
+int guardMapping(void* base, std::size_t length, int fd) {
   int entry = -1;
   for (int i = 0; i < kGuardedMappings; ++i) {
     if (guarded[i].base.load() == 0) {
@@ -117,7 +128,9 @@ int guardMapping(void* base, std::size_t length) {
     if (::sigaction(SIGBUS, &action, &previousBusAction) != 0) return -1;
   }
   ++guardsInUse;
-  guarded[entry].cutAt.store(SIZE_MAX);
+  guarded[entry].faultAt.store(SIZE_MAX);
+  guarded[entry].readError.store(false);
+  guarded[entry].fd.store(fd);
   guarded[entry].length.store(length);
   guarded[entry].base.store(reinterpret_cast<std::uintptr_t>(base));
   return entry;
@@ -126,11 +139,12 @@ int guardMapping(void* base, std::size_t length) {
 void releaseGuard(int entry) {
   guarded[entry].base.store(0);
   guarded[entry].length.store(0);
+  guarded[entry].fd.store(-1);
   if (--guardsInUse == 0) ::sigaction(SIGBUS, &previousBusAction, nullptr);
 }
 
-std::uint64_t cutOffset(int entry) {
-  return entry < 0 ? UINT64_MAX : guarded[entry].cutAt.load();
+std::uint64_t faultOffset(int entry) {
+  return entry < 0 ? UINT64_MAX : guarded[entry].faultAt.load();
 }
 
 // The name of an entry that was found, as it is on disk: the directories and the leaf as
@@ -157,29 +171,6 @@ struct stat settleRegularFile(int fd, const std::string& name) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return st;
-}
-
-// One file as it stood when it was opened: the same entry, unchanged, gives the same.
-FileIdentity identityOf(const struct stat& st) {
-  return {
-      static_cast<std::uint64_t>(st.st_dev),         static_cast<std::uint64_t>(st.st_ino),
-      static_cast<std::uint64_t>(st.st_size),        static_cast<std::int64_t>(st.st_mtim.tv_sec),
-      static_cast<std::int64_t>(st.st_mtim.tv_nsec), static_cast<std::int64_t>(st.st_ctim.tv_sec),
-      static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
-}
-
-// A mapping kept from one pass for the next (see TextInput::closeKeepingMapping).
-struct KeptMapping {
-  FileMapping mapping;
-  std::uint64_t serial = 0;
-  FileIdentity identity{};
-};
-
-KeptMapping kept;
-std::uint64_t mappingsMade = 0;
-
-void releaseKept() noexcept {
-  kept = KeptMapping{};
 }
 
 }  // namespace
@@ -210,8 +201,13 @@ void FileMapping::reset() noexcept {
   guard_ = -1;
 }
 
-std::uint64_t FileMapping::cutOffset() const noexcept {
-  return files::cutOffset(guard_);
+std::uint64_t FileMapping::faultOffset() const noexcept {
+  return files::faultOffset(guard_);
+}
+
+MappingFault FileMapping::fault() const noexcept {
+  if (faultOffset() == UINT64_MAX) return MappingFault::None;
+  return guarded[guard_].readError.load() ? MappingFault::ReadError : MappingFault::Cut;
 }
 
 // ---------------------------------------------------------------------------- TextInput
@@ -233,7 +229,6 @@ TextInput TextInput::open(std::string_view givenName, std::size_t bufferSize) {
   if (!input.fd_) raiseFatal(failureFromErrno(errno), shown);
   const struct stat st = settleRegularFile(input.fd_.get(), shown);
   input.size_ = static_cast<std::uint64_t>(st.st_size);
-  input.identity_ = identityOf(st);
   return input;
 }
 
@@ -245,64 +240,39 @@ TextInput TextInput::map(std::string_view name, std::size_t window) {
     if (!input.buffer_) raiseFatal(Failure::OutOfMemory, input.name_);
     return std::move(input);
   };
-  if (kept.mapping && kept.identity == input.identity_) {
-    // The file the last pass kept mapped, unchanged since: its mapping (and the pages it
-    // has already brought in) serves this pass as well.
-    input.mapping_ = std::move(kept.mapping);
-    input.serial_ = kept.serial;
-    input.memory_ = input.mapping_.bytes();
-    input.buffer_.reset();
-    releaseKept();
-    return input;
-  }
-  releaseKept();
   if (input.size_ == 0) input.capacity_ = std::min<std::size_t>(input.capacity_, kPageSize);
   if (input.size_ == 0 || input.size_ > SIZE_MAX / 2) return readInstead();
   const auto length = static_cast<std::size_t>(input.size_);
   const std::size_t rounded = (length + kPageSize - 1) / kPageSize * kPageSize;
   void* mapping = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, input.fd_.get(), 0);
   if (mapping == MAP_FAILED) return readInstead();  // a file system that cannot map
-  const int guard = guardMapping(mapping, rounded);
+  const int guard = guardMapping(mapping, rounded, input.fd_.get());
   if (guard < 0) {
     ::munmap(mapping, length);
     return readInstead();
   }
   ::madvise(mapping, length, MADV_SEQUENTIAL);
-  input.serial_ = ++mappingsMade;
   input.mapping_ = FileMapping(mapping, length, guard);
   input.memory_ = input.mapping_.bytes();
   input.buffer_.reset();
   return input;
 }
 
-std::uint64_t TextInput::intactSize() const {
-  std::uint64_t intact = std::min<std::uint64_t>(size_, mapping_.cutOffset());
-  if (mapping_ && fd_) {
-    struct stat st {};
-    if (::fstat(fd_.get(), &st) == 0)
-      intact = std::min(intact, static_cast<std::uint64_t>(st.st_size));
+std::uint64_t TextInput::sizeNow() const {
+  struct stat st {};
+  if (!fd_ || ::fstat(fd_.get(), &st) != 0) return size_;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+void TextInput::rewind() {
+  if (fd_ && memory_ == nullptr && ::lseek(fd_.get(), 0, SEEK_SET) != 0) {
+    raiseFatal(failureFromErrno(errno), name_);
   }
-  return intact;
-}
-
-bool TextInput::intactThrough(std::uint64_t offset) const {
-  if (!mapping_ || !fd_) return true;
-  if (std::min<std::uint64_t>(size_, mapping_.cutOffset()) < offset) return false;
-  struct stat st {};
-  if (::fstat(fd_.get(), &st) != 0) return true;
-  const auto now = static_cast<std::uint64_t>(st.st_size);
-  return now >= offset && (now < size_ || identityOf(st) == identity_);
-}
-
-bool TextInput::rewrittenSinceOpen() const {
-  if (!mapping_ || !fd_) return false;
-  struct stat st {};
-  if (::fstat(fd_.get(), &st) != 0) return false;
-  return static_cast<std::uint64_t>(st.st_size) >= size_ && !(identityOf(st) == identity_);
-}
-
-bool TextInput::cutFound() const {
-  return mapping_.cutOffset() != UINT64_MAX;
+  windowStart_ = 0;
+  position_ = 0;
+  filled_ = 0;
+  reported_ = 0;
+  eof_ = false;
 }
 
 void TextInput::unmap() noexcept {
@@ -328,8 +298,8 @@ bool TextInput::fetch() {
   position_ = 0;
   filled_ = 0;
   if (memory_ != nullptr) {
-    // A mapped file found cut short ends where the cut was found.
-    const std::uint64_t end = std::min<std::uint64_t>(size_, mapping_.cutOffset());
+    // A mapped file ends where reading it ran into a fault.
+    const std::uint64_t end = std::min<std::uint64_t>(size_, mapping_.faultOffset());
     const std::uint64_t left = end - std::min(end, windowStart_);
     if (left > 0) {
       window_ = memory_ + windowStart_;
@@ -378,18 +348,6 @@ void TextInput::skipTo(std::uint64_t offset) {
 
 void TextInput::reportConsumed() {
   if (listener_ != nullptr && consumed() > reported_) report(consumed());
-}
-
-void TextInput::closeKeepingMapping() {
-  if (mapping_ && mapping_.cutOffset() == UINT64_MAX) {
-    releaseKept();
-    kept.mapping = std::move(mapping_);
-    kept.serial = serial_;
-    kept.identity = identity_;
-    memory_ = nullptr;
-    window_ = nullptr;
-  }
-  close();
 }
 
 void TextInput::close() {
@@ -589,7 +547,7 @@ void TextOutput::writeLines(std::span<const std::string_view> texts) {
     pieces.clear();
     outside = 0;
     stretchStart = 0;
-    const int error = writeGathered(gather);
+    const int error = writeVector(gather);
     buffer_.clear();  // what did not reach the file is lost with the failure
     if (error != 0) raiseFatal(failureFromErrno(error), name_);
   };
@@ -621,7 +579,20 @@ void TextOutput::writeLines(std::span<const std::string_view> texts) {
   if (outside > 0) sendAll();
 }
 
-int TextOutput::writeGathered(std::vector<iovec>& pieces) noexcept {
+void TextOutput::writeGathered(std::span<const std::string_view> pieces) {
+  if (!fd_) raiseFatal(Failure::DeviceIoError, name_);
+  std::vector<iovec> gather;
+  gather.reserve(pieces.size() + 1);
+  if (buffer_.size() > 0) gather.push_back({buffer_.data(), buffer_.size()});
+  for (const std::string_view piece : pieces) {
+    if (!piece.empty()) gather.push_back({const_cast<char*>(piece.data()), piece.size()});
+  }
+  const int error = writeVector(gather);
+  buffer_.clear();  // what did not reach the file is lost with the failure
+  if (error != 0) raiseFatal(failureFromErrno(error), name_);
+}
+
+int TextOutput::writeVector(std::vector<iovec>& pieces) noexcept {
   std::size_t next = 0;
   while (next < pieces.size()) {
     const int count = static_cast<int>(std::min(pieces.size() - next, kMaxGatherPieces));

@@ -40,16 +40,13 @@ class ReadListener {
   ~ReadListener() = default;
 };
 
-// What tells one state of a file from another: the entry (device, inode) and its size and
-// times of change.
-struct FileIdentity {
-  std::uint64_t device, inode, size;
-  std::int64_t modifiedSeconds, modifiedNanoseconds, changedSeconds, changedNanoseconds;
-  bool operator==(const FileIdentity&) const = default;
-};
+// What reading a mapped file has run into: nothing, its end moved before the bytes read
+// (the file was cut short), or a page that could not be read although it lies within the
+// file (a read error of the device or file system).
+enum class MappingFault { None, Cut, ReadError };
 
-// A file's bytes mapped read-only and guarded against the file being cut short (see
-// TextInput::map); unmapped, and its guard given up, when its owner goes.
+// A file's bytes mapped read-only and guarded against faults (see TextInput::map);
+// unmapped, and its guard given up, when its owner goes.
 class FileMapping {
  public:
   FileMapping() = default;
@@ -64,8 +61,9 @@ class FileMapping {
 
   explicit operator bool() const noexcept { return base_ != nullptr; }
   const std::uint8_t* bytes() const noexcept { return static_cast<const std::uint8_t*>(base_); }
-  // Where reading it first ran into the file's cut, UINT64_MAX while it has not.
-  std::uint64_t cutOffset() const noexcept;
+  // Where reading it first ran into a fault, UINT64_MAX while it has not.
+  std::uint64_t faultOffset() const noexcept;
+  MappingFault fault() const noexcept;
   void reset() noexcept;
 
  private:
@@ -85,9 +83,10 @@ class TextInput {
   // mapped is read as open() reads it. Bytes of a mapped input stay where they are until
   // close(), so a caller may keep pointers into them (see contiguous()).
   //
-  // A file cut short while it is mapped never crashes the program: the bytes that are gone
-  // read as NULs (which the line rules drop), the input ends where they begin (from the
-  // next fetch on), and intactSize() tells how much of it still stands.
+  // A fault while it is mapped (the file cut short, or a page that cannot be read) never
+  // crashes the program: the bytes from the faulting page on read as NULs (which the line
+  // rules drop), the input ends there (from the next fetch on), and mappingFault() tells
+  // what happened.
   static TextInput map(std::string_view name, std::size_t window = kReportInterval);
   // Reads bytes held in memory, handing them out `window` bytes at a time as a file read
   // with a buffer of that size would be. The bytes must outlive the reader. For tests and
@@ -95,6 +94,8 @@ class TextInput {
   static TextInput fromMemory(std::string_view name, const void* bytes, std::size_t size,
                               std::size_t window = kDefaultReadBuffer);
 
+  // A reader of nothing, as a closed one: it reads as ended.
+  TextInput() = default;
   // A reader moved from is closed: it reads as ended.
   TextInput(TextInput&& other) noexcept = default;
   TextInput& operator=(TextInput&& other) noexcept = default;
@@ -118,26 +119,19 @@ class TextInput {
   bool contiguous() const { return memory_ != nullptr; }
   // The first byte of a contiguous input (offset 0), else nullptr.
   const std::uint8_t* base() const { return memory_; }
-  // Tells mappings apart: the same number for one mapping kept from pass to pass, another
-  // for every new one; 0 for an input that is not mapped.
-  std::uint64_t mappingSerial() const { return mapping_ ? serial_ : 0; }
   // For a contiguous input: goes on from offset (at most 64 KiB past the bytes consumed, for
   // a caller that knows where the lines lie), telling the listener as fetching would.
   void skipTo(std::uint64_t offset);
 
-  // How many bytes from the start are known to be as they were at open: size() unless the
-  // file has been cut short since (asks the file system; for a mapped file only).
-  std::uint64_t intactSize() const;
-  // True once reading a mapped file has run into its cut (no system call; a cut not yet run
-  // into shows only in intactSize()).
-  bool cutFound() const;
-  // For a mapped file: true when it has been written over since it was opened without
-  // being cut short (its time of change differs and it is no smaller), so that bytes taken
-  // from the mapping may be new ones (asks the file system).
-  bool rewrittenSinceOpen() const;
-  // True when the first `offset` bytes are still as they were at open: not cut away and not
-  // written over (one question to the file system; always true for an input not mapped).
-  bool intactThrough(std::uint64_t offset) const;
+  // What reading a mapped input has run into so far (None for an input not mapped).
+  MappingFault mappingFault() const { return mapping_.fault(); }
+  // The file's size now (asks the file system), or size() when it cannot be had or the
+  // input is not a file.
+  std::uint64_t sizeNow() const;
+  // Starts again from the first byte, as a new reader of the same open file would; the
+  // listener hears of the progress from there on. Not for an input over memory that was
+  // closed.
+  void rewind();
 
   // Bytes of the input consumed so far, and the input's size when it was opened.
   std::uint64_t consumed() const { return windowStart_ + position_; }
@@ -150,17 +144,11 @@ class TextInput {
 
   const std::string& name() const { return name_; }
   void close();
-  // Closes the file but keeps its mapping for the next map() of the same file: when that
-  // finds the file unchanged (same entry, size and times), it reads through this mapping
-  // instead of making a new one, so a second pass over a large input costs no new page
-  // faults. Any other map() releases it.
-  void closeKeepingMapping();
 
  private:
   struct FreeBuffer {
     void operator()(std::uint8_t* p) const;
   };
-  TextInput() = default;
   // Fetches the bytes after the current window; false at the physical end.
   [[nodiscard]] bool fetch();
   void report(std::uint64_t consumed);
@@ -191,7 +179,6 @@ class TextInput {
   std::string name_;
   std::unique_ptr<std::uint8_t, FreeBuffer> buffer_;  // page-aligned, for read()
   FileMapping mapping_;                               // the file's, when it is mapped
-  std::uint64_t serial_ = 0;
   std::size_t capacity_ = 0;
   Bytes memory_;  // the first byte of a contiguous input (a mapping or memory)
   Bytes window_;  // the bytes fetched last
@@ -199,7 +186,6 @@ class TextInput {
   Handed<std::size_t, 0> filled_;
   std::uint64_t windowStart_ = 0;  // offset in the input of window_[0]
   std::uint64_t size_ = 0;
-  FileIdentity identity_{};
   Handed<bool, true> eof_{false};
   Handed<ReadListener*, nullptr> listener_;
   std::uint64_t reported_ = 0;
@@ -266,6 +252,10 @@ class TextOutput {
   // this returns (only short pieces may stay buffered), so the texts may be released at
   // once. A failure raises FatalError as write does.
   void writeLines(std::span<const std::string_view> texts);
+  // What is buffered, then the pieces, in one writev (more only when the file takes fewer
+  // bytes at a time or there are more pieces than one call takes). The pieces are not
+  // copied and may be released on return. A failure raises FatalError as write does.
+  void writeGathered(std::span<const std::string_view> pieces);
   // Flushes the buffer and closes; a failure raises FatalError ("Disk full", ...).
   void close();
 
@@ -277,7 +267,7 @@ class TextOutput {
   // Writes the buffer out and empties it; gives 0 or the errno of the failure.
   [[nodiscard]] int writeOut() noexcept;
   // Writes all of pieces with writev (they are used up in doing so); gives 0 or the errno.
-  [[nodiscard]] int writeGathered(std::vector<iovec>& pieces) noexcept;
+  [[nodiscard]] int writeVector(std::vector<iovec>& pieces) noexcept;
   void flush();
   void closeQuietly() noexcept;
   UniqueFd fd_;

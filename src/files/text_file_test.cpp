@@ -341,9 +341,9 @@ TEST_F(TextFileTest, AReaderHandedOnGoesOnWhereItWasAndTheOneLeftHasEnded) {
     input.consume(input.available());
     TextInput taken = std::move(input);
     EXPECT_TRUE(input.atEnd());
-    EXPECT_EQ(input.mappingSerial(), 0U);
+    EXPECT_FALSE(input.contiguous());
     EXPECT_EQ(taken.consumed(), 4096U);
-    EXPECT_EQ(taken.mappingSerial() != 0, mapped);
+    EXPECT_EQ(taken.contiguous(), mapped);
     // Assigning over a reader closes the one it held.
     TextInput other = TextInput::open("IN.TXT");
     other = std::move(taken);

@@ -1,0 +1,32 @@
+#pragma once
+// What the examination of an input hands on to its splitting pass: the input itself, still
+// open (so the splitting pass reads the very file that was counted, whatever has happened
+// to its name since), where its lines lie, and a digest of each page's lines.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/line_reader.h"
+#include "files/text_file.h"
+
+namespace splintra::engine {
+
+using LineNumber = std::int32_t;
+
+struct ExaminedText {
+  files::TextInput input;
+  std::string path;  // as the job named it
+  bool lfEndsLine = false;
+  LineNumber lineCount = 0;
+  // Where each line lay, for a contiguous (mapped) input; empty otherwise.
+  std::vector<LineSpan> spans;
+  // Line lengths in characters, one per line (every input).
+  std::vector<std::uint32_t> lengths;
+  // The digest (TextDigest) of each page's lines as the pages hold them, every line followed
+  // by CR LF: entry k for page k + 1 (lines 60k to 60k + 59, page 1 from line 1), the last
+  // for the lines after the last full page. Empty when the pages are not to be checked.
+  std::vector<std::uint64_t> digests;
+};
+
+}  // namespace splintra::engine

@@ -1,0 +1,177 @@
+#include "engine/text_digest.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define SPLINTRA_DIGEST_AVX2 1
+#endif
+
+namespace splintra::engine {
+namespace {
+
+constexpr std::size_t kStripe = 64;
+constexpr std::size_t kStripes = TextDigest::kBlock / kStripe;
+constexpr std::uint64_t kPrime32 = 0x9E3779B1U;
+constexpr std::uint64_t kPrime64 = 0x9E3779B97F4A7C15ULL;
+
+// Keys: stripe s of a block uses keys s .. s + 7, so every stripe and every lane of a block
+// is weighed with keys of its own; the last eight scramble the lanes after each block.
+struct Keys {
+  std::uint64_t k[kStripes + 7 + 8];
+};
+
+constexpr Keys makeKeys() {
+  Keys keys{};
+  std::uint64_t x = 0x243F6A8885A308D3ULL;
+  for (std::uint64_t& key : keys.k) {
+    x += kPrime64;  // one step of a well-spread sequence per key
+    std::uint64_t z = x;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    key = z ^ (z >> 31);
+  }
+  return keys;
+}
+
+constexpr Keys kKeys = makeKeys();
+constexpr const std::uint64_t* kScrambleKeys = kKeys.k + kStripes + 7;
+
+std::uint64_t load64(const unsigned char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void stripePortable(std::uint64_t* lanes, const unsigned char* p, const std::uint64_t* keys) {
+  for (int i = 0; i < 8; ++i) {
+    const std::uint64_t x = load64(p + 8 * i);
+    const std::uint64_t d = x ^ keys[i];
+    lanes[i ^ 1] += x;
+    lanes[i] += (d & 0xFFFFFFFFU) * (d >> 32);
+  }
+}
+
+void scramblePortable(std::uint64_t* lanes) {
+  for (int i = 0; i < 8; ++i) {
+    std::uint64_t a = lanes[i];
+    a ^= a >> 47;
+    a ^= kScrambleKeys[i];
+    lanes[i] = a * kPrime32;
+  }
+}
+
+void blocksPortable(std::uint64_t* lanes, const unsigned char* p, std::size_t blocks) {
+  for (; blocks > 0; --blocks, p += TextDigest::kBlock) {
+    for (std::size_t s = 0; s < kStripes; ++s) stripePortable(lanes, p + s * kStripe, kKeys.k + s);
+    scramblePortable(lanes);
+  }
+}
+
+#if defined(SPLINTRA_DIGEST_AVX2)
+#define SPLINTRA_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+SPLINTRA_AVX2 __m256i stripeHalf(__m256i lanes, const unsigned char* p, const std::uint64_t* keys) {
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i d = _mm256_xor_si256(x, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys)));
+  const __m256i product = _mm256_mul_epu32(d, _mm256_srli_epi64(d, 32));
+  // Lane i takes the bytes of lane i ^ 1: the 64-bit halves of each 128-bit part swapped.
+  const __m256i swapped = _mm256_shuffle_epi32(x, _MM_SHUFFLE(1, 0, 3, 2));
+  return _mm256_add_epi64(lanes, _mm256_add_epi64(product, swapped));
+}
+
+SPLINTRA_AVX2 __m256i scrambleHalf(__m256i lanes, const std::uint64_t* keys) {
+  __m256i a = _mm256_xor_si256(lanes, _mm256_srli_epi64(lanes, 47));
+  a = _mm256_xor_si256(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys)));
+  const __m256i prime = _mm256_set1_epi64x(static_cast<long long>(kPrime32));
+  const __m256i low = _mm256_mul_epu32(a, prime);
+  const __m256i high = _mm256_mul_epu32(_mm256_srli_epi64(a, 32), prime);
+  return _mm256_add_epi64(low, _mm256_slli_epi64(high, 32));
+}
+
+__attribute__((target("avx2"))) void blocksAvx2(std::uint64_t* lanes, const unsigned char* p,
+                                                std::size_t blocks) {
+  __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes));
+  __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 4));
+  for (; blocks > 0; --blocks, p += TextDigest::kBlock) {
+    for (std::size_t s = 0; s < kStripes; ++s) {
+      low = stripeHalf(low, p + s * kStripe, kKeys.k + s);
+      high = stripeHalf(high, p + s * kStripe + 32, kKeys.k + s + 4);
+    }
+    low = scrambleHalf(low, kScrambleKeys);
+    high = scrambleHalf(high, kScrambleKeys + 4);
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), low);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes + 4), high);
+}
+#endif
+
+using Blocks = void (*)(std::uint64_t*, const unsigned char*, std::size_t);
+
+Blocks chooseBlocks() {
+#if defined(SPLINTRA_DIGEST_AVX2)
+  if (__builtin_cpu_supports("avx2")) return blocksAvx2;
+#endif
+  return blocksPortable;
+}
+
+const Blocks blocksOf = chooseBlocks();
+
+std::uint64_t mix(std::uint64_t z) {
+  z = (z ^ (z >> 33)) * 0xFF51AFD7ED558CCDULL;
+  z = (z ^ (z >> 33)) * 0xC4CEB9FE1A85EC53ULL;
+  return z ^ (z >> 33);
+}
+
+}  // namespace
+
+TextDigest::TextDigest() {
+  for (int i = 0; i < 8; ++i) lanes_[i] = kKeys.k[i] ^ kPrime64;
+}
+
+void TextDigest::add(const void* bytes, std::size_t count) {
+  const auto* p = static_cast<const unsigned char*>(bytes);
+  total_ += count;
+  if (pendingSize_ > 0) {
+    const std::size_t take = std::min(count, kBlock - pendingSize_);
+    std::memcpy(pending_ + pendingSize_, p, take);
+    pendingSize_ += take;
+    p += take;
+    count -= take;
+    if (pendingSize_ < kBlock) return;
+    blocksOf(lanes_, pending_, 1);
+    pendingSize_ = 0;
+  }
+  if (count >= kBlock) {
+    const std::size_t blocks = count / kBlock;
+    blocksOf(lanes_, p, blocks);
+    p += blocks * kBlock;
+    count -= blocks * kBlock;
+  }
+  if (count > 0) {
+    std::memcpy(pending_, p, count);
+    pendingSize_ = count;
+  }
+}
+
+std::uint64_t TextDigest::value() const {
+  std::uint64_t lanes[8];
+  std::memcpy(lanes, lanes_, sizeof lanes);
+  // The bytes of an unfinished block: its whole stripes, then the rest padded with zeros
+  // (the total length, mixed in below, tells padding from zeros that were added).
+  unsigned char tail[kStripe] = {};
+  std::size_t s = 0;
+  for (; (s + 1) * kStripe <= pendingSize_; ++s) {
+    stripePortable(lanes, pending_ + s * kStripe, kKeys.k + s);
+  }
+  if (const std::size_t rest = pendingSize_ - s * kStripe; rest > 0) {
+    std::memcpy(tail, pending_ + s * kStripe, rest);
+    stripePortable(lanes, tail, kKeys.k + s);
+  }
+  std::uint64_t h = mix(total_ * kPrime64);
+  for (int i = 0; i < 8; ++i) h = mix(h ^ lanes[i] ^ kScrambleKeys[i]) + lanes[i];
+  return mix(h);
+}
+
+}  // namespace splintra::engine

@@ -1,0 +1,33 @@
+#pragma once
+// A 64-bit digest of a stream of bytes, for telling whether text read twice is the same
+// both times: the digest of the same bytes is the same however they are cut into pieces,
+// and a change of any byte, or bytes moved about, changes it but for a chance of 2^-64.
+// Not meant to stand against someone who chooses the bytes to defeat it.
+//
+// Works through the text a block of 1 KiB at a time with 64-bit multiplications (with AVX2
+// where the processor has it; the result is the same either way), several bytes per cycle.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace splintra::engine {
+
+class TextDigest {
+ public:
+  static constexpr std::size_t kBlock = 1024;
+
+  TextDigest();
+  void add(const void* bytes, std::size_t count);
+  void add(std::string_view bytes) { add(bytes.data(), bytes.size()); }
+  // The digest of every byte added so far (more may be added after).
+  std::uint64_t value() const;
+
+ private:
+  std::uint64_t lanes_[8];
+  unsigned char pending_[kBlock];
+  std::size_t pendingSize_ = 0;
+  std::uint64_t total_ = 0;
+};
+
+}  // namespace splintra::engine
