@@ -24,6 +24,7 @@
 #include "engine/line_store.h"
 #include "engine/output_set.h"
 #include "engine/split_progress.h"
+#include "engine/text_stream_filter.h"
 #include "files/ascii_case.h"
 #include "files/dos_name.h"
 #include "files/fatal_error.h"
@@ -158,8 +159,11 @@ int readStream(Input& input, bool lf, files::UnnamedFile& copy, bool& tooLarge,
   std::uint64_t bytes = 0;
   std::uint64_t examinedAt = 0;
   bool readFailed = false;
+  // Only what the lines need is kept: the copy ends at the text's Ctrl-Z and holds no NULs
+  // that change nothing, so it takes no more room than the text.
+  engine::TextStreamFilter filter;
   const int error = copy.copyFrom(
-      input.fd,
+      input.fd, filter,
       [&](std::string_view piece) {
         bytes += piece.size();
         progress.received(bytes);

@@ -18,8 +18,25 @@ bool UnnamedFile::create(const std::string& folder) {
   return fd_.valid();
 }
 
-int UnnamedFile::copyFrom(int from, const std::function<bool(std::string_view)>& onChunk,
-                          bool& readFailed) {
+namespace {
+
+// Writes all of piece to fd; gives 0 or the errno.
+int writeAll(int fd, std::string_view piece) {
+  while (!piece.empty()) {
+    const ssize_t written = ::write(fd, piece.data(), piece.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    piece.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int UnnamedFile::copyFrom(int from, CopyFilter& filter,
+                          const std::function<bool(std::string_view)>& onChunk, bool& readFailed) {
   readFailed = false;
   // Page-aligned, as every buffer the kernel copies into: an unaligned one is copied into
   // at a fraction of the speed.
@@ -31,17 +48,11 @@ int UnnamedFile::copyFrom(int from, const std::function<bool(std::string_view)>&
       readFailed = true;
       return errno;
     }
-    if (count == 0) return 0;
-    for (ssize_t done = 0; done < count;) {
-      const ssize_t written =
-          ::write(fd_.get(), buffer.data() + done, static_cast<size_t>(count - done));
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      done += written;
-    }
-    if (!onChunk(std::string_view(buffer.data(), static_cast<std::size_t>(count)))) return 0;
+    const std::string_view kept =
+        count == 0 ? filter.finish()
+                   : filter.pass(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+    if (const int error = writeAll(fd_.get(), kept); error != 0) return error;
+    if (count == 0 || !onChunk(kept) || filter.ended()) return 0;
   }
 }
 

@@ -12,15 +12,31 @@
 
 namespace splintra::files {
 
+// Chooses what of a stream is kept: each piece read is handed to pass(), and what it gives
+// is stored in its place.
+class CopyFilter {
+ public:
+  // The bytes of raw to store (valid until the next call).
+  virtual std::string_view pass(std::string_view raw) = 0;
+  // True once nothing more of the stream is wanted: the copy stops reading.
+  virtual bool ended() const = 0;
+  // Bytes to store once the stream has ended by itself.
+  virtual std::string_view finish() = 0;
+
+ protected:
+  ~CopyFilter() = default;
+};
+
 class UnnamedFile {
  public:
   // Makes the file in folder; false (errno set) when neither way works.
   bool create(const std::string& folder);
 
-  // Copies from the descriptor `from` to the end of this file until `from` ends or onChunk,
-  // called with each piece once it is in the file, gives false. Gives 0, or the errno of a
-  // failed read (readFailed set) or write.
-  int copyFrom(int from, const std::function<bool(std::string_view)>& onChunk, bool& readFailed);
+  // Copies from the descriptor `from` to the end of this file, through filter, until `from`
+  // ends, the filter has ended or onChunk, called with each piece once it is in the file,
+  // gives false. Gives 0, or the errno of a failed read (readFailed set) or write.
+  int copyFrom(int from, CopyFilter& filter, const std::function<bool(std::string_view)>& onChunk,
+               bool& readFailed);
 
   int descriptor() const { return fd_.get(); }
   // A path that opens this file again, through the process's descriptor table.

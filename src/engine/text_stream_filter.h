@@ -1,0 +1,32 @@
+#pragma once
+// What of a text arriving on a stream is worth keeping for its two passes: the bytes up to
+// the Ctrl-Z that ends the text (nothing after it is read), without the NULs the line rules
+// drop. A run of NULs is kept as one NUL only where it changes the lines: between two line-
+// end bytes (a NUL between a CR and an LF separates them), and at the end of the text after
+// a line end (a last line of NULs alone is an empty line). So the copy holds at most about
+// as many bytes as the text has others than NUL.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "files/unnamed_file.h"
+
+namespace splintra::engine {
+
+class TextStreamFilter final : public files::CopyFilter {
+ public:
+  std::string_view pass(std::string_view raw) override;
+  bool ended() const override { return ended_; }
+  std::string_view finish() override;
+
+ private:
+  // The NUL that stands for a run of them before `next` (the next byte kept, or the end).
+  void settleNuls(bool atEnd, char next);
+  std::string kept_;
+  int previous_ = -1;  // the last byte kept, -1 before any
+  bool nulsPending_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace splintra::engine
