@@ -29,6 +29,9 @@
 //   paths    4,019 x 32,000 through input paths of 10 to 70 characters, both file systems
 //   cli      the command-line program (splintra -q -y -p ABC FILE) as a whole process next
 //            to split, when the built program takes that form ("n/a" otherwise)
+//   check    the cost of checking each page against the text the examination counted: the
+//            engine driver next to the same driver built without the check (in the "split"
+//            columns), 4,019 x 32,000, x 80 and 130 x 80 on both file systems
 // --ours names another engine driver to time as "ours" (an older build, say).
 
 #include <fcntl.h>
@@ -246,6 +249,7 @@ struct Row {
 struct Settings {
   int runs = 21;
   std::string ours = SPLINTRA_ENGINE_DRIVER;
+  std::string unchecked = SPLINTRA_UNCHECKED_DRIVER;
   std::string program = SPLINTRA_PROGRAM;
 };
 
@@ -278,10 +282,11 @@ void printUnavailable(const Row& row, const char* why) {
   std::fflush(stdout);
 }
 
-// Times ours against split in out on the input reached by inputPath (relative to out).
+// Times ours against split in out on the input reached by inputPath (relative to out), or
+// against the program of theirs when given.
 void compare(const Row& row, const std::vector<std::string>& oursArgs, const std::string& inputPath,
-             const fs::path& out, int runs) {
-  const std::vector<std::string> theirsArgs{"split", "-l", "60", inputPath, "x"};
+             const fs::path& out, int runs, std::vector<std::string> theirsArgs = {}) {
+  if (theirsArgs.empty()) theirsArgs = {"split", "-l", "60", inputPath, "x"};
   const auto runOnce = [&](const std::vector<std::string>& args, bool sample = false) {
     removeOutputs(out);
     return runOrFail(out, args, sample);
@@ -501,6 +506,21 @@ int main(int argc, char** argv) {
               settings.runs);
     }
     area.removeInputs();
+  }
+  if (wanted(only, "check")) {
+    std::printf("\ncheck: ours is the engine driver, split the driver without the page check\n");
+    for (auto& area : areas) {
+      area->unrelated(0);
+      for (const Shape& shape : {Shape{kLines, 32000}, Shape{kLines, 80}, Shape{130, 80}}) {
+        const std::string input = area->input(shape.lines, shape.width, kDefaultPathLength);
+        const Row row{area->fileSystem(), shapeName(shape), 0, input.size(), "check"};
+        Settings unchecked = settings;
+        unchecked.ours = settings.unchecked;
+        compare(row, engineArgs(settings, input), input, area->out(), settings.runs,
+                engineArgs(unchecked, input));
+      }
+      area->removeInputs();
+    }
   }
   return 0;
 }

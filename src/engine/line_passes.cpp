@@ -78,38 +78,26 @@ void gappedText(const files::TextInput& input, const LineSpan& span, bool lfEnds
 // pass can change them; the most a page of the longest lines takes.
 constexpr std::size_t kPageBodyCapacity = kPageLines * (kMaxLineLength + kLineEnd.size());
 
-// Digests the body while it is put together, a stretch at a time while the stretch is still
-// in the processor's cache.
+// Digests the body while it is put together, reading each line's text once for both.
 class PageBody {
  public:
   PageBody() : bytes_(kPageBodyCapacity) {}
   void clear() {
     bytes_.clear();
-    digested_ = 0;
     digest_ = TextDigest();
   }
   // Appends a line and its CR LF; false when the body would outgrow its buffer.
   [[nodiscard]] bool addLine(std::string_view text) {
     if (text.size() + kLineEnd.size() > bytes_.capacity() - bytes_.size()) return false;
-    bytes_.append(text.data(), text.size());
-    bytes_.append(kLineEnd.data(), kLineEnd.size());
-    if (bytes_.size() - digested_ >= kDigestStretch) digestRest();
+    digest_.addCopying(text.data(), text.size(), bytes_.extend(text.size()));
+    digest_.addCopying(kLineEnd.data(), kLineEnd.size(), bytes_.extend(kLineEnd.size()));
     return true;
   }
-  std::uint64_t digest() {
-    digestRest();
-    return digest_.value();
-  }
+  std::uint64_t digest() const { return digest_.value(); }
   std::string_view text() const { return {bytes_.data(), bytes_.size()}; }
 
  private:
-  static constexpr std::size_t kDigestStretch = 16 * 1024;
-  void digestRest() {
-    digest_.add(bytes_.data() + digested_, bytes_.size() - digested_);
-    digested_ = bytes_.size();
-  }
   files::PageAlignedBuffer bytes_;
-  std::size_t digested_ = 0;
   TextDigest digest_;
 };
 

@@ -7,11 +7,20 @@
 // Input layout:
 //   byte 0       prefix length (1 to 5); byte 1 its letters, A or B by bit
 //   byte 2       tag length (0 to 30); byte 3 where its characters start among the printables
-//   byte 4       number of files already in the folder (0 to 7), then 3 bytes for each:
-//                the kind of name (two of them blocks of page numbers, from 1 and from
-//                100 up), a number, the content
+//   byte 4       bits 0-2: number of files already in the folder (0 to 7), then 3 bytes
+//                for each: the kind of name (two of them blocks of page numbers, from 1
+//                and from 100 up), a number, the content; bits 3-4: a change made to the
+//                input after its examination (none, lines appended, cut short, one byte
+//                written over); bits 5-7: when (0: between the passes, else once the
+//                splitting pass has read line 20 x that many)
 //   byte 5, 6    a run of 32,760 to 32,771 'x' inserted into the text (when bit 7 of byte 5
-//                is set) and where
+//                is set) and where; byte 6 also tells where the change is made (its
+//                share of 256 of the text)
+//
+// A change follows the rule the job keeps: the pages hold exactly the text the examination
+// counted, or the job ends with InputChanged and the pages written are a first part of the
+// pages of the unchanged input. Lines appended change nothing (the job says the input
+// grew); a cut always ends the job.
 //   the rest     the input text
 
 #include <fcntl.h>
@@ -24,10 +33,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/final_page.h"
@@ -38,6 +49,7 @@
 #include "engine/split_job.h"
 #include "engine/split_progress.h"
 #include "files/fatal_error.h"
+#include "files/unique_fd.h"
 
 namespace {
 
@@ -244,6 +256,43 @@ void addStrays(Folder& folder, std::uint8_t kind, std::uint8_t number, const std
   }
 }
 
+enum class Change { None, Append, Cut, WriteOver };
+
+// Makes the change to IN.TXT; false when it would change nothing.
+bool makeChange(Change change, std::size_t where, const std::string& text) {
+  using splintra::files::UniqueFd;
+  switch (change) {
+    case Change::None:
+      return false;
+    case Change::Append: {
+      const UniqueFd fd(::open("IN.TXT", O_WRONLY | O_APPEND | O_CLOEXEC));
+      return ::write(fd.get(), "more\r\n", 6) == 6;
+    }
+    case Change::Cut:
+      return where < text.size() && ::truncate("IN.TXT", static_cast<off_t>(where)) == 0;
+    case Change::WriteOver: {
+      if (where >= text.size()) return false;
+      const char other = text[where] == 'y' ? 'z' : 'y';
+      const UniqueFd fd(::open("IN.TXT", O_WRONLY | O_CLOEXEC));
+      return ::pwrite(fd.get(), &other, 1, static_cast<off_t>(where)) == 1;
+    }
+  }
+  return false;
+}
+
+// Makes the change once the splitting pass has read line `at`.
+class ChangeWhen final : public splintra::engine::SilentProgress {
+ public:
+  ChangeWhen(int at, std::function<void()> act) : at_(at), act_(std::move(act)) {}
+  void lineRead(std::int32_t n) override {
+    if (n == at_ && act_) std::exchange(act_, nullptr)();
+  }
+
+ private:
+  int at_;
+  std::function<void()> act_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -292,19 +341,50 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       examination.lineCount != static_cast<engine::LineNumber>(model.lines.size()))
     fail("the examination counted wrong");
 
-  try {
-    const engine::LineNumber linesRead =
-        engine::splitInput(job, examination.lineCount, store, progress);
-    if (linesRead != examination.lineCount) fail("the splitting pass read a different count");
-    engine::completeFinalPage(job, store, linesRead, progress);
-  } catch (const files::FatalError& e) {
-    fail(e.what());  // an input the examination accepted
-  }
+  const auto change = static_cast<Change>((data[4] >> 3) % 4);
+  const int changeAt = 20 * (data[4] >> 5);
+  const std::size_t where = text.size() * data[6] / 256;
+  bool changed = false;
+  const auto act = [&] { changed = makeChange(change, where, text); };
+  if (changeAt == 0) act();
+  ChangeWhen changing(changeAt, act);
 
   std::vector<std::string> written;
   const Folder expected = modelJob(before, prefix, tag, model.lines, written);
+  try {
+    const engine::LineNumber linesRead =
+        engine::splitInput(job, examination.lineCount, store, changing);
+    if (linesRead != examination.lineCount) fail("the splitting pass read a different count");
+    if (change == Change::Cut && changed) fail("a cut went unseen");
+    if (store.inputGrew() != (change == Change::Append && changed)) fail("growth told wrong");
+    engine::completeFinalPage(job, store, linesRead, progress);
+  } catch (const files::FatalError& e) {
+    if (!changed || change == Change::Append || e.failure() != files::Failure::InputChanged) {
+      fail(e.what());  // an input the examination accepted, unchanged or only grown
+    }
+    // The pages written before the change showed are those of the unchanged input.
+    Folder after = readFolder();
+    after.erase("IN.TXT");
+    Folder partial = before;
+    partial.erase("IN.TXT");
+    if (after != partial) {
+      for (const std::string& name : written) {
+        if (name == written.back()) break;  // the final page is never begun
+        partial[name] = expected.at(name);
+        if (after == partial) break;
+      }
+    }
+    if (after != partial) mismatch(partial, after, "pages of a changed input differ");
+    return 0;
+  }
+
   const Folder after = readFolder();
-  if (after != expected) mismatch(expected, after, "the page files differ from the model");
+  Folder expectedNow = expected;
+  if (changed) expectedNow.erase("IN.TXT");  // the input as it is now
+  Folder afterNow = after;
+  if (changed) afterNow.erase("IN.TXT");
+  if (afterNow != expectedNow)
+    mismatch(expectedNow, afterNow, "the page files differ from the model");
 
   engine::deleteOutputSet(prefix, progress);
   for (const auto& name : written) {

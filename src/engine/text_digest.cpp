@@ -62,7 +62,9 @@ void scramblePortable(std::uint64_t* lanes) {
   }
 }
 
-void blocksPortable(std::uint64_t* lanes, const unsigned char* p, std::size_t blocks) {
+void blocksPortable(std::uint64_t* lanes, const unsigned char* p, std::size_t blocks,
+                    unsigned char* copy) {
+  if (copy != nullptr) std::memcpy(copy, p, blocks * TextDigest::kBlock);
   for (; blocks > 0; --blocks, p += TextDigest::kBlock) {
     for (std::size_t s = 0; s < kStripes; ++s) stripePortable(lanes, p + s * kStripe, kKeys.k + s);
     scramblePortable(lanes);
@@ -91,13 +93,21 @@ SPLINTRA_AVX2 __m256i scrambleHalf(__m256i lanes, const std::uint64_t* keys) {
 }
 
 __attribute__((target("avx2"))) void blocksAvx2(std::uint64_t* lanes, const unsigned char* p,
-                                                std::size_t blocks) {
+                                                std::size_t blocks, unsigned char* copy) {
   __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes));
   __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 4));
   for (; blocks > 0; --blocks, p += TextDigest::kBlock) {
     for (std::size_t s = 0; s < kStripes; ++s) {
-      low = stripeHalf(low, p + s * kStripe, kKeys.k + s);
-      high = stripeHalf(high, p + s * kStripe + 32, kKeys.k + s + 4);
+      const unsigned char* at = p + s * kStripe;
+      if (copy != nullptr) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy + 32),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)));
+        copy += kStripe;
+      }
+      low = stripeHalf(low, at, kKeys.k + s);
+      high = stripeHalf(high, at + 32, kKeys.k + s + 4);
     }
     low = scrambleHalf(low, kScrambleKeys);
     high = scrambleHalf(high, kScrambleKeys + 4);
@@ -105,12 +115,44 @@ __attribute__((target("avx2"))) void blocksAvx2(std::uint64_t* lanes, const unsi
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), low);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes + 4), high);
 }
+// The same with all eight lanes in one register. (The compiler's own header of these
+// functions trips its warning of values that may be used uninitialised.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f"))) void blocksAvx512(std::uint64_t* lanes, const unsigned char* p,
+                                                     std::size_t blocks, unsigned char* copy) {
+  __m512i all = _mm512_loadu_si512(lanes);
+  const __m512i prime = _mm512_set1_epi64(static_cast<long long>(kPrime32));
+  const __m512i scramble = _mm512_loadu_si512(kScrambleKeys);
+  for (; blocks > 0; --blocks, p += TextDigest::kBlock) {
+    for (std::size_t s = 0; s < kStripes; ++s) {
+      const __m512i x = _mm512_loadu_si512(p + s * kStripe);
+      if (copy != nullptr) {
+        _mm512_storeu_si512(copy, x);
+        copy += kStripe;
+      }
+      const __m512i d = _mm512_xor_si512(x, _mm512_loadu_si512(kKeys.k + s));
+      const __m512i product = _mm512_mul_epu32(d, _mm512_srli_epi64(d, 32));
+      const __m512i swapped = _mm512_shuffle_epi32(x, _MM_PERM_BADC);
+      all = _mm512_add_epi64(all, _mm512_add_epi64(product, swapped));
+    }
+    __m512i a = _mm512_xor_si512(all, _mm512_srli_epi64(all, 47));
+    a = _mm512_xor_si512(a, scramble);
+    const __m512i low = _mm512_mul_epu32(a, prime);
+    const __m512i high = _mm512_mul_epu32(_mm512_srli_epi64(a, 32), prime);
+    all = _mm512_add_epi64(low, _mm512_slli_epi64(high, 32));
+  }
+  _mm512_storeu_si512(lanes, all);
+}
+#pragma GCC diagnostic pop
 #endif
 
-using Blocks = void (*)(std::uint64_t*, const unsigned char*, std::size_t);
+using Blocks = void (*)(std::uint64_t*, const unsigned char*, std::size_t, unsigned char*);
 
 Blocks chooseBlocks() {
 #if defined(SPLINTRA_DIGEST_AVX2)
+  __builtin_cpu_init();  // may run before the library's own initialisation
+  if (__builtin_cpu_supports("avx512f")) return blocksAvx512;
   if (__builtin_cpu_supports("avx2")) return blocksAvx2;
 #endif
   return blocksPortable;
@@ -131,26 +173,37 @@ TextDigest::TextDigest() {
 }
 
 void TextDigest::add(const void* bytes, std::size_t count) {
+  addCopying(bytes, count, nullptr);
+}
+
+void TextDigest::addCopying(const void* bytes, std::size_t count, void* copy) {
   const auto* p = static_cast<const unsigned char*>(bytes);
+  auto* to = static_cast<unsigned char*>(copy);
   total_ += count;
   if (pendingSize_ > 0) {
     const std::size_t take = std::min(count, kBlock - pendingSize_);
     std::memcpy(pending_ + pendingSize_, p, take);
+    if (to != nullptr) {
+      std::memcpy(to, p, take);
+      to += take;
+    }
     pendingSize_ += take;
     p += take;
     count -= take;
     if (pendingSize_ < kBlock) return;
-    blocksOf(lanes_, pending_, 1);
+    blocksOf(lanes_, pending_, 1, nullptr);
     pendingSize_ = 0;
   }
   if (count >= kBlock) {
     const std::size_t blocks = count / kBlock;
-    blocksOf(lanes_, p, blocks);
+    blocksOf(lanes_, p, blocks, to);
     p += blocks * kBlock;
     count -= blocks * kBlock;
+    if (to != nullptr) to += blocks * kBlock;
   }
   if (count > 0) {
     std::memcpy(pending_, p, count);
+    if (to != nullptr) std::memcpy(to, p, count);
     pendingSize_ = count;
   }
 }

@@ -4,8 +4,9 @@
 // and a change of any byte, or bytes moved about, changes it but for a chance of 2^-64.
 // Not meant to stand against someone who chooses the bytes to defeat it.
 //
-// Works through the text a block of 1 KiB at a time with 64-bit multiplications (with AVX2
-// where the processor has it; the result is the same either way), several bytes per cycle.
+// Works through the text a block of 1 KiB at a time with 32 x 32-bit multiplications into
+// eight 64-bit lanes (with AVX-512 or AVX2 where the processor has it; the result is the
+// same every way), well over ten bytes per cycle.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,9 @@ class TextDigest {
   TextDigest();
   void add(const void* bytes, std::size_t count);
   void add(std::string_view bytes) { add(bytes.data(), bytes.size()); }
+  // Adds the bytes and copies them to `copy` on the way (count bytes there), reading them
+  // once for both.
+  void addCopying(const void* bytes, std::size_t count, void* copy);
   // The digest of every byte added so far (more may be added after).
   std::uint64_t value() const;
 

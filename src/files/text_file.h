@@ -210,6 +210,12 @@ class PageAlignedBuffer {
   std::size_t capacity() const { return capacity_; }
   // Appends count bytes; the caller keeps size() + count within the capacity.
   void append(const char* bytes, std::size_t count);
+  // Makes count more bytes part of the buffer and gives where they start, for the caller to
+  // fill; the caller keeps size() + count within the capacity.
+  char* extend(std::size_t count) {
+    size_ += count;
+    return data_ + size_ - count;
+  }
   void clear() { size_ = 0; }
 
  private:

@@ -452,6 +452,42 @@ TEST_F(FaultTest, InputRemovedAfterTheFormTookItEndsWithFileNotFound) {
   EXPECT_EQ(jobEntries(), std::set<std::string>{});
 }
 
+// The input written over while it is split (here through write, the whole text in place,
+// once the fifth page is there) ends the program as a fatal error naming the input; every
+// page written is complete and holds the text that was counted.
+TEST_F(FaultTest, InputWrittenOverWhileItIsSplitEndsWithInputChanged) {
+  const LineText line = [](int n) {
+    std::string text = smallLine(n);
+    text.resize(8000, '.');
+    return text;
+  };
+  writeLines(job_ + "/INPUT.TXT", kLargeLines, line);
+  CreationWatch watch(job_);
+  ASSERT_TRUE(watch.ok());
+  auto tmux = start();
+  enterPathAndPrefix(*tmux, "input.txt");
+  ASSERT_TRUE(waitForTagField(*tmux));
+  tmux->type(kTag);
+  tmux->keys("Enter");
+  const bool seen = watch.waitFor("ABC005.ASC");
+  ::kill(pid(), SIGSTOP);
+  ASSERT_TRUE(seen) << "the job never wrote its fifth page";
+  EXPECT_FALSE(std::filesystem::exists(job_ + "/ABC066.ASC")) << "the job was not held in time";
+  writeLines(job_ + "/INPUT.TXT", kLargeLines, [&](int n) {
+    std::string text = line(n);
+    text[text.size() - 1] = ',';
+    return text;
+  });
+  ::kill(pid(), SIGCONT);
+
+  EXPECT_EQ(status(), "status=1\n");
+  expectTerminalRestored(*tmux);
+  EXPECT_EQ(err(), "splintra: Input changed while it was split: INPUT.TXT\n");
+  const int pages = expectCompletePages(line, kLargeLines);
+  EXPECT_GE(pages, 5);
+  EXPECT_LT(pages, 67);
+}
+
 // A page that would go past the file-size limit is the full disk it amounts to, named with the
 // page, not an end by SIGXFSZ; the pages before it stay complete.
 TEST_F(FaultTest, FileSizeLimitEndsWithDiskFullNamingThePage) {
