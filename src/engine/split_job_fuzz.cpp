@@ -42,7 +42,6 @@
 #include <vector>
 
 #include "engine/final_page.h"
-#include "engine/line_model.h"
 #include "engine/line_passes.h"
 #include "engine/line_store.h"
 #include "engine/output_set.h"
@@ -50,6 +49,7 @@
 #include "engine/split_progress.h"
 #include "files/fatal_error.h"
 #include "files/unique_fd.h"
+#include "testing/line_model.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/line_model.h"
+#include "testing/line_model.h"
 
 namespace splintra::engine {
 namespace {
