@@ -73,12 +73,12 @@ int main(int argc, char** argv) {
   LineStore store;
   NoProgress progress(memory);
   try {
-    const Examination examination = examineInput(job, store, progress);
+    Examination examination = examineInput(job, store, progress);
     if (examination.outcome == ExamineOutcome::TooLarge) {
       std::fprintf(stderr, "engine_driver: %s has 4,020 lines or more\n", argv[1]);
       return 2;
     }
-    const LineNumber lines = splitInput(job, examination.lineCount, store, progress);
+    const LineNumber lines = splitInput(job, examination, store, progress);
     completeFinalPage(job, store, lines, progress);
     if (memory) {
       progress.sampleMemory();

@@ -126,8 +126,8 @@ double engineAlone() {
   engine::LineStore store;
   engine::SilentProgress silent;
   const auto start = Clock::now();
-  const engine::Examination examination = engine::examineInput(job, store, silent);
-  const engine::LineNumber lines = engine::splitInput(job, examination.lineCount, store, silent);
+  engine::Examination examination = engine::examineInput(job, store, silent);
+  const engine::LineNumber lines = engine::splitInput(job, examination, store, silent);
   engine::completeFinalPage(job, store, lines, silent);
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }

@@ -305,7 +305,7 @@ int runRaisingFailures(const Options& options, Input& input, bool interactive) {
 
   {
     engine::LineStore store(engine::LineStore::kInitialSlots);
-    const engine::Examination examination = engine::examineInput(job, store, progress);
+    engine::Examination examination = engine::examineInput(job, store, progress);
     if (examination.outcome == engine::ExamineOutcome::TooLarge) {
       progress.erase();
       return fail("File is too large to process: " + input.shownName + " (4,020 lines or more)",
@@ -319,15 +319,14 @@ int runRaisingFailures(const Options& options, Input& input, bool interactive) {
       return kWritten;
     }
     if (options.yes) engine::deleteOutputSet(options.prefix, progress);
-    const engine::LineNumber lines =
-        engine::splitInput(job, examination.lineCount, store, progress);
+    const engine::LineNumber lines = engine::splitInput(job, examination, store, progress);
     // The final page is made from the temporary page file: no signal ends the program
     // before it is whole.
     progress.holdSignals();
     engine::completeFinalPage(job, store, lines, progress);
     progress.pageFileClosed();
     progress.erase();
-    if (store.inputGrew()) {
+    if (examination.inputGrew) {
       const engine::LineNumber counted = examination.lineCount;
       say(input.shownName + " grew while it was split; the " + withThousands(counted) +
           (counted == 1 ? " line counted is" : " lines counted are") + " in the pages");

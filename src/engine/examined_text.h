@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "engine/line_reader.h"
+#include "engine/line_store.h"
 #include "files/text_file.h"
 
 namespace splintra::engine {
 
-using LineNumber = std::int32_t;
-
 struct ExaminedText {
   files::TextInput input;
-  std::string path;  // as the job named it
   bool lfEndsLine = false;
   LineNumber lineCount = 0;
   // Where each line lay, for a contiguous (mapped) input; empty otherwise.

@@ -35,8 +35,8 @@ std::uint64_t listingsOfJob(int lines) {
 
   const std::uint64_t before = files::directoryListingsOpened();
   deleteOutputSet(job.filePrefix, progress);
-  const Examination examination = examineInput(job, store, progress);
-  const LineNumber read = splitInput(job, examination.lineCount, store, progress);
+  Examination examination = examineInput(job, store, progress);
+  const LineNumber read = splitInput(job, examination, store, progress);
   completeFinalPage(job, store, read, progress);
   const std::uint64_t listings = files::directoryListingsOpened() - before;
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/examined_text.h"
@@ -163,7 +164,7 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
     if (next >= kRefusedLine) {
       input.reportConsumed();
       input.close();
-      return {ExamineOutcome::TooLarge, next};
+      return {ExamineOutcome::TooLarge, next, std::nullopt};
     }
     if (kCheckPages) {
       digest.add(kLineEnd);
@@ -182,23 +183,21 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
   if (kCheckPages) examined.digests.push_back(digest.value());  // the lines after the pages
   input.setListener(nullptr);
   examined.input = std::move(input);
-  examined.path = job.inputPath;
   examined.lfEndsLine = job.lfEndsLine;
   examined.lineCount = count;
-  store.keepExamined(std::move(examined));
-  return {ExamineOutcome::Completed, count};
+  return {ExamineOutcome::Completed, count, std::move(examined)};
 }
 
-LineNumber splitInput(const SplitJob& job, LineNumber lineCount, LineStore& store,
+namespace {
+
+// The splitting pass, over the examined text when there is one.
+LineNumber splitLines(const SplitJob& job, LineNumber lineCount,
+                      std::optional<ExaminedText> examined, bool* grew, LineStore& store,
                       SplitProgress& progress) {
   progress.splitStarted(job.inputPath);
-  store.noteInputGrew(false);
   // Every page file is created in the same directory: its listing (to replace a file whose
   // name differs only in case) is kept open for the pass rather than opened for each page.
   const files::DirectoryListingSession listing;
-  // The file the examination counted, when it was this input; else the input is opened.
-  std::optional<ExaminedText> examined = store.takeExamined(job.inputPath, job.lfEndsLine);
-  if (examined && examined->lineCount != lineCount) examined.reset();
   files::TextInput input;
   if (examined) {
     input = std::move(examined->input);
@@ -274,11 +273,28 @@ LineNumber splitInput(const SplitJob& job, LineNumber lineCount, LineStore& stor
     // Cut short, the file may have lost bytes the pages hold (and then got them back).
     const std::uint64_t size = input.sizeNow();
     if (size < input.size()) inputChanged(input);
-    store.noteInputGrew(size > input.size());
+    *grew = size > input.size();
   }
   input.reportConsumed();
   input.close();
   return read;
+}
+
+}  // namespace
+
+LineNumber splitInput(const SplitJob& job, Examination& examination, LineStore& store,
+                      SplitProgress& progress) {
+  examination.inputGrew = false;
+  std::optional<ExaminedText> text = std::exchange(examination.text, std::nullopt);
+  if (text && text->lfEndsLine != job.lfEndsLine) text.reset();  // cut into other lines
+  return splitLines(job, examination.lineCount, std::move(text), &examination.inputGrew, store,
+                    progress);
+}
+
+LineNumber splitInput(const SplitJob& job, LineNumber lineCount, LineStore& store,
+                      SplitProgress& progress) {
+  bool grew = false;
+  return splitLines(job, lineCount, std::nullopt, &grew, store, progress);
 }
 
 }  // namespace splintra::engine

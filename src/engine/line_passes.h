@@ -5,7 +5,9 @@
 // a multiple of 60. The lines read after the last page (the remainder) stay in the store.
 
 #include <cstdint>
+#include <optional>
 
+#include "engine/examined_text.h"
 #include "engine/line_store.h"
 #include "engine/split_job.h"
 #include "engine/split_progress.h"
@@ -18,31 +20,39 @@ inline constexpr LineNumber kRefusedLine = 4020;
 enum class ExamineOutcome { Completed, TooLarge };
 
 struct Examination {
-  ExamineOutcome outcome;
+  ExamineOutcome outcome = ExamineOutcome::Completed;
   // The lines counted: the whole input for Completed, kRefusedLine for TooLarge.
-  LineNumber lineCount;
+  LineNumber lineCount = 0;
+  // For Completed: the input, still open, where its lines lie and a digest of each page's
+  // lines, for the splitting pass to take.
+  std::optional<ExaminedText> text;
+  // Set by the splitting pass: the input had grown by its end, the lines counted intact.
+  bool inputGrew = false;
 };
 
 // Re-creates the store empty with LineStore::kJobSlots slots, then counts the input's lines
 // without keeping any text. TooLarge as soon as line 4,020 has been read. A Completed
-// examination leaves the input open in the store for the splitting pass, with where its
-// lines lie and a digest of each page's lines. An input that could not be read to its end
+// examination holds the input open for the splitting pass, with where its lines lie and a
+// digest of each page's lines. An input that could not be read to its end
 // raises FatalError: "Device I/O error" for a read error, InputChanged for a file cut short
 // while it was read.
 [[nodiscard]] Examination examineInput(const SplitJob& job, LineStore& store,
                                        SplitProgress& progress);
 
-// Reads at most lineCount lines of the input (the count the examination gave) into slots
-// 1, 2, ... and writes every full page; gives the number of lines read. After an
-// examination of the same input it reads the file the examination opened, and every page
-// holds exactly the text the examination counted: each page is put together in a buffer of
-// its own, checked against the examination's digest and written from there, and the lines
-// after the last page are checked once they are copied into the store. Text that differs,
-// or an input cut short, raises FatalError InputChanged naming the input (no page is
-// written from changed text; the pages before it stay), a read error "Device I/O error".
-// Lines added to the input after its examination stay out of the job; the store then tells
-// that the input grew (LineStore::inputGrew). Without an examination of the input the whole
-// input is read and nothing is checked but its faults.
+// Reads the lines the examination counted into slots 1, 2, ... and writes every full page;
+// gives the number of lines read. It reads the file the examination opened (taken from it),
+// and every page holds exactly the text the examination counted: each page is put together
+// in a buffer of its own, checked against the examination's digest and written from there,
+// and the lines after the last page are checked once they are copied into the store. Text
+// that differs, or an input cut short, raises FatalError InputChanged naming the input (no
+// page is written from changed text; the pages before it stay), a read error "Device I/O
+// error". Lines added to the input after its examination stay out of the job, and
+// examination.inputGrew tells of them.
+[[nodiscard]] LineNumber splitInput(const SplitJob& job, Examination& examination, LineStore& store,
+                                    SplitProgress& progress);
+
+// The same without an examination: opens the input, reads at most lineCount lines and checks
+// nothing but the faults of reading it (for tests of the splitting pass alone).
 [[nodiscard]] LineNumber splitInput(const SplitJob& job, LineNumber lineCount, LineStore& store,
                                     SplitProgress& progress);
 

@@ -62,7 +62,8 @@ TEST(ExamineInput, CountsTheLinesAndKeepsNothing) {
     RecordingProgress progress;
     const int descriptors = openDescriptorCount();
 
-    EXPECT_EQ(examineInput(kJob, store, progress).outcome, ExamineOutcome::Completed) << total;
+    Examination examination = examineInput(kJob, store, progress);
+    EXPECT_EQ(examination.outcome, ExamineOutcome::Completed) << total;
 
     Events expected{"examineStarted IN.TXT"};
     for (int n = 2; n <= total + 1; ++n) expected.push_back("lineCounted " + std::to_string(n));
@@ -70,9 +71,9 @@ TEST(ExamineInput, CountsTheLinesAndKeepsNothing) {
     EXPECT_EQ(store.slotCount(), 4100u);
     EXPECT_EQ(store.bytesHeld(), 0u);
     EXPECT_TRUE(store.isEmpty(9));
-    // The input stays open for the splitting pass, and only until the store lets it go.
+    // The input stays open for the splitting pass, and only while the examination holds it.
     EXPECT_EQ(openDescriptorCount(), descriptors + 1) << "input not kept for the split";
-    store = LineStore();
+    examination.text.reset();
     EXPECT_EQ(openDescriptorCount(), descriptors) << "input left open";
   }
 }
@@ -154,9 +155,9 @@ TEST(Passes, AJobWithLfLineEndsCutsAtLoneLfsAndWritesCrLf) {
   job.lfEndsLine = true;
   LineStore store;
   RecordingProgress progress;
-  const Examination examination = examineInput(job, store, progress);
+  Examination examination = examineInput(job, store, progress);
   EXPECT_EQ(examination.lineCount, 61);
-  EXPECT_EQ(splitInput(job, examination.lineCount, store, progress), 61);
+  EXPECT_EQ(splitInput(job, examination, store, progress), 61);
   EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), numberedRange(1, 59)));
   EXPECT_EQ(store.text(61), "L61");
   // Without the setting the same text is cut at the CRs only.
@@ -219,19 +220,18 @@ TEST(SplitInput, AnInputChangedAfterItsExaminationGivesTheLinesCountedOrFails) {
     writeFile("IN.TXT", numberedLines(c.examined));
     LineStore store;
     RecordingProgress progress;
-    const Examination examination = examineInput(kJob, store, progress);
+    Examination examination = examineInput(kJob, store, progress);
     ASSERT_EQ(examination.outcome, ExamineOutcome::Completed);
     ASSERT_EQ(examination.lineCount, c.examined);
     writeFile("IN.TXT", numberedLines(c.atSplit));
     if (c.fails) {
-      const auto e =
-          fatalOf([&] { (void)splitInput(kJob, examination.lineCount, store, progress); });
+      const auto e = fatalOf([&] { (void)splitInput(kJob, examination, store, progress); });
       EXPECT_EQ(e.failure(), files::Failure::InputChanged);
       EXPECT_EQ(e.fileName(), "IN.TXT");
       continue;
     }
-    EXPECT_EQ(splitInput(kJob, examination.lineCount, store, progress), c.examined);
-    EXPECT_EQ(store.inputGrew(), c.grew);
+    EXPECT_EQ(splitInput(kJob, examination, store, progress), c.examined);
+    EXPECT_EQ(examination.inputGrew, c.grew);
     completeFinalPage(kJob, store, c.examined, progress);
     // Regular pages 1 .. examined / 60, then the final page numbered one above them.
     const int finalPage = c.examined / kPageLines + 1;
@@ -346,10 +346,10 @@ TEST(Passes, ReportTheBytesConsumedAtLeastOncePerMebibyte) {
     const auto size = static_cast<std::uint64_t>(std::filesystem::file_size("IN.TXT"));
     LineStore store;
     AdvanceRecorder progress;
-    const Examination examination = examineInput(kJob, store, progress);
+    Examination examination = examineInput(kJob, store, progress);
     ASSERT_EQ(examination.outcome, ExamineOutcome::Completed);
     EXPECT_EQ(examination.lineCount, c.lines);
-    EXPECT_EQ(splitInput(kJob, examination.lineCount, store, progress), c.lines);
+    EXPECT_EQ(splitInput(kJob, examination, store, progress), c.lines);
     EXPECT_EQ(store.text(c.lines).size(), c.lastLineLength);
     ASSERT_EQ(progress.passes.size(), 2u);
     for (const auto& pass : progress.passes) {
@@ -399,9 +399,13 @@ TEST(SplitInput, LinesTakenWhereTheExaminationFoundThemGiveTheSamePages) {
       writeFile("IN.TXT", c.text);
       LineStore store;
       RecordingProgress progress;
-      LineNumber count = kUncounted;
-      if (examined) count = examineInput(job, store, progress).lineCount;
-      const LineNumber lines = splitInput(job, count, store, progress);
+      LineNumber lines = 0;
+      if (examined) {
+        Examination examination = examineInput(job, store, progress);
+        lines = splitInput(job, examination, store, progress);
+      } else {
+        lines = splitInput(job, kUncounted, store, progress);
+      }
       std::vector<std::string> pages;
       for (int k = 1; k <= lines / 60; ++k) pages.push_back(readFile(pageFileName("ABC", k)));
       std::vector<std::string> remainder;
@@ -486,11 +490,16 @@ TEST(Passes, AnInputCutOrWrittenOverWhileItIsReadEndsTheJobWithEveryPageWrittenW
       progress.act = c.act;
     }
     const auto e = fatalOf([&] {
-      LineNumber count = kUncounted;
-      if (c.examined || counting) count = examineInput(kJob, store, progress).lineCount;
+      if (!c.examined && !counting) {
+        progress.when = c.when;
+        progress.act = c.act;
+        (void)splitInput(kJob, kUncounted, store, progress);
+        return;
+      }
+      Examination examination = examineInput(kJob, store, progress);
       progress.when = c.when;
       progress.act = c.act;
-      (void)splitInput(kJob, count, store, progress);
+      (void)splitInput(kJob, examination, store, progress);
     });
     EXPECT_EQ(e.failure(), files::Failure::InputChanged);
     EXPECT_EQ(e.fileName(), "IN.TXT");

@@ -60,13 +60,6 @@ void LineStore::clear(LineNumber n) {
   std::string().swap(slots_[index]);
 }
 
-std::optional<ExaminedText> LineStore::takeExamined(const std::string& path, bool lfEndsLine) {
-  std::optional<ExaminedText> taken = std::move(examined_);
-  examined_.reset();
-  if (taken && (taken->path != path || taken->lfEndsLine != lfEndsLine)) taken.reset();
-  return taken;
-}
-
 std::size_t LineStore::bytesHeld() const {
   const std::size_t inlineCapacity = std::string().capacity();
   std::size_t total = 0;

@@ -10,14 +10,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/examined_text.h"
+#include "engine/line_reader.h"
 
 namespace splintra::engine {
+
+using LineNumber = std::int32_t;
 
 class LineStore {
  public:
@@ -44,17 +45,6 @@ class LineStore {
   // Empties slot n and releases the memory its text held.
   void clear(LineNumber n);
 
-  // The input as the examination left it, open, for the splitting pass to take.
-  void keepExamined(ExaminedText examined) { examined_ = std::move(examined); }
-  // The examined input when it was examined for that path and LF setting, else nothing;
-  // either way the store keeps it no longer.
-  std::optional<ExaminedText> takeExamined(const std::string& path, bool lfEndsLine);
-
-  // Whether the input was found grown, with the lines counted intact, at the end of the
-  // splitting pass that used this store last.
-  bool inputGrew() const { return inputGrew_; }
-  void noteInputGrew(bool grew) { inputGrew_ = grew; }
-
   // Heap memory held by the texts of all slots (not counting the table itself).
   std::size_t bytesHeld() const;
 
@@ -65,8 +55,6 @@ class LineStore {
   std::size_t slotCount_ = 0;
   std::vector<std::string> slots_;
   std::vector<std::string_view> shown_;  // non-null where a slot shows text held elsewhere
-  std::optional<ExaminedText> examined_;
-  bool inputGrew_ = false;
 };
 
 }  // namespace splintra::engine

@@ -97,18 +97,15 @@ FlowState ScreenFlow::tagEntry() {
 
 FlowState ScreenFlow::examining() {
   drawProcessingPanel(job_.inputPath);
-  const engine::Examination examination = engine::examineInput(job_, store_, progress_);
-  if (examination.outcome == engine::ExamineOutcome::Completed) {
-    lineCount_ = examination.lineCount;
-    return FlowState::Splitting;
-  }
+  examination_ = engine::examineInput(job_, store_, progress_);
+  if (examination_.outcome == engine::ExamineOutcome::Completed) return FlowState::Splitting;
   return showTooLarge(drawing_) == TooLargeAnswer::EndProgram ? FlowState::Exit
                                                               : FlowState::PathEntry;
 }
 
 FlowState ScreenFlow::splitting() {
   engine::PageNameRecorder recorder(progress_);
-  const std::int32_t linesRead = engine::splitInput(job_, lineCount_, store_, recorder);
+  const std::int32_t linesRead = engine::splitInput(job_, examination_, store_, recorder);
   engine::completeFinalPage(job_, store_, linesRead, recorder);
   summaries_.push_back(engine::summaryLine(
       engine::JobRecord{engine::nameOnDisk(job_.inputPath), linesRead, recorder.pages()}));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/line_passes.h"
 #include "engine/line_store.h"
 #include "engine/split_job.h"
 #include "ui/main_screen.h"
@@ -51,7 +52,8 @@ class ScreenFlow {
 
   engine::SplitJob job_;
   // The lines the examination counted; the splitting pass reads no more.
-  engine::LineNumber lineCount_ = 0;
+  // The examination of the current job, handed to its splitting pass.
+  engine::Examination examination_;
   engine::LineStore store_;
   ProgressScreen progress_;
   DrawingState drawing_;

@@ -483,8 +483,8 @@ TEST_F(CommandLineTest, LfGivesThePagesOfTheEngineWithLfLineEnds) {
     engine::SplitJob job{"LINUX.TXT", "T", "", true};
     engine::LineStore store(engine::LineStore::kInitialSlots);
     engine::SilentProgress quiet;
-    const auto examination = engine::examineInput(job, store, quiet);
-    const auto lines = engine::splitInput(job, examination.lineCount, store, quiet);
+    auto examination = engine::examineInput(job, store, quiet);
+    const auto lines = engine::splitInput(job, examination, store, quiet);
     engine::completeFinalPage(job, store, lines, quiet);
   }
   std::string expected;
