@@ -1,0 +1,72 @@
+#include "files/page_aligned_buffer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace splintra::files {
+
+namespace {
+
+constexpr std::size_t kPageSize = 4096;
+
+}  // namespace
+
+std::uint8_t* allocatePageAligned(std::size_t size) {
+  const std::size_t rounded = (size + kPageSize - 1) / kPageSize * kPageSize;
+  return static_cast<std::uint8_t*>(std::aligned_alloc(kPageSize, rounded));
+}
+
+PageAlignedBuffer::PageAlignedBuffer(std::size_t capacity)
+    : data_(reinterpret_cast<char*>(allocatePageAligned(std::max<std::size_t>(capacity, 1)))),
+      capacity_(std::max<std::size_t>(capacity, 1)) {
+  if (data_ == nullptr) throw std::bad_alloc();
+}
+
+PageAlignedBuffer::PageAlignedBuffer(PageAlignedBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+PageAlignedBuffer& PageAlignedBuffer::operator=(PageAlignedBuffer&& other) noexcept {
+  if (this != &other) {
+    std::free(data_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+  }
+  return *this;
+}
+
+namespace {
+
+PageAlignedBuffer spareBuffer;
+
+}  // namespace
+
+PageAlignedBuffer takeSpareBuffer(std::size_t capacity) {
+  if (spareBuffer.capacity() >= capacity) {
+    PageAlignedBuffer buffer = std::move(spareBuffer);
+    buffer.clear();
+    return buffer;
+  }
+  return PageAlignedBuffer(capacity);
+}
+
+void keepSpareBuffer(PageAlignedBuffer& buffer) noexcept {
+  if (buffer.capacity() > spareBuffer.capacity()) spareBuffer = std::move(buffer);
+}
+
+PageAlignedBuffer::~PageAlignedBuffer() {
+  std::free(data_);
+}
+
+void PageAlignedBuffer::append(const char* bytes, std::size_t count) {
+  if (count == 0) return;
+  std::memcpy(data_ + size_, bytes, count);
+  size_ += count;
+}
+
+}  // namespace splintra::files

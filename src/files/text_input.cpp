@@ -1,0 +1,199 @@
+#include "files/text_input.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+
+#include "files/dos_name.h"
+#include "files/fatal_error.h"
+#include "files/opened_name.h"
+#include "files/page_aligned_buffer.h"
+
+namespace splintra::files {
+
+namespace {
+
+constexpr std::size_t kPageSize = 4096;
+
+}  // namespace
+
+void TextInput::FreeBuffer::operator()(std::uint8_t* p) const {
+  std::free(p);
+}
+
+TextInput::TextInput(TextInput&& other) noexcept
+    : fd_(std::move(other.fd_)),
+      name_(std::move(other.name_)),
+      buffer_(std::move(other.buffer_)),
+      mapping_(std::move(other.mapping_)),
+      capacity_(other.capacity_),
+      cursor_(std::exchange(other.cursor_, Cursor{})),
+      windowStart_(other.windowStart_),
+      size_(other.size_),
+      reported_(other.reported_) {}
+
+TextInput& TextInput::operator=(TextInput&& other) noexcept {
+  if (this != &other) {
+    fd_ = std::move(other.fd_);
+    name_ = std::move(other.name_);
+    buffer_ = std::move(other.buffer_);
+    mapping_ = std::move(other.mapping_);
+    capacity_ = other.capacity_;
+    cursor_ = std::exchange(other.cursor_, Cursor{});
+    windowStart_ = other.windowStart_;
+    size_ = other.size_;
+    reported_ = other.reported_;
+  }
+  return *this;
+}
+
+TextInput TextInput::open(std::string_view givenName, std::size_t bufferSize) {
+  const std::string name = cleanDosName(givenName);
+  const ResolvedName resolved = resolveOrRaise(name);
+  const std::string shown = resolved.leafFound ? shownName(resolved, name) : name;
+  TextInput input;
+  input.name_ = shown;
+  input.capacity_ = std::max<std::size_t>(bufferSize, 1);
+  input.buffer_.reset(allocatePageAligned(input.capacity_));
+  if (!input.buffer_) raiseFatal(Failure::OutOfMemory, shown);
+  input.fd_.reset(::open(resolved.path().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!input.fd_) raiseFatal(failureFromErrno(errno), shown);
+  const struct stat st = settleRegularFile(input.fd_.get(), shown);
+  input.size_ = static_cast<std::uint64_t>(st.st_size);
+  return input;
+}
+
+TextInput TextInput::map(std::string_view name, std::size_t window) {
+  TextInput input = open(name, 1);
+  input.capacity_ = std::max<std::size_t>(window, 1);
+  const auto readInstead = [&] {
+    input.buffer_.reset(allocatePageAligned(input.capacity_));
+    if (!input.buffer_) raiseFatal(Failure::OutOfMemory, input.name_);
+    return std::move(input);
+  };
+  if (input.size_ == 0) input.capacity_ = std::min<std::size_t>(input.capacity_, kPageSize);
+  if (input.size_ == 0 || input.size_ > SIZE_MAX / 2) return readInstead();
+  const auto length = static_cast<std::size_t>(input.size_);
+  const std::size_t rounded = (length + kPageSize - 1) / kPageSize * kPageSize;
+  void* mapping = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, input.fd_.get(), 0);
+  if (mapping == MAP_FAILED) return readInstead();  // a file system that cannot map
+  const int guard = guardMapping(mapping, rounded, input.fd_.get());
+  if (guard < 0) {
+    ::munmap(mapping, length);
+    return readInstead();
+  }
+  ::madvise(mapping, length, MADV_SEQUENTIAL);
+  input.mapping_ = FileMapping(mapping, length, guard);
+  input.cursor_.memory = input.mapping_.bytes();
+  input.buffer_.reset();
+  return input;
+}
+
+std::uint64_t TextInput::sizeNow() const {
+  struct stat st {};
+  if (!fd_ || ::fstat(fd_.get(), &st) != 0) return size_;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+void TextInput::rewind() {
+  if (fd_ && cursor_.memory == nullptr && ::lseek(fd_.get(), 0, SEEK_SET) != 0) {
+    raiseFatal(failureFromErrno(errno), name_);
+  }
+  windowStart_ = 0;
+  cursor_.position = 0;
+  cursor_.filled = 0;
+  reported_ = 0;
+  cursor_.eof = false;
+}
+
+void TextInput::unmap() noexcept {
+  if (!mapping_) return;
+  mapping_.reset();
+  cursor_.memory = nullptr;
+  cursor_.window = nullptr;
+}
+
+TextInput TextInput::fromMemory(std::string_view name, const void* bytes, std::size_t size,
+                                std::size_t window) {
+  TextInput input;
+  input.name_.assign(name);
+  input.cursor_.memory = static_cast<const std::uint8_t*>(bytes);
+  input.size_ = size;
+  input.capacity_ = std::max<std::size_t>(window, 1);
+  return input;
+}
+
+bool TextInput::fetch() {
+  if (cursor_.eof) return false;
+  windowStart_ += cursor_.filled;
+  cursor_.position = 0;
+  cursor_.filled = 0;
+  if (cursor_.memory != nullptr) {
+    // A mapped file ends where reading it ran into a fault.
+    const std::uint64_t end = std::min<std::uint64_t>(size_, mapping_.faultOffset());
+    const std::uint64_t left = end - std::min(end, windowStart_);
+    if (left > 0) {
+      cursor_.window = cursor_.memory + windowStart_;
+      cursor_.filled = static_cast<std::size_t>(std::min<std::uint64_t>(left, capacity_));
+    }
+  } else if (fd_) {
+    // One read never asks for more than a listener may miss.
+    const std::size_t ask = std::min(capacity_, kReportInterval);
+    for (;;) {
+      const ssize_t count = ::read(fd_.get(), buffer_.get(), ask);
+      if (count >= 0) {
+        cursor_.filled = static_cast<std::size_t>(count);
+        break;
+      }
+      if (errno != EINTR) raiseFatal(failureFromErrno(errno), name_);
+    }
+    cursor_.window = buffer_.get();
+  }
+  if (cursor_.filled == 0) {
+    cursor_.eof = true;
+    if (cursor_.listener != nullptr && windowStart_ > reported_) report(windowStart_);
+    return false;
+  }
+  // Report now when the bytes up to the next fetch could take the input past the interval.
+  if (cursor_.listener != nullptr &&
+      windowStart_ + std::min(capacity_, kReportInterval) > reported_ + kReportInterval) {
+    report(windowStart_);
+  }
+  return true;
+}
+
+void TextInput::report(std::uint64_t consumed) {
+  reported_ = consumed;
+  cursor_.listener->inputAdvanced(consumed, size_);
+}
+
+void TextInput::skipTo(std::uint64_t offset) {
+  windowStart_ = std::min(offset, size_);
+  cursor_.position = 0;
+  cursor_.filled = 0;
+  constexpr std::uint64_t kLongestSkip = 64 * 1024;
+  if (cursor_.listener != nullptr && windowStart_ + kLongestSkip > reported_ + kReportInterval) {
+    report(windowStart_);
+  }
+}
+
+void TextInput::reportConsumed() {
+  if (cursor_.listener != nullptr && consumed() > reported_) report(consumed());
+}
+
+void TextInput::close() {
+  fd_.reset();  // read only: nothing was left to go wrong at close
+  unmap();
+  cursor_.eof = true;
+  cursor_.position = 0;
+  cursor_.filled = 0;
+}
+
+}  // namespace splintra::files

@@ -1,0 +1,263 @@
+#include "files/text_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <new>
+#include <utility>
+
+#include "files/dos_name.h"
+#include "files/fatal_error.h"
+#include "files/opened_name.h"
+
+namespace splintra::files {
+
+namespace {
+
+// The most pieces one writev takes.
+#ifdef IOV_MAX
+constexpr std::size_t kMaxGatherPieces = IOV_MAX;
+#else
+constexpr std::size_t kMaxGatherPieces = 1024;
+#endif
+
+}  // namespace
+
+TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize) {
+  const std::string given = cleanDosName(givenName);
+  const ResolvedName resolved = resolveOrRaise(given);
+  // The new entry takes the name as given; the directories are shown as they are on disk.
+  ResolvedName created = resolved;
+  created.leaf = created.requestedLeaf;
+  std::string name = shownName(created, given);
+
+  if (resolved.leafFound) {
+    const std::string existing = resolved.path();
+    struct stat st {};
+    if (::lstat(existing.c_str(), &st) == 0) {
+      // The entry itself is judged and removed, never what a link points at. DOS never
+      // replaces a read-only file; neither do we, also when the process may.
+      if (S_ISDIR(st.st_mode)) raiseFatal(Failure::PermissionDenied, name);
+      if (!S_ISLNK(st.st_mode) && isReadOnly(st)) raiseFatal(Failure::PermissionDenied, name);
+      if (::unlink(existing.c_str()) != 0 && errno != ENOENT) {
+        raiseFatal(failureFromErrno(errno), name);
+      }
+    } else if (errno != ENOENT) {
+      raiseFatal(failureFromErrno(errno), name);
+    }
+  }
+
+  UniqueFd fd(::open(resolved.requestedPath().c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+  if (!fd) raiseFatal(failureFromErrno(errno), name);
+  noteEntryCreated(resolved);
+  return TextOutput(std::move(fd), std::move(name), given, bufferSize);
+}
+
+TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize) {
+  const std::string given = cleanDosName(givenName);
+  const ResolvedName resolved = resolveOrRaise(given);
+  std::string name = resolved.leafFound ? shownName(resolved, given) : given;
+
+  UniqueFd fd;
+  if (resolved.leafFound) {
+    const std::string existing = resolved.path();
+    struct stat st {};
+    if (::lstat(existing.c_str(), &st) != 0) raiseFatal(failureFromErrno(errno), name);
+    if (!S_ISREG(st.st_mode) || isReadOnly(st)) raiseFatal(Failure::PermissionDenied, name);
+    fd.reset(::open(existing.c_str(),
+                    O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) {
+      // A link put in place since the look above is still refused, not followed.
+      raiseFatal(errno == ELOOP ? Failure::PermissionDenied : failureFromErrno(errno), name);
+    }
+    settleRegularFile(fd.get(), name);
+  } else {
+    fd.reset(::open(resolved.requestedPath().c_str(),
+                    O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                    0666));
+    if (!fd) raiseFatal(failureFromErrno(errno), name);
+    noteEntryCreated(resolved);
+  }
+  return TextOutput(std::move(fd), std::move(name), given, bufferSize);
+}
+
+TextOutput::TextOutput(UniqueFd fd, std::string name, const std::string& given,
+                       std::size_t bufferSize)
+    : fd_(std::move(fd)), name_(std::move(name)), capacity_(std::max<std::size_t>(bufferSize, 1)) {
+  try {
+    buffer_ = takeSpareBuffer(capacity_);
+  } catch (const std::bad_alloc&) {
+    raiseFatal(Failure::OutOfMemory, given);
+  }
+  exitDeferral_.engage();
+}
+
+TextOutput& TextOutput::operator=(TextOutput&& other) noexcept {
+  if (this != &other) {
+    closeQuietly();  // what this one had buffered goes to its own file first
+    fd_ = std::move(other.fd_);
+    name_ = std::move(other.name_);
+    buffer_ = std::move(other.buffer_);
+    capacity_ = other.capacity_;
+    exitDeferral_ = std::move(other.exitDeferral_);
+  }
+  return *this;
+}
+
+TextOutput::~TextOutput() {
+  closeQuietly();
+}
+
+void TextOutput::closeQuietly() noexcept {
+  if (!fd_) return;
+  (void)writeOut();  // nobody is left to hear of a failure; close() is the checked way
+  fd_.reset();
+  keepSpareBuffer(buffer_);
+  exitDeferral_.release();
+}
+
+void TextOutput::write(std::string_view bytes) {
+  if (!fd_) raiseFatal(Failure::DeviceIoError, name_);
+  while (!bytes.empty()) {
+    const std::size_t count = std::min(capacity_ - buffer_.size(), bytes.size());
+    buffer_.append(bytes.data(), count);
+    bytes.remove_prefix(count);
+    if (buffer_.size() >= capacity_) flush();
+  }
+}
+
+void TextOutput::writeLines(std::span<const std::string_view> texts) {
+  if (!fd_) raiseFatal(Failure::DeviceIoError, name_);
+  // The bytes waiting to go out, in order: stretches of the buffer (by offset, so that
+  // nothing points into it while it is appended to) and long texts where they lie.
+  struct Piece {
+    const char* text;  // nullptr: a stretch of the buffer
+    std::size_t offset;
+    std::size_t size;
+  };
+  std::vector<Piece> pieces;
+  std::vector<iovec> gather;
+  std::size_t outside = 0;       // bytes of the pending long texts
+  std::size_t stretchStart = 0;  // bytes buffered before the call go first
+
+  const auto endStretch = [&] {
+    if (buffer_.size() > stretchStart) {
+      pieces.push_back({nullptr, stretchStart, buffer_.size() - stretchStart});
+    }
+    stretchStart = buffer_.size();
+  };
+  const auto sendAll = [&] {
+    endStretch();
+    gather.clear();
+    for (const Piece& piece : pieces) {
+      const char* at = piece.text != nullptr ? piece.text : buffer_.data() + piece.offset;
+      gather.push_back({const_cast<char*>(at), piece.size});
+    }
+    pieces.clear();
+    outside = 0;
+    stretchStart = 0;
+    const int error = writeVector(gather);
+    buffer_.clear();  // what did not reach the file is lost with the failure
+    if (error != 0) raiseFatal(failureFromErrno(error), name_);
+  };
+  const auto putBuffered = [&](std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (buffer_.size() >= capacity_) sendAll();
+      const std::size_t count = std::min(capacity_ - buffer_.size(), bytes.size());
+      buffer_.append(bytes.data(), count);
+      bytes.remove_prefix(count);
+    }
+  };
+
+  for (const std::string_view text : texts) {
+    if (text.size() >= kDirectWriteText) {
+      endStretch();
+      pieces.push_back({text.data(), 0, text.size()});
+      outside += text.size();
+    } else {
+      putBuffered(text);
+    }
+    putBuffered("\r\n");
+    // Long texts are gathered without a limit in bytes (they cost no memory of ours): a
+    // page of long lines then goes out in one writev, and the file system's cost per write
+    // call is paid once, not once per buffer.
+    if (pieces.size() + 2 >= kMaxGatherPieces) sendAll();
+  }
+  // No long text may stay pending: the caller may release it on return. Short pieces
+  // alone wait in the buffer as written bytes always do.
+  if (outside > 0) sendAll();
+}
+
+void TextOutput::writeGathered(std::span<const std::string_view> pieces) {
+  if (!fd_) raiseFatal(Failure::DeviceIoError, name_);
+  std::vector<iovec> gather;
+  gather.reserve(pieces.size() + 1);
+  if (buffer_.size() > 0) gather.push_back({buffer_.data(), buffer_.size()});
+  for (const std::string_view piece : pieces) {
+    if (!piece.empty()) gather.push_back({const_cast<char*>(piece.data()), piece.size()});
+  }
+  const int error = writeVector(gather);
+  buffer_.clear();  // what did not reach the file is lost with the failure
+  if (error != 0) raiseFatal(failureFromErrno(error), name_);
+}
+
+int TextOutput::writeVector(std::vector<iovec>& pieces) noexcept {
+  std::size_t next = 0;
+  while (next < pieces.size()) {
+    const int count = static_cast<int>(std::min(pieces.size() - next, kMaxGatherPieces));
+    const ssize_t written = ::writev(fd_.get(), pieces.data() + next, count);
+    if (written == 0) return ENOSPC;  // a regular file that takes nothing has no room left
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    // A short write: the rest goes again, from where the file stopped taking bytes.
+    auto left = static_cast<std::size_t>(written);
+    while (next < pieces.size() && left >= pieces[next].iov_len) left -= pieces[next++].iov_len;
+    if (left > 0) {
+      pieces[next].iov_base = static_cast<char*>(pieces[next].iov_base) + left;
+      pieces[next].iov_len -= left;
+    }
+  }
+  return 0;
+}
+
+int TextOutput::writeOut() noexcept {
+  std::size_t done = 0;
+  int error = 0;
+  while (done < buffer_.size()) {
+    const ssize_t count = ::write(fd_.get(), buffer_.data() + done, buffer_.size() - done);
+    if (count > 0) {
+      done += static_cast<std::size_t>(count);  // a short write: the rest goes again
+    } else if (count == 0) {
+      error = ENOSPC;  // a regular file that takes nothing has no room left
+      break;
+    } else if (errno != EINTR) {
+      error = errno;
+      break;
+    }
+  }
+  buffer_.clear();  // what did not reach the file is lost with the failure
+  return error;
+}
+
+void TextOutput::flush() {
+  if (const int error = writeOut(); error != 0) raiseFatal(failureFromErrno(error), name_);
+}
+
+void TextOutput::close() {
+  if (!fd_) return;
+  int error = writeOut();
+  if (const int closeError = fd_.close(); error == 0) error = closeError;
+  keepSpareBuffer(buffer_);
+  exitDeferral_.release();
+  if (error != 0) raiseFatal(failureFromErrno(error), name_);
+}
+
+}  // namespace splintra::files

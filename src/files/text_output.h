@@ -1,0 +1,84 @@
+#pragma once
+// Writing a text file: create and append under the DOS name rules of the file services,
+// buffered and gathered writes, close; every failure raised as FatalError naming the failure
+// and the file.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/exit_deferral.h"
+#include "files/page_aligned_buffer.h"
+#include "files/unique_fd.h"
+
+struct iovec;
+
+namespace splintra::files {
+
+inline constexpr std::size_t kDefaultWriteBuffer = 16 * 1024;
+// Texts of at least this many bytes are written by writeLines without being copied.
+inline constexpr std::size_t kDirectWriteText = 4096;
+
+class TextOutput {
+ public:
+  // Creates name anew: an existing entry of that name (in any letter case) is removed
+  // first, then the file is created exclusively without following links. A read-only
+  // entry or a directory cannot be replaced ("Permission denied").
+  static TextOutput create(std::string_view name, std::size_t bufferSize = kDefaultWriteBuffer);
+  // Opens name for appending, creating it empty when it does not exist. Never follows a
+  // link: a link, a directory, a device or a read-only file under the name is refused
+  // ("Permission denied").
+  static TextOutput append(std::string_view name, std::size_t bufferSize = kDefaultWriteBuffer);
+
+  TextOutput(TextOutput&& other) noexcept = default;
+  TextOutput& operator=(TextOutput&& other) noexcept;
+  TextOutput(const TextOutput&) = delete;
+  TextOutput& operator=(const TextOutput&) = delete;
+  // Writes what is buffered and closes without raising (an error at this point is lost);
+  // callers close() explicitly.
+  ~TextOutput();
+
+  // Buffers the bytes; a full buffer is written out at once. A failure raises FatalError
+  // ("Disk full", ...) and drops what had not reached the file.
+  void write(std::string_view bytes);
+  // The bytes, then CR LF.
+  void writeLine(std::string_view text) {
+    write(text);
+    write("\r\n");
+  }
+  // Each text followed by CR LF, the same bytes as writeLine of each in turn. A long text
+  // (kDirectWriteText bytes or more) is not copied into the buffer: the long texts and the
+  // buffered bytes between them go to the file together in one writev (several when there
+  // are more pieces than one call takes). Every long text has been handed to the file when
+  // this returns (only short pieces may stay buffered), so the texts may be released at
+  // once. A failure raises FatalError as write does.
+  void writeLines(std::span<const std::string_view> texts);
+  // What is buffered, then the pieces, in one writev (more only when the file takes fewer
+  // bytes at a time or there are more pieces than one call takes). The pieces are not
+  // copied and may be released on return. A failure raises FatalError as write does.
+  void writeGathered(std::span<const std::string_view> pieces);
+  // Flushes the buffer and closes; a failure raises FatalError ("Disk full", ...).
+  void close();
+
+  const std::string& name() const { return name_; }
+
+ private:
+  // Takes fd; a buffer that cannot be had is "Out of memory" naming given (fd is closed).
+  TextOutput(UniqueFd fd, std::string name, const std::string& given, std::size_t bufferSize);
+  // Writes the buffer out and empties it; gives 0 or the errno of the failure.
+  [[nodiscard]] int writeOut() noexcept;
+  // Writes all of pieces with writev (they are used up in doing so); gives 0 or the errno.
+  [[nodiscard]] int writeVector(std::vector<iovec>& pieces) noexcept;
+  void flush();
+  void closeQuietly() noexcept;
+  UniqueFd fd_;
+  std::string name_;
+  PageAlignedBuffer buffer_;
+  std::size_t capacity_ = kDefaultWriteBuffer;
+  // Engaged while the file is open: the program does not end on a signal in the middle of it.
+  ExitDeferral exitDeferral_;
+};
+
+}  // namespace splintra::files
