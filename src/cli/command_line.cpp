@@ -1,6 +1,5 @@
 #include "cli/command_line.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,31 +28,37 @@
 #include "files/fatal_error.h"
 #include "files/file_services.h"
 #include "files/folder_lock.h"
+#include "files/host_file.h"
+#include "files/printable_name.h"
 #include "files/unique_fd.h"
 #include "files/unnamed_file.h"
+#include "terminal/standard_streams.h"
 
 namespace splintra::cli {
 
 namespace {
 
 constexpr std::uint64_t kFirstStreamExamination = 64 * 1024;
-constexpr char kOtherProgram[] = "another splintra is working in this folder";
-
-void say(const std::string& message) {
-  std::fprintf(stderr, "splintra: %s\n", message.c_str());
-  std::fflush(stderr);
-}
 
 int fail(const std::string& message, int status = kFileError) {
-  say(message);
+  terminal::printMessage(message);
   return status;
 }
 
-// The failure an errno means, as the screen program names it.
-std::string failureOf(int error) {
-  if (error == ENOENT) return "File not found";
-  if (error == ENOTDIR) return "Path not found";
-  return std::string(files::failureText(files::failureFromErrno(error)));
+// "<what>: <name>", the name shown as messages show names.
+int failNaming(std::string_view what, std::string_view name, int status = kFileError) {
+  return fail(std::string(what) + ": " + files::printableName(name), status);
+}
+
+// The failure an errno of a file operation on name means, in the screen program's words.
+int failWithErrno(int error, std::string_view name) {
+  return fail(files::failureMessage(files::failureFromErrno(error), error, name));
+}
+
+// The folder the page files are written to, as the user knows it: as given with -C, else
+// the path of the folder the command was started in.
+std::string shownFolder(const Options& options) {
+  return options.directory.empty() ? files::currentFolderPath() : options.directory;
 }
 
 // The input of the job, opened where the command was started.
@@ -68,6 +73,15 @@ struct Input {
   }
 };
 
+// The message of an input that did not open. A socket opens as nothing can: it is said so,
+// rather than the "no such device" the open gives.
+int failToOpen(int error, const std::string& path, const std::string& shownName) {
+  if (error == ENXIO && files::kindAt(path) == files::FileKind::Socket) {
+    return fail(files::printableName(shownName) + ": Not a regular file");
+  }
+  return failWithErrno(error, shownName);
+}
+
 // Opens FILE: the name as the host gives it first, else found without regard to letter
 // case as the form finds it (any length). Gives 0 or an exit status after a message.
 int openInput(const std::string& file, Input& input) {
@@ -78,15 +92,14 @@ int openInput(const std::string& file, Input& input) {
   } else {
     input.shownName = file;
     std::string opened = file;
-    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    int error = errno;
-    if (fd < 0 && (error == ENOENT || error == ENOTDIR)) {
+    int error = 0;
+    files::UniqueFd fd = files::openForReading(file, /*waiting=*/false, error);
+    if (!fd && (error == ENOENT || error == ENOTDIR)) {
       const files::ResolvedName resolved = files::resolveDosName(file);
       if (resolved.directoryError == 0 && resolved.leafFound) {
         const std::string found = resolved.path();
         opened = found;
-        fd = ::open(found.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        error = errno;
+        fd = files::openForReading(found, /*waiting=*/false, error);
         // As the folder holds it; a bare name stays bare.
         input.shownName = found;
         while (input.shownName.rfind("./", 0) == 0) input.shownName.erase(0, 2);
@@ -95,39 +108,43 @@ int openInput(const std::string& file, Input& input) {
         error = ENOTDIR;
       }
     }
-    if (fd < 0) return fail(failureOf(error) + ": " + input.shownName);
-    input.own(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+    if (!fd) return failToOpen(error, opened, input.shownName);
+    input.own(fd.release());
+    files::FileKind kind = files::FileKind::Other;
+    if (files::kindOf(input.fd, kind) == 0 && kind == files::FileKind::Fifo) {
       // A named pipe (or a shell's <(...)) is opened again the ordinary way, which waits
       // for its writer, so that its first read does not find it empty.
       input.own(-1);
-      input.own(::open(opened.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
-      if (input.fd < 0) return fail(failureOf(errno) + ": " + input.shownName);
+      input.own(files::openForReading(opened, /*waiting=*/true, error).release());
+      if (input.fd < 0) return failWithErrno(error, input.shownName);
     }
   }
-  struct stat st {};
-  if (::fstat(input.fd, &st) != 0) return fail(failureOf(errno) + ": " + input.shownName);
-  if (S_ISDIR(st.st_mode)) return fail("Not a file but a folder: " + input.shownName);
-  if (!S_ISREG(st.st_mode)) {
+  files::FileKind kind = files::FileKind::Other;
+  if (const int error = files::kindOf(input.fd, kind); error != 0) {
+    return failWithErrno(error, input.shownName);
+  }
+  if (kind == files::FileKind::Folder)
+    return failNaming("Not a file but a folder", input.shownName);
+  if (kind != files::FileKind::Regular) {
     input.stream = true;
     // Reading a pipe or device blocks as usual.
-    const int flags = ::fcntl(input.fd, F_GETFL);
-    if (flags >= 0) ::fcntl(input.fd, F_SETFL, flags & ~O_NONBLOCK);
+    files::makeBlocking(input.fd);
   }
   return 0;
 }
 
 // Goes to the folder the page files are written to and makes sure they can be.
-int enterFolder(const std::string& directory) {
-  const std::string shown = directory.empty() ? "." : directory;
-  if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
-    const int error = errno;
-    if (error == ENOENT) return fail("Path not found: " + shown);
-    if (error == ENOTDIR) return fail("Not a folder: " + shown);
-    return fail(failureOf(error) + ": " + shown);
+int enterFolder(const Options& options) {
+  const std::string& directory = options.directory;
+  if (!directory.empty()) {
+    const int error = files::enterFolder(directory);
+    if (error == ENOENT) return failNaming("Path not found", directory);
+    if (error == ENOTDIR) return failNaming("Not a folder", directory);
+    if (error != 0) return failWithErrno(error, directory);
   }
-  if (::access(".", W_OK | X_OK) != 0) return fail(failureOf(errno) + ": " + shown);
+  if (const int error = files::currentFolderWritable(); error != 0) {
+    return failWithErrno(error, shownFolder(options));
+  }
   return 0;
 }
 
@@ -145,10 +162,11 @@ std::uint64_t lineEndBytes(std::string_view piece, bool lf) {
 // (enough for a line that is too long), what has arrived is examined, again each time the
 // text has doubled; the reading stops at the first examination that reaches line 4,020 or
 // finds a line too long. What has arrived only grows, so neither verdict can change.
-int readStream(Input& input, bool lf, files::UnnamedFile& copy, bool& tooLarge,
-               JobProgress& progress) {
+// A failure to keep what arrives names the folder it is kept in, shown as folder.
+int readStream(Input& input, bool lf, const std::string& folder, files::UnnamedFile& copy,
+               bool& tooLarge, JobProgress& progress) {
   tooLarge = false;
-  if (!copy.create(".")) return fail(failureOf(errno) + ": " + input.shownName);
+  if (!copy.create(".")) return failWithErrno(errno, folder);
   engine::SplitJob probe;
   probe.inputPath = copy.path();
   probe.lfEndsLine = lf;
@@ -175,9 +193,7 @@ int readStream(Input& input, bool lf, files::UnnamedFile& copy, bool& tooLarge,
         return !tooLarge;
       },
       readFailed);
-  if (error != 0) {
-    return fail(failureOf(error) + ": " + input.shownName);
-  }
+  if (error != 0) return failWithErrno(error, readFailed ? input.shownName : folder);
   return 0;
 }
 
@@ -240,11 +256,10 @@ void listDryRun(const Options& options, engine::LineNumber lines, std::string& o
   out += "write " + finalName + ": " + range(first, lines) + "\n";
 }
 
-bool writeOut(const std::string& text) {
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
-    return false;
-  }
-  return std::fflush(stdout) == 0 && !std::ferror(stdout);
+int tooLargeFailure(const Input& input) {
+  return fail("File is too large to process: " + files::printableName(input.shownName) +
+                  " (4,020 lines or more)",
+              kTooLarge);
 }
 
 int runLockedUnguarded(const Options& options, Input& input, bool interactive) {
@@ -256,12 +271,12 @@ int runLockedUnguarded(const Options& options, Input& input, bool interactive) {
   job.lfEndsLine = options.lf;
   if (input.stream) {
     bool tooLarge = false;
-    const int status = readStream(input, options.lf, copy, tooLarge, progress);
+    const int status =
+        readStream(input, options.lf, shownFolder(options), copy, tooLarge, progress);
     progress.erase();
     if (status != 0) return status;
     if (tooLarge) {
-      return fail("File is too large to process: " + input.shownName + " (4,020 lines or more)",
-                  kTooLarge);
+      return tooLargeFailure(input);
     }
     job.inputPath = copy.path();
   } else {
@@ -269,22 +284,19 @@ int runLockedUnguarded(const Options& options, Input& input, bool interactive) {
   }
   // The engine opens the input again through the process's descriptor table, so -C and
   // names of any length or shape lead it to the file that was opened above.
-  struct stat viaPath {};
-  struct stat opened {};
-  const int fd = input.stream ? copy.descriptor() : input.fd;
-  if (::stat(job.inputPath.c_str(), &viaPath) != 0 || ::fstat(fd, &opened) != 0 ||
-      viaPath.st_ino != opened.st_ino || viaPath.st_dev != opened.st_dev) {
+  if (!files::sameFile(job.inputPath, input.stream ? copy.descriptor() : input.fd)) {
     return fail("cannot reopen the input through /proc/self/fd (is /proc mounted?)");
   }
 
   if (engine::inputInOutputSet(job.inputPath, job.filePrefix)) {
-    return usageFailure("prefix '" + options.prefix + "': the input " + input.shownName +
-                        " is one of the files " + options.prefix + "*.ASC");
+    return usageFailure("prefix '" + options.prefix + "': the input " +
+                        files::printableName(input.shownName) + " is one of the files " +
+                        options.prefix + "*.ASC");
   }
   const std::string firstPage = options.prefix + "001.ASC";
   if (!options.yes && engine::outputSetExists(options.prefix)) {
-    return fail(engine::nameOnDisk(firstPage) + " exists; --yes deletes every " + options.prefix +
-                    "*.ASC first",
+    return fail(files::printableName(engine::nameOnDisk(firstPage)) +
+                    " exists; --yes deletes every " + options.prefix + "*.ASC first",
                 kSetExists);
   }
 
@@ -293,14 +305,13 @@ int runLockedUnguarded(const Options& options, Input& input, bool interactive) {
     const engine::Examination examination = engine::examineInput(job, store, progress);
     if (examination.outcome == engine::ExamineOutcome::TooLarge) {
       progress.erase();
-      return fail("File is too large to process: " + input.shownName + " (4,020 lines or more)",
-                  kTooLarge);
+      return tooLargeFailure(input);
     }
     if (options.dryRun) {
       progress.erase();
       std::string out;
       listDryRun(options, examination.lineCount, out);
-      if (!writeOut(out)) return fail(std::string("write error: ") + std::strerror(errno));
+      if (!terminal::printOutput(out)) return kFileError;
       return kWritten;
     }
     if (options.yes) engine::deleteOutputSet(options.prefix, progress);
@@ -315,7 +326,7 @@ int runLockedUnguarded(const Options& options, Input& input, bool interactive) {
 
     std::string out;
     for (const std::string& page : progress.pages()) out += page + "\n";
-    if (!writeOut(out)) return fail(std::string("write error: ") + std::strerror(errno));
+    if (!terminal::printOutput(out)) return kFileError;
     if (!options.quiet) {
       const engine::JobRecord record{input.shownName, lines, progress.pages()};
       std::fprintf(stderr, "%s\n", engine::summaryLine(record).c_str());
@@ -330,8 +341,7 @@ int runLocked(const Options& options, Input& input, bool interactive) {
   } catch (const files::FatalError& error) {
     // The engine knows the input by its path through /proc; the user by its own name.
     const bool isInput = error.fileName().rfind("/proc/self/fd/", 0) == 0;
-    const std::string& name = isInput ? input.shownName : error.fileName();
-    return fail(std::string(files::failureText(error.failure())) + ": " + name);
+    return fail(error.messageNaming(isInput ? input.shownName : error.fileName()));
   } catch (const std::bad_alloc&) {
     return fail(std::string(files::failureText(files::Failure::OutOfMemory)));
   }
@@ -340,7 +350,7 @@ int runLocked(const Options& options, Input& input, bool interactive) {
 }  // namespace
 
 int usageFailure(const std::string& message) {
-  say(message);
+  terminal::printMessage(message);
   std::fputs("Try 'splintra --help' for more information.\n", stderr);
   return kUsageError;
 }
@@ -354,21 +364,12 @@ int runJob(const Options& options) {
 
   Input input;
   if (const int status = openInput(options.file, input); status != 0) return status;
-  if (const int status = enterFolder(options.directory); status != 0) return status;
+  if (const int status = enterFolder(options); status != 0) return status;
 
   files::FolderLock lock;
-  files::FolderLock::Result locked;
-  if (options.noWait) {
-    locked = lock.tryLock(".");
-  } else {
-    locked = lock.lock(".", [] { say(std::string("waiting: ") + kOtherProgram); });
-  }
-  if (locked == files::FolderLock::Result::Busy) return fail(kOtherProgram);
-  // A folder that may not be read cannot be locked, nor its set listed: the job then ends
-  // at the listing, before anything is deleted or written.
-  if (locked == files::FolderLock::Result::Failed && lock.error() != EACCES) {
-    return fail("cannot lock the folder: " + std::string(std::strerror(lock.error())));
-  }
+  const std::string refusal = files::lockWorkFolder(
+      lock, !options.noWait, [](std::string_view note) { terminal::printMessage(note); });
+  if (!refusal.empty()) return fail(refusal);
   return runLocked(options, input, ::isatty(STDERR_FILENO) == 1);
 }
 
