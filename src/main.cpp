@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "adapters/terminal_display.h"
+#include "adapters/terminal_keys.h"
 #include "cli/command_line.h"
 #include "cli/options.h"
 #include "files/fatal_error.h"
@@ -13,8 +15,6 @@
 #include "screen/display.h"
 #include "terminal/standard_streams.h"
 #include "ui/screen_flow.h"
-#include "ui/terminal_display.h"
-#include "ui/terminal_keys.h"
 
 #ifndef SPLINTRA_VERSION
 #define SPLINTRA_VERSION "unknown"
