@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "engine/grouped_number.h"
+#include "cli/progress_text.h"
 #include "engine/line_passes.h"
 #include "terminal/terminating_signals.h"
 
@@ -159,52 +159,14 @@ void JobProgress::update(bool force) {
   lastDraw_ = now;
   shown_ = true;
   lineShown.store(true);
-  writeAll("\r" + text(terminalWidth() - 1) + "\033[K");
-}
-
-namespace {
-
-std::string counted(std::uint64_t count, const char* one, const char* more) {
-  return engine::groupedNumber(count) + (count == 1 ? one : more);
-}
-
-// The counts take this many columns at most ("Splitting  4,019 lines  68 pages"): they are
-// padded to it, so that the bar after them neither moves nor changes its width.
-constexpr int kCountsWidth = 32;
-constexpr int kLongestBar = 40;
-
-}  // namespace
-
-// "Reading  1,234,567 bytes  2,000 lines" while a stream arrives; in a pass
-// "Splitting  1,234 lines  20 pages  [########................................]  30%".
-std::string JobProgress::text(int width) const {
-  std::string line = std::string(pass_) + "  ";
-  if (std::string_view(pass_) == "Reading") {
-    line +=
-        counted(consumed_, " byte", " bytes") + "  " + counted(receivedLines_, " line", " lines");
-  } else {
-    line += counted(static_cast<std::uint64_t>(lines_), " line", " lines");
-    if (!pages_.empty()) line += "  " + counted(pages_.size(), " page", " pages");
-  }
-  if (size_ > 0) {
-    const std::uint64_t done = consumed_ > size_ ? size_ : consumed_;
-    const std::string percent = std::to_string(done * 100 / size_) + "%";
-    if (static_cast<int>(line.size()) < kCountsWidth) {
-      line.resize(static_cast<std::size_t>(kCountsWidth), ' ');
-    }
-    // Two blanks, the bar in brackets, two blanks and "100%".
-    const int room = width - kCountsWidth - 2 - 2 - 2 - 4;
-    const int bar = room > kLongestBar ? kLongestBar : room;
-    if (bar >= 10) {
-      const int filled = static_cast<int>(done * static_cast<std::uint64_t>(bar) / size_);
-      line += "  [" + std::string(static_cast<std::size_t>(filled), '#') +
-              std::string(static_cast<std::size_t>(bar - filled), '.') + "]";
-    }
-    line += std::string(6 - percent.size(), ' ') + percent;
-  }
-  if (width > 0 && static_cast<int>(line.size()) > width)
-    line.resize(static_cast<std::size_t>(width));
-  return line;
+  ProgressFigures figures;
+  figures.pass = pass_;
+  const bool reading = std::string_view(pass_) == "Reading";
+  figures.lines = reading ? receivedLines_ : static_cast<std::uint64_t>(lines_);
+  figures.pages = reading ? 0 : pages_.size();
+  figures.consumed = consumed_;
+  figures.size = size_;
+  writeAll("\r" + progressText(figures, terminalWidth() - 1) + "\033[K");
 }
 
 }  // namespace splintra::cli

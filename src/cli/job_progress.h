@@ -46,7 +46,6 @@ class JobProgress : public engine::SplitProgress {
   // Each pass counts its lines and bytes from 0; the input's size stays known.
   void startPass(const char* pass);
   void update(bool force = false);
-  std::string text(int width) const;
 
   bool show_;
   bool shown_ = false;
