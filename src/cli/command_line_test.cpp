@@ -120,12 +120,14 @@ TEST_F(CommandLineTest, HelpAndVersion) {
   EXPECT_NE(r.out.find("\nLicense: MIT"), std::string::npos);
   EXPECT_EQ(r.err, "");
 
-  // --help wins over everything else on the line, and says every exit status.
   r = job({"-p", "x", "--he", "nothere.txt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  for (const char* text : {"-p, --prefix=PREFIX", "--lf", "--no-wait", "-C, --directory=DIR",
-                           "  3 ", "  4 ", "128+n", "man splintra"}) {
+  // --help wins over everything else on the line, says every exit status and which line
+  // rules apply.
+  for (const char* text : {"-p, --prefix=PREFIX", "--lf", "Linux line rules (the default)", "--dos",
+                           "Give --dos to get", "--no-wait", "-C, --directory=DIR", "  3 ", "  4 ",
+                           "128+n", "man splintra"}) {
     EXPECT_NE(r.out.find(text), std::string::npos) << text;
   }
   std::size_t start = 0;
