@@ -16,14 +16,22 @@ namespace {
 enum LongOnly { kLf = 1000, kDos, kNoWait, kHelp, kVersion };
 
 // An abbreviation that fits several is named with them in this order.
+// clang-format off
 const option kLongOptions[] = {
-    {"prefix", required_argument, nullptr, 'p'}, {"tag", required_argument, nullptr, 't'},
-    {"yes", no_argument, nullptr, 'y'},          {"directory", required_argument, nullptr, 'C'},
-    {"dry-run", no_argument, nullptr, 'n'},      {"dos", no_argument, nullptr, kDos},
-    {"lf", no_argument, nullptr, kLf},           {"quiet", no_argument, nullptr, 'q'},
-    {"no-wait", no_argument, nullptr, kNoWait},  {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0},
+    {"prefix", required_argument, nullptr, 'p'},
+    {"tag", required_argument, nullptr, 't'},
+    {"yes", no_argument, nullptr, 'y'},
+    {"directory", required_argument, nullptr, 'C'},
+    {"dry-run", no_argument, nullptr, 'n'},
+    {"dos", no_argument, nullptr, kDos},
+    {"lf", no_argument, nullptr, kLf},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"no-wait", no_argument, nullptr, kNoWait},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
 };
+// clang-format on
 
 Parsed usageError(std::string message) {
   Parsed parsed;
