@@ -1,5 +1,5 @@
 // The manual page against the program: its OPTIONS section describes every option that
-// --help lists, and its DIAGNOSTICS section holds every message the program writes to
+// the program's --help lists, and its DIAGNOSTICS section holds every message the program writes to
 // standard error. The messages are found in the program's sources (every .cpp and .h under src/
 // but tests, fuzz targets and src/testing) by these rules:
 //
@@ -29,8 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
+#include "testing/commands.h"
 #include "testing/file_helpers.h"
+#include "testing/program_runs.h"
 
 namespace splintra::cli {
 namespace {
@@ -339,7 +340,12 @@ std::string manualPage() {
 TEST(ManualPageTest, OptionsDescribesEveryOptionOfTheHelp) {
   const std::string options = plainSection(manualPage(), "OPTIONS").text;
   ASSERT_FALSE(options.empty());
-  const std::string help = helpText();
+  test::ProgramLaunch launch;
+  launch.program = test::programPath();
+  launch.arguments = {"--help"};
+  const test::ProgramRun run = test::runProgram(launch);
+  ASSERT_EQ(run.status, 0);
+  const std::string help = run.out;
   const std::regex option("(^|[ ,])(--?[a-zA-Z][a-z-]*)");
   std::set<std::string> listed;
   for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it) {
