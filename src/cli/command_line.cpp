@@ -17,6 +17,7 @@
 
 #include "cli/job_progress.h"
 #include "engine/final_page.h"
+#include "engine/grouped_number.h"
 #include "engine/job_checks.h"
 #include "engine/job_summary.h"
 #include "engine/line_passes.h"
@@ -148,14 +149,24 @@ int enterFolder(const Options& options) {
   return 0;
 }
 
-// Possible line ends in a piece of text: no more lines can end than there are of these.
-std::uint64_t lineEndBytes(std::string_view piece, bool lf) {
-  std::uint64_t count = 0;
-  for (const char c : piece) {
-    if (c == '\r' || (lf && c == '\n')) ++count;
+// The line ends of a text that arrives piece by piece: a CR (alone or before an LF) and,
+// under Linux line rules, an LF that follows no CR. No more lines can end than this counts.
+class LineEndCount {
+ public:
+  explicit LineEndCount(bool lf) : lf_(lf) {}
+  void add(std::string_view piece) {
+    for (const char c : piece) {
+      if (c == '\r' || (lf_ && c == '\n' && !afterCr_)) ++count_;
+      afterCr_ = c == '\r';
+    }
   }
-  return count;
-}
+  std::uint64_t count() const { return count_; }
+
+ private:
+  bool lf_;
+  bool afterCr_ = false;
+  std::uint64_t count_ = 0;
+};
 
 // Reads a stream into an unnamed file in the current folder. The input rules apply while
 // it arrives: once enough line ends have come to make 4,020 lines possible, or 64 KiB
@@ -172,7 +183,7 @@ int readStream(Input& input, bool lf, const std::string& folder, files::UnnamedF
   probe.lfEndsLine = lf;
   engine::LineStore store(1);
   engine::SilentProgress silent;  // the examinations of a text still arriving on a pipe
-  std::uint64_t ends = 0;
+  LineEndCount ends(lf);
   std::uint64_t bytes = 0;
   std::uint64_t examinedAt = 0;
   bool readFailed = false;
@@ -180,9 +191,9 @@ int readStream(Input& input, bool lf, const std::string& folder, files::UnnamedF
       input.fd,
       [&](std::string_view piece) {
         bytes += piece.size();
-        progress.received(bytes);
-        ends += lineEndBytes(piece, lf);
-        if (ends + 1 < static_cast<std::uint64_t>(engine::kRefusedLine) &&
+        ends.add(piece);
+        progress.received(bytes, ends.count());
+        if (ends.count() + 1 < static_cast<std::uint64_t>(engine::kRefusedLine) &&
             bytes < kFirstStreamExamination) {
           return true;
         }
@@ -215,8 +226,11 @@ std::vector<Member> scanSet(const std::string& prefix) {
 
 std::string range(engine::LineNumber first, engine::LineNumber last) {
   if (last < first) return "no lines";
-  if (first == last) return "line " + std::to_string(first);
-  return "lines " + std::to_string(first) + " to " + std::to_string(last);
+  const auto number = [](engine::LineNumber n) {
+    return engine::groupedNumber(static_cast<std::uint64_t>(n));
+  };
+  if (first == last) return "line " + number(first);
+  return "lines " + number(first) + " to " + number(last);
 }
 
 // What the job would do, on standard output: the files deleted and the page files

@@ -42,6 +42,9 @@ class PageNameRecorder : public SplitProgress {
   void inputAdvanced(std::uint64_t consumed, std::uint64_t size) override {
     next_.inputAdvanced(consumed, size);
   }
+  void lineConsumed(std::uint64_t consumed, std::uint64_t size) override {
+    next_.lineConsumed(consumed, size);
+  }
 
   const std::vector<std::string>& pages() const { return pages_; }
 

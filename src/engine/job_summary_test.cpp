@@ -26,6 +26,8 @@ TEST(JobSummaryTest, SummaryLines) {
       {{"empty", 0, {"E001.ASC"}}, "empty: 0 lines in 1 page file, E001.ASC"},
       // A name that would break the line or reach the terminal as a sequence is quoted.
       {{"a\nb.txt", 2, {"A001.ASC"}}, "$'a\\nb.txt': 2 lines in 1 page file, A001.ASC"},
+      {{"BIG.TXT", 4019, {"BIG001.ASC", "BIG067.ASC"}},
+       "BIG.TXT: 4,019 lines in 2 page files, BIG001.ASC to BIG067.ASC"},
   };
   for (const Case& c : cases) EXPECT_EQ(summaryLine(c.record), c.line);
 }
