@@ -175,6 +175,7 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
       }
     }
     ++next;
+    progress.lineConsumed(input.consumed(), input.size());
     progress.lineCounted(next);
   }
   input.reportConsumed();
@@ -242,6 +243,7 @@ LineNumber splitLines(const SplitJob& job, LineNumber lineCount,
       if (text.data() != spill.data()) store.show(n, text);
       if (checked && text.size() != examined->lengths[index]) inputChanged(input);
     }
+    progress.lineConsumed(input.consumed(), input.size());
     progress.lineRead(n);
     if (n % kPageLines == 0) {
       // Line n completes page k and stays in its slot as the first line of page k + 1.

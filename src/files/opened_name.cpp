@@ -10,17 +10,6 @@
 
 namespace splintra::files {
 
-namespace {
-
-// Why a name could not be resolved: a missing or non-directory directory part is
-// "Path not found"; anything else is what the file system said.
-Failure directoryFailure(int errorNumber) {
-  if (errorNumber == ENOENT || errorNumber == ENOTDIR) return Failure::PathNotFound;
-  return failureFromErrno(errorNumber);
-}
-
-}  // namespace
-
 ResolvedName resolveOrRaise(const std::string& name) {
   if (name.empty()) raiseFatal(Failure::FileNotFound, name);
   ResolvedName resolved = resolveDosName(name);
@@ -46,7 +35,7 @@ std::string shownName(const ResolvedName& resolved, const std::string& given) {
 
 struct stat settleRegularFile(int fd, const std::string& name) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) raiseFatal(failureFromErrno(errno), name);
+  if (::fstat(fd, &st) != 0) raiseFileError(errno, name);
   if (!S_ISREG(st.st_mode)) raiseFatal(Failure::PermissionDenied, name);
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);

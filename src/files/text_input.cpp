@@ -64,7 +64,7 @@ TextInput TextInput::open(std::string_view givenName, std::size_t bufferSize) {
   input.buffer_.reset(allocatePageAligned(input.capacity_));
   if (!input.buffer_) raiseFatal(Failure::OutOfMemory, shown);
   input.fd_.reset(::open(resolved.path().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!input.fd_) raiseFatal(failureFromErrno(errno), shown);
+  if (!input.fd_) raiseFileError(errno, shown);
   const struct stat st = settleRegularFile(input.fd_.get(), shown);
   input.size_ = static_cast<std::uint64_t>(st.st_size);
   return input;
@@ -104,7 +104,7 @@ std::uint64_t TextInput::sizeNow() const {
 
 void TextInput::rewind() {
   if (fd_ && cursor_.memory == nullptr && ::lseek(fd_.get(), 0, SEEK_SET) != 0) {
-    raiseFatal(failureFromErrno(errno), name_);
+    raiseFileError(errno, name_);
   }
   windowStart_ = 0;
   cursor_.position = 0;
@@ -152,7 +152,7 @@ bool TextInput::fetch() {
         cursor_.filled = static_cast<std::size_t>(count);
         break;
       }
-      if (errno != EINTR) raiseFatal(failureFromErrno(errno), name_);
+      if (errno != EINTR) raiseFileError(errno, name_);
     }
     cursor_.window = buffer_.get();
   }

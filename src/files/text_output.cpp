@@ -45,16 +45,16 @@ TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize
       if (S_ISDIR(st.st_mode)) raiseFatal(Failure::PermissionDenied, name);
       if (!S_ISLNK(st.st_mode) && isReadOnly(st)) raiseFatal(Failure::PermissionDenied, name);
       if (::unlink(existing.c_str()) != 0 && errno != ENOENT) {
-        raiseFatal(failureFromErrno(errno), name);
+        raiseFileError(errno, name);
       }
     } else if (errno != ENOENT) {
-      raiseFatal(failureFromErrno(errno), name);
+      raiseFileError(errno, name);
     }
   }
 
   UniqueFd fd(::open(resolved.requestedPath().c_str(),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
-  if (!fd) raiseFatal(failureFromErrno(errno), name);
+  if (!fd) raiseFileError(errno, name);
   noteEntryCreated(resolved);
   return TextOutput(std::move(fd), std::move(name), given, bufferSize);
 }
@@ -68,20 +68,21 @@ TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize
   if (resolved.leafFound) {
     const std::string existing = resolved.path();
     struct stat st {};
-    if (::lstat(existing.c_str(), &st) != 0) raiseFatal(failureFromErrno(errno), name);
+    if (::lstat(existing.c_str(), &st) != 0) raiseFileError(errno, name);
     if (!S_ISREG(st.st_mode) || isReadOnly(st)) raiseFatal(Failure::PermissionDenied, name);
     fd.reset(::open(existing.c_str(),
                     O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
       // A link put in place since the look above is still refused, not followed.
-      raiseFatal(errno == ELOOP ? Failure::PermissionDenied : failureFromErrno(errno), name);
+      if (errno == ELOOP) raiseFatal(Failure::PermissionDenied, name);
+      raiseFileError(errno, name);
     }
     settleRegularFile(fd.get(), name);
   } else {
     fd.reset(::open(resolved.requestedPath().c_str(),
                     O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
                     0666));
-    if (!fd) raiseFatal(failureFromErrno(errno), name);
+    if (!fd) raiseFileError(errno, name);
     noteEntryCreated(resolved);
   }
   return TextOutput(std::move(fd), std::move(name), given, bufferSize);
@@ -164,7 +165,7 @@ void TextOutput::writeLines(std::span<const std::string_view> texts) {
     stretchStart = 0;
     const int error = writeVector(gather);
     buffer_.clear();  // what did not reach the file is lost with the failure
-    if (error != 0) raiseFatal(failureFromErrno(error), name_);
+    if (error != 0) raiseFileError(error, name_);
   };
   const auto putBuffered = [&](std::string_view bytes) {
     while (!bytes.empty()) {
@@ -204,7 +205,7 @@ void TextOutput::writeGathered(std::span<const std::string_view> pieces) {
   }
   const int error = writeVector(gather);
   buffer_.clear();  // what did not reach the file is lost with the failure
-  if (error != 0) raiseFatal(failureFromErrno(error), name_);
+  if (error != 0) raiseFileError(error, name_);
 }
 
 int TextOutput::writeVector(std::vector<iovec>& pieces) noexcept {
@@ -248,7 +249,7 @@ int TextOutput::writeOut() noexcept {
 }
 
 void TextOutput::flush() {
-  if (const int error = writeOut(); error != 0) raiseFatal(failureFromErrno(error), name_);
+  if (const int error = writeOut(); error != 0) raiseFileError(error, name_);
 }
 
 void TextOutput::close() {
@@ -257,7 +258,7 @@ void TextOutput::close() {
   if (const int closeError = fd_.close(); error == 0) error = closeError;
   keepSpareBuffer(buffer_);
   exitDeferral_.release();
-  if (error != 0) raiseFatal(failureFromErrno(error), name_);
+  if (error != 0) raiseFileError(error, name_);
 }
 
 }  // namespace splintra::files
