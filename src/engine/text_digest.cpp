@@ -117,8 +117,10 @@ __attribute__((target("avx2"))) void blocksAvx2(std::uint64_t* lanes, const unsi
 }
 // The same with all eight lanes in one register. (The compiler's own header of these
 // functions trips its warning of values that may be used uninitialised.)
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 __attribute__((target("avx512f"))) void blocksAvx512(std::uint64_t* lanes, const unsigned char* p,
                                                      std::size_t blocks, unsigned char* copy) {
   __m512i all = _mm512_loadu_si512(lanes);
@@ -144,7 +146,9 @@ __attribute__((target("avx512f"))) void blocksAvx512(std::uint64_t* lanes, const
   }
   _mm512_storeu_si512(lanes, all);
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 using Blocks = void (*)(std::uint64_t*, const unsigned char*, std::size_t, unsigned char*);

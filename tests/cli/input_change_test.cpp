@@ -1,8 +1,8 @@
 // The command line, run as a process, against an input that another program changes while
-// the job is under way (the job is stopped once its fifth page is there, the input changed,
-// and the job let go on): a change that leaves the counted text alone lets the job finish
-// with the pages it would have written anyway; any other ends it with every page it wrote
-// complete and correct. Also what a text on standard input costs in disk.
+// the job is under way (the job, at the lowest priority, is stopped once its second page is
+// there, the input changed, and the job let go on): a change that leaves the counted text alone
+// lets the job finish with the pages it would have written anyway; any other ends it with every
+// page it wrote complete and correct. Also what a text on standard input costs in disk.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -87,8 +87,9 @@ class InputChangeTest : public ::testing::Test {
     return runProgram(launch);
   }
 
-  // Runs the job in job_, stopped once its fifth page is there while `act` changes the
-  // input (the job has not reached its last page then).
+  // Runs the job in job_, stopped once its second page is there while `act` changes the
+  // input (the job has not reached its last page then: at the lowest priority it cannot run
+  // far ahead of the test).
   ProgramRun runChangedMidJob(const std::function<void()>& act) {
     CreationWatch watch(job_);
     EXPECT_TRUE(watch.ok());
@@ -96,11 +97,12 @@ class InputChangeTest : public ::testing::Test {
     launch.program = programPath();
     launch.arguments = {"-p", "ABC", "notes.txt"};
     launch.directory = job_;
+    launch.wrapper = {"nice", "-n", "19"};
     const std::string out = scratch_ / "out", err = scratch_ / "err";
     const pid_t pid = startProgram(launch, out, err, "/dev/null");
-    const bool seen = watch.waitFor("ABC005.ASC");
+    const bool seen = watch.waitFor("ABC002.ASC");
     ::kill(pid, SIGSTOP);
-    EXPECT_TRUE(seen) << "the job never wrote its fifth page";
+    EXPECT_TRUE(seen) << "the job never wrote its second page";
     EXPECT_FALSE(fs::exists(job_ + "/ABC066.ASC")) << "the job was not held in time";
     act();
     ::kill(pid, SIGCONT);
@@ -115,7 +117,7 @@ class InputChangeTest : public ::testing::Test {
   void expectOnlyCompletePages(const std::string& directory = "") {
     const Pages pages = pagesIn(directory.empty() ? job_ : directory);
     EXPECT_LT(pages.size(), reference_.size());
-    EXPECT_GE(pages.size(), 5u);
+    EXPECT_GE(pages.size(), 2u);
     int page = 0;
     for (const auto& [name, text] : pages) {
       char expected[32];

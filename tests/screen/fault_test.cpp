@@ -453,7 +453,7 @@ TEST_F(FaultTest, InputRemovedAfterTheFormTookItEndsWithFileNotFound) {
 }
 
 // The input written over while it is split (here through write, the whole text in place,
-// once the fifth page is there) ends the program as a fatal error naming the input; every
+// once the second page is there) ends the program as a fatal error naming the input; every
 // page written is complete and holds the text that was counted.
 TEST_F(FaultTest, InputWrittenOverWhileItIsSplitEndsWithInputChanged) {
   const LineText line = [](int n) {
@@ -464,27 +464,31 @@ TEST_F(FaultTest, InputWrittenOverWhileItIsSplitEndsWithInputChanged) {
   writeLines(job_ + "/INPUT.TXT", kLargeLines, line);
   CreationWatch watch(job_);
   ASSERT_TRUE(watch.ok());
-  auto tmux = start();
+  // At the lowest priority the job cannot run far ahead of the test while it is held.
+  auto tmux = start("", "nice -n 19");
+  const pid_t program = pid();
   enterPathAndPrefix(*tmux, "input.txt");
   ASSERT_TRUE(waitForTagField(*tmux));
   tmux->type(kTag);
   tmux->keys("Enter");
-  const bool seen = watch.waitFor("ABC005.ASC");
-  ::kill(pid(), SIGSTOP);
-  ASSERT_TRUE(seen) << "the job never wrote its fifth page";
-  EXPECT_FALSE(std::filesystem::exists(job_ + "/ABC066.ASC")) << "the job was not held in time";
+  const bool seen = watch.waitFor("ABC002.ASC");
+  ::kill(program, SIGSTOP);
+  if (!seen || std::filesystem::exists(job_ + "/ABC066.ASC")) {
+    ::kill(program, SIGKILL);
+    FAIL() << (seen ? "the job was not held in time" : "the job never wrote its second page");
+  }
   writeLines(job_ + "/INPUT.TXT", kLargeLines, [&](int n) {
     std::string text = line(n);
     text[text.size() - 1] = ',';
     return text;
   });
-  ::kill(pid(), SIGCONT);
+  ::kill(program, SIGCONT);
 
   EXPECT_EQ(status(), "status=1\n");
   expectTerminalRestored(*tmux);
   EXPECT_EQ(err(), "splintra: Input changed while it was split: INPUT.TXT\n");
   const int pages = expectCompletePages(line, kLargeLines);
-  EXPECT_GE(pages, 5);
+  EXPECT_GE(pages, 2);
   EXPECT_LT(pages, 67);
 }
 
