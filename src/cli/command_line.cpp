@@ -26,6 +26,7 @@
 #include "engine/split_progress.h"
 #include "files/ascii_case.h"
 #include "files/dos_name.h"
+#include "files/exit_deferral.h"
 #include "files/fatal_error.h"
 #include "files/file_services.h"
 #include "files/folder_lock.h"
@@ -304,20 +305,22 @@ int runLockedUnguarded(const Options& options, Input& input, bool interactive) {
       return kWritten;
     }
     if (options.yes) engine::deleteOutputSet(options.prefix, progress);
+    engine::PageNameRecorder recorder(progress);
     const engine::LineNumber lines =
-        engine::splitInput(job, examination.lineCount, store, progress);
-    // The final page is made from the temporary page file: no signal ends the program
-    // before it is whole.
-    progress.holdSignals();
-    engine::completeFinalPage(job, store, lines, progress);
-    progress.pageFileClosed();
+        engine::splitInput(job, examination.lineCount, store, recorder);
+    {
+      // The final page is made from the temporary page file: no signal ends the program
+      // before it is whole.
+      const files::ExitDeferral hold = files::ExitDeferral::engaged();
+      engine::completeFinalPage(job, store, lines, recorder);
+    }
     progress.erase();
 
     std::string out;
-    for (const std::string& page : progress.pages()) out += page + "\n";
+    for (const std::string& page : recorder.pages()) out += page + "\n";
     if (!writeOut(out)) return fail(std::string("write error: ") + std::strerror(errno));
     if (!options.quiet) {
-      const engine::JobRecord record{input.shownName, lines, progress.pages()};
+      const engine::JobRecord record{input.shownName, lines, recorder.pages()};
       std::fprintf(stderr, "%s\n", engine::summaryLine(record).c_str());
     }
     return kWritten;

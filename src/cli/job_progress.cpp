@@ -8,14 +8,12 @@
 #include <cstdio>
 #include <string_view>
 
-#include "engine/line_passes.h"
+#include "files/exit_deferral.h"
 #include "terminal/terminating_signals.h"
 
 namespace splintra::cli {
 
 namespace {
-
-using engine::kPageLines;
 
 constexpr auto kFirstDraw = std::chrono::milliseconds(200);
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
@@ -24,19 +22,12 @@ constexpr char kErase[] = "\r\033[K";
 // Set while a progress line stands on standard error.
 std::atomic<bool> lineShown{false};
 
+// While a page file is open the signal waits for it to close, and is raised again then.
 void onTerminatingSignal(int signalNumber) {
+  if (files::ExitDeferral::deferIfHeld(signalNumber)) return;
   if (lineShown.load()) (void)!::write(STDERR_FILENO, kErase, sizeof kErase - 1);
   ::signal(signalNumber, SIG_DFL);
   ::raise(signalNumber);
-}
-
-// The signals held while a page is written: every terminating one, as in the screen program.
-sigset_t terminatingSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s : terminal::kOperatorSignals) sigaddset(&set, s);
-  terminal::forEachOtherTerminating([&set](int s) { sigaddset(&set, s); });
-  return set;
 }
 
 void writeAll(const std::string& text) {
@@ -68,7 +59,6 @@ JobProgress::JobProgress(bool show)
     : show_(show), start_(std::chrono::steady_clock::now()), lastDraw_(start_) {}
 
 JobProgress::~JobProgress() {
-  pageFileClosed();
   erase();
 }
 
@@ -93,29 +83,17 @@ void JobProgress::splitStarted(std::string_view) {
 }
 
 void JobProgress::lineRead(std::int32_t lineNumber) {
-  pageFileClosed();
   lines_ = lineNumber;
   update();
-  // The line that completes a page: that page's file is created right after this report.
-  if (lineNumber % kPageLines == 0) holdSignals();
 }
 
-void JobProgress::pageFileStarted(std::string_view fileName) {
-  holdSignals();
-  pages_.emplace_back(fileName);
-}
-
-void JobProgress::holdSignals() {
-  if (held_) return;
-  const sigset_t set = terminatingSet();
-  ::sigprocmask(SIG_BLOCK, &set, nullptr);
-  held_ = true;
+void JobProgress::pageFileStarted(std::string_view) {
+  ++pages_;
 }
 
 void JobProgress::deletingFile(std::string_view) {}
 
 void JobProgress::inputAdvanced(std::uint64_t consumed, std::uint64_t size) {
-  pageFileClosed();
   consumed_ = consumed;
   size_ = size;
   update();
@@ -126,13 +104,6 @@ void JobProgress::received(std::uint64_t bytes) {
   consumed_ = bytes;
   size_ = 0;
   update();
-}
-
-void JobProgress::pageFileClosed() {
-  if (!held_) return;
-  held_ = false;
-  const sigset_t set = terminatingSet();
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void JobProgress::erase() {
@@ -157,8 +128,8 @@ void JobProgress::update(bool force) {
 std::string JobProgress::text(int width) const {
   std::string line =
       std::string(pass_) + "  " + std::to_string(lines_) + (lines_ == 1 ? " line" : " lines");
-  if (!pages_.empty()) {
-    line += "  " + std::to_string(pages_.size()) + (pages_.size() == 1 ? " page" : " pages");
+  if (pages_ > 0) {
+    line += "  " + std::to_string(pages_) + (pages_ == 1 ? " page" : " pages");
   }
   if (size_ > 0) {
     const std::uint64_t done = consumed_ > size_ ? size_ : consumed_;

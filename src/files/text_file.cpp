@@ -456,6 +456,7 @@ void PageAlignedBuffer::append(const char* bytes, std::size_t count) {
 }
 
 TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize) {
+  const ExitDeferral creating = ExitDeferral::engaged();  // from before the entry exists
   const std::string given = cleanDosName(givenName);
   const ResolvedName resolved = resolveOrRaise(given);
   // The new entry takes the name as given; the directories are shown as they are on disk.
@@ -487,6 +488,7 @@ TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize
 }
 
 TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize) {
+  const ExitDeferral creating = ExitDeferral::engaged();  // from before the entry exists
   const std::string given = cleanDosName(givenName);
   const ResolvedName resolved = resolveOrRaise(given);
   std::string name = resolved.leafFound ? shownName(resolved, given) : given;
