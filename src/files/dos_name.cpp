@@ -56,6 +56,12 @@ struct KeptNames {
 
   bool kept = false;
   bool overflowed = false;
+  // A listing session runs: its own listing serves every lookup in that directory until it
+  // ends, without a look at the directory's time (see DirectoryListingSession).
+  bool inSession = false;
+  // The directory as the lookups name it, when the names were listed by a lookup ("" when
+  // they came from another listing).
+  std::string listedAs;
   // The directory was seen unchanged (or changed only as this process told) by the latest
   // lookup in it.
   bool current = false;
@@ -70,6 +76,7 @@ struct KeptNames {
     kept = false;
     overflowed = false;
     current = false;
+    listedAs.clear();
     text.clear();
     text.shrink_to_fit();
     entries.clear();
@@ -141,7 +148,13 @@ struct KeptNames {
       return false;
     }
     finish();
+    if (kept) listedAs = directory;
     return kept;
+  }
+
+  // The names serve a lookup in directory as they are: a session's own listing of it.
+  bool serves(const std::string& directory) const {
+    return inSession && kept && current && listedAs == directory;
   }
 
   std::string_view nameOf(const Entry& entry) const {
@@ -226,9 +239,12 @@ int findKeptEntry(const std::string& directory, std::string_view component, std:
 }
 
 // Finds component in directory: the exact entry, else the first equal ignoring case.
-// Gives 0 and sets found, or an errno (ENOENT when no entry matches).
+// Gives 0 and sets found, or an errno (ENOENT when no entry matches). Where a session's
+// listing serves, the kept names alone answer: a name that is not among them in any case
+// is not there, and a file created under it with O_EXCL finds out if it is.
 int findEntry(const std::string& directory, std::string_view component, std::string& found) {
   KeptNames& kept = keptNames();
+  if (kept.serves(directory)) return findKeptEntry(directory, component, found);
   struct stat now {};
   if (::stat(directory.c_str(), &now) != 0) return errno;
   kept.check(now);
@@ -250,8 +266,23 @@ int findEntry(const std::string& directory, std::string_view component, std::str
 // its own changes are followed from there.
 DirectoryListingSession::DirectoryListingSession() {
   keptNames().drop();
+  keptNames().inSession = true;
 }
-DirectoryListingSession::~DirectoryListingSession() = default;
+
+// The names kept on after the session describe the directory as the session left it: its
+// time is taken once here, for all of the session's own changes.
+DirectoryListingSession::~DirectoryListingSession() {
+  KeptNames& kept = keptNames();
+  const bool served = kept.serves(kept.listedAs);
+  kept.inSession = false;
+  if (!served) return;
+  struct stat now {};
+  if (::stat(kept.listedAs.c_str(), &now) == 0 && kept.describes(now)) {
+    kept.modified = now.st_mtim;
+  } else {
+    kept.current = false;
+  }
+}
 
 ListedNames::ListedNames(int directoryFd) : taking_(keptNames().begin(directoryFd)) {}
 
@@ -272,6 +303,11 @@ void noteEntryChange(const std::string& directory, std::string_view removed,
                      std::string_view added) {
   KeptNames& kept = keptNames();
   if (!kept.kept) return;
+  if (kept.serves(directory)) {
+    if (!removed.empty()) kept.remove(removed);
+    if (!added.empty()) kept.add(added);
+    return;
+  }
   struct stat now {};
   if (::stat(directory.c_str(), &now) != 0 || !kept.describes(now)) return;
   if (!kept.current) {
@@ -287,14 +323,20 @@ bool visitKeptNames(const std::string& directory,
                     const std::function<void(std::string_view)>& visit) {
   KeptNames& kept = keptNames();
   if (!kept.kept) return false;
-  struct stat now {};
-  if (::stat(directory.c_str(), &now) != 0) return false;
-  kept.check(now);
-  if (!kept.current) return false;
+  if (!kept.serves(directory)) {
+    struct stat now {};
+    if (::stat(directory.c_str(), &now) != 0) return false;
+    kept.check(now);
+    if (!kept.current) return false;
+  }
   for (const KeptNames::Entry& entry : kept.entries) {
     if (entry.length != 0) visit(kept.nameOf(entry));
   }
   return true;
+}
+
+void forgetKeptNames() {
+  keptNames().current = false;
 }
 
 void noteEntryCreated(const ResolvedName& resolved) {

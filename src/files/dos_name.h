@@ -64,7 +64,13 @@ struct ResolvedName {
 // A session marks a run of lookups in one directory (a splitting pass): names kept from
 // before it are dropped when it starts, so its first lookup lists the directory afresh
 // and a change another program made in the same clock tick as one of ours is never
-// carried from one job into the next.
+// carried from one job into the next. The session runs under the folder lock, and no other
+// program changes a job's set of page files while the job runs: the listing its first
+// lookup makes therefore serves every lookup of the same directory (as named, in the same
+// current directory) until it ends, following the process's own changes, with no look at
+// the directory's time; the one name looked up there exactly is the page created with
+// O_EXCL, which finds an entry the names did not hold (it is then looked up afresh). The
+// directory's time is taken once at the session's end.
 class DirectoryListingSession {
  public:
   DirectoryListingSession();
@@ -99,6 +105,10 @@ void noteEntryChange(const std::string& directory, std::string_view removed,
 // The same for a resolved name: its found leaf (if any) removed and its requested leaf
 // created, as when a file is created anew under that name.
 void noteEntryCreated(const ResolvedName& resolved);
+
+// The kept names no longer serve as they are: the next lookup looks at the directory and
+// lists it again (an entry was found that they did not hold).
+void forgetKeptNames();
 
 // Hands every kept name of directory to visit, in the order they are kept, and gives true,
 // when the kept names describe the directory as it is now (the test the lookups use);

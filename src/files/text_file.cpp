@@ -458,33 +458,42 @@ void PageAlignedBuffer::append(const char* bytes, std::size_t count) {
 TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize) {
   const ExitDeferral creating = ExitDeferral::engaged();  // from before the entry exists
   const std::string given = cleanDosName(givenName);
-  const ResolvedName resolved = resolveOrRaise(given);
-  // The new entry takes the name as given; the directories are shown as they are on disk.
-  ResolvedName created = resolved;
-  created.leaf = created.requestedLeaf;
-  std::string name = shownName(created, given);
+  for (bool lookedAfresh = false;; lookedAfresh = true) {
+    const ResolvedName resolved = resolveOrRaise(given);
+    // The new entry takes the name as given; the directories are shown as they are on disk.
+    ResolvedName created = resolved;
+    created.leaf = created.requestedLeaf;
+    std::string name = shownName(created, given);
 
-  if (resolved.leafFound) {
-    const std::string existing = resolved.path();
-    struct stat st {};
-    if (::lstat(existing.c_str(), &st) == 0) {
-      // The entry itself is judged and removed, never what a link points at. DOS never
-      // replaces a read-only file; neither do we, also when the process may.
-      if (S_ISDIR(st.st_mode)) raiseFatal(Failure::PermissionDenied, name);
-      if (!S_ISLNK(st.st_mode) && isReadOnly(st)) raiseFatal(Failure::PermissionDenied, name);
-      if (::unlink(existing.c_str()) != 0 && errno != ENOENT) {
+    if (resolved.leafFound) {
+      const std::string existing = resolved.path();
+      struct stat st {};
+      if (::lstat(existing.c_str(), &st) == 0) {
+        // The entry itself is judged and removed, never what a link points at. DOS never
+        // replaces a read-only file; neither do we, also when the process may.
+        if (S_ISDIR(st.st_mode)) raiseFatal(Failure::PermissionDenied, name);
+        if (!S_ISLNK(st.st_mode) && isReadOnly(st)) raiseFatal(Failure::PermissionDenied, name);
+        if (::unlink(existing.c_str()) != 0 && errno != ENOENT) {
+          raiseFatal(failureFromErrno(errno), name);
+        }
+      } else if (errno != ENOENT) {
         raiseFatal(failureFromErrno(errno), name);
       }
-    } else if (errno != ENOENT) {
-      raiseFatal(failureFromErrno(errno), name);
     }
-  }
 
-  UniqueFd fd(::open(resolved.requestedPath().c_str(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
-  if (!fd) raiseFatal(failureFromErrno(errno), name);
-  noteEntryCreated(resolved);
-  return TextOutput(std::move(fd), std::move(name), given, bufferSize);
+    UniqueFd fd(::open(resolved.requestedPath().c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+    const int error = errno;
+    if (!fd && error == EEXIST && !resolved.leafFound && !lookedAfresh) {
+      // There though the kept names did not hold it: looked up afresh, the entry is
+      // replaced like any other.
+      forgetKeptNames();
+      continue;
+    }
+    if (!fd) raiseFatal(failureFromErrno(error), name);
+    noteEntryCreated(resolved);
+    return TextOutput(std::move(fd), std::move(name), given, bufferSize);
+  }
 }
 
 TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize) {
