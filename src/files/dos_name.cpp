@@ -258,6 +258,27 @@ int findEntry(const std::string& directory, std::string_view component, std::str
   return findKeptEntry(directory, component, found);
 }
 
+// A name whose every component is there exactly as given resolves to itself, as the
+// walk component by component would find it; one look at the whole path tells (links in the
+// directory part followed, the leaf itself not). False (resolved untouched) when that look
+// fails: the walk then finds what differs in case, or what is missing.
+bool resolveExactly(const std::string& base, const std::vector<std::string_view>& components,
+                    std::string_view leaf, bool findLeaf, ResolvedName& resolved) {
+  std::string directory = base;
+  for (std::string_view component : components) directory = join(directory, component);
+  const bool leafIsDirectory = leaf == "." || leaf == "..";
+  struct stat st {};
+  if (findLeaf && !leafIsDirectory) {
+    if (::lstat(join(directory, leaf).c_str(), &st) != 0) return false;
+  } else if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return false;
+  }
+  resolved.directory = std::move(directory);
+  resolved.leaf.assign(leaf);
+  resolved.leafFound = findLeaf;
+  return true;
+}
+
 }  // namespace
 
 // A folder's time of change moves in clock ticks, so a change another program makes in the
@@ -384,6 +405,9 @@ ResolvedName resolveDosName(std::string_view name, bool findLeaf) {
 
   resolved.requestedLeaf.assign(leaf);
   std::string directory = absolute ? "/" : ".";
+  if (!components.empty() && resolveExactly(directory, components, leaf, findLeaf, resolved)) {
+    return resolved;
+  }
   for (std::string_view component : components) {
     if (component == "." || component == "..") {
       directory = join(directory, component);
