@@ -270,12 +270,19 @@ void printRow(const Row& row, const std::vector<double>& ours, const std::vector
   for (std::size_t i = 0; i < ours.size(); ++i) ratios.push_back(ours[i] / theirs[i]);
   const Spread o = spreadOf(ours), t = spreadOf(theirs), r = spreadOf(ratios);
   const auto mb = [](long kib) { return static_cast<double>(kib) / 1024.0; };
+  // A ratio in five characters: three decimals below 10, fewer above.
+  const auto ratio = [](double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, value < 10 ? "%5.3f" : value < 100 ? "%5.2f" : "%5.1f", value);
+    return std::string(text);
+  };
   std::printf(
-      "%-5s %-13s %6d %4zu %-6s | %7.2f [%6.2f %6.2f] | %7.2f [%6.2f %6.2f] | %5.3f [%5.3f "
-      "%5.3f] | %5.1f %5.1f | %5.1f %5.1f\n",
+      "%-5s %-13s %6d %4zu %-6s | %7.2f [%6.2f %6.2f] | %7.2f [%6.2f %6.2f] | %s [%s %s] | "
+      "%5.1f %5.1f | %5.1f %5.1f\n",
       row.fileSystem.c_str(), row.shape.c_str(), row.unrelated, row.pathLength, row.form.c_str(),
-      o.median * 1e3, o.q1 * 1e3, o.q3 * 1e3, t.median * 1e3, t.q1 * 1e3, t.q3 * 1e3, r.median,
-      r.q1, r.q3, mb(oursPeak), mb(theirsPeak), mb(oursAnon), mb(theirsAnon));
+      o.median * 1e3, o.q1 * 1e3, o.q3 * 1e3, t.median * 1e3, t.q1 * 1e3, t.q3 * 1e3,
+      ratio(r.median).c_str(), ratio(r.q1).c_str(), ratio(r.q3).c_str(), mb(oursPeak),
+      mb(theirsPeak), mb(oursAnon), mb(theirsAnon));
   std::fflush(stdout);
 }
 

@@ -52,11 +52,11 @@ struct ResolvedName {
 // after it: the names of the directory listed last (by a lookup or by a wildcard scan),
 // folded to upper case. They are used only while the directory's modification time is the
 // one seen when they were taken (or when this process last told of a change of its own,
-// below); any other change, or a lookup in another directory, lists afresh. Which
-// directory a path names is checked on every lookup, so a changed current directory is
-// never taken for the one listed. So a run of lookups in one directory, such as creating a
-// pass's page files, lists it at most once however many entries it holds, and the names an
-// exact lookup finds are never taken from the kept ones. This relies on the file system
+// below); any other change, or a lookup in another directory, lists afresh. Outside a
+// session (below), which directory a path names is checked on every lookup, so a changed
+// current directory is never taken for the one listed. So a run of lookups in one directory, such
+// as creating a pass's page files, lists it at most once however many entries it holds, and the
+// names an exact lookup finds are never taken from the kept ones. This relies on the file system
 // giving a directory a new modification time for every change after its time was looked
 // at (Linux does so on its local file systems); where it does not, a name made in another
 // case by another program in the same clock tick is seen only after the next change.

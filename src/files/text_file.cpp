@@ -18,6 +18,7 @@
 
 #include "files/dos_name.h"
 #include "files/fatal_error.h"
+#include "files/io_hints.h"
 
 namespace splintra::files {
 
@@ -43,6 +44,13 @@ ResolvedName resolveOrRaise(const std::string& name) {
   ResolvedName resolved = resolveDosName(name);
   if (resolved.directoryError != 0) raiseFatal(directoryFailure(resolved.directoryError), name);
   return resolved;
+}
+
+// The bytes of lines written with their line ends.
+std::uint64_t bytesOfLines(std::span<const std::string_view> texts) noexcept {
+  std::uint64_t bytes = 0;
+  for (const std::string_view text : texts) bytes += text.size() + 2;
+  return bytes;
 }
 
 bool isReadOnly(const struct stat& st) {
@@ -583,6 +591,7 @@ void TextOutput::writeLines(std::span<const std::string_view> texts) {
   std::vector<iovec> gather;
   std::size_t outside = 0;       // bytes of the pending long texts
   std::size_t stretchStart = 0;  // bytes buffered before the call go first
+  preallocateLargeFile(fd_.get(), buffer_.size() + bytesOfLines(texts));
 
   const auto endStretch = [&] {
     if (buffer_.size() > stretchStart) {
