@@ -248,7 +248,9 @@ bool writeOut(const std::string& text) {
   return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
-int runLockedUnguarded(const Options& options, Input& input, bool interactive) {
+// The job in the locked folder. A failure of the files or of memory is raised (FatalError,
+// std::bad_alloc), for runReportingFailures to tell.
+int runRaisingFailures(const Options& options, Input& input, bool interactive) {
   JobProgress progress(interactive && !options.quiet);
   files::UnnamedFile copy;
   engine::SplitJob job;
@@ -327,9 +329,11 @@ int runLockedUnguarded(const Options& options, Input& input, bool interactive) {
   }
 }
 
-int runLocked(const Options& options, Input& input, bool interactive) {
+// The job in the locked folder, its raised failure told as the one line on standard error
+// and the file error status.
+int runReportingFailures(const Options& options, Input& input, bool interactive) {
   try {
-    return runLockedUnguarded(options, input, interactive);
+    return runRaisingFailures(options, input, interactive);
   } catch (const files::FatalError& error) {
     // The engine knows the input by its path through /proc; the user by its own name.
     const bool isInput = error.fileName().rfind("/proc/self/fd/", 0) == 0;
@@ -372,7 +376,7 @@ int runJob(const Options& options) {
   if (locked == files::FolderLock::Result::Failed && lock.error() != EACCES) {
     return fail("cannot lock the folder: " + std::string(std::strerror(lock.error())));
   }
-  return runLocked(options, input, ::isatty(STDERR_FILENO) == 1);
+  return runReportingFailures(options, input, ::isatty(STDERR_FILENO) == 1);
 }
 
 }  // namespace splintra::cli
