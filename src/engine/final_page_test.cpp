@@ -12,6 +12,7 @@
 #include "files/fatal_error.h"
 #include "testing/engine_fixtures.h"
 #include "testing/file_helpers.h"
+#include "testing/page_model.h"
 #include "testing/scratch_directory.h"
 
 namespace splintra::engine {
@@ -21,24 +22,16 @@ using test::entriesOf;
 using test::kUncounted;
 using test::numberedLines;
 using test::numberedRange;
-using test::pageBytes;
 using test::readFile;
 using test::RecordingProgress;
 using ScratchDirectory = test::EnteredScratchDirectory;
 using test::writeFile;
 using Lines = std::vector<std::string>;
+using reference::regularPage;
 
-std::string headerLine(int page) {
-  return std::string(39, ' ') + "T" + std::string(29, ' ') + "Page " + std::to_string(page);
-}
-
-// A final page: the header block, the earlier content, two empty lines, the body, three
-// empty lines.
+// A final page under the tag "T".
 std::string finalBytes(int page, const Lines& body, const Lines& earlier = {}) {
-  Lines all = earlier;
-  all.insert(all.end(), {"", ""});
-  all.insert(all.end(), body.begin(), body.end());
-  return pageBytes(headerLine(page), all);
+  return reference::finalPage("T", page, body, earlier);
 }
 
 // The whole job as the screens run it: examination, splitting, final page.
@@ -81,12 +74,9 @@ TEST(CompleteFinalPage, TheWorkedExample) {
   writeFile("IN.TXT", numberedLines(130));
   const auto progress = runJob(SplitJob{"IN.TXT", "ABC", "Quarterly"});
 
-  const std::string header = std::string(35, ' ') + "Quarterly" + std::string(25, ' ') + "Page ";
-  EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(header + "1", numberedRange(1, 59)));
-  EXPECT_EQ(readFile("ABC002.ASC"), pageBytes(header + "2", numberedRange(60, 119)));
-  Lines body{"", ""};
-  for (const auto& line : numberedRange(120, 130)) body.push_back(line);
-  EXPECT_EQ(readFile("ABC003.ASC"), pageBytes(header + "3", body));
+  EXPECT_EQ(readFile("ABC001.ASC"), regularPage("Quarterly", 1, numberedRange(1, 59)));
+  EXPECT_EQ(readFile("ABC002.ASC"), regularPage("Quarterly", 2, numberedRange(60, 119)));
+  EXPECT_EQ(readFile("ABC003.ASC"), reference::finalPage("Quarterly", 3, numberedRange(120, 130)));
   EXPECT_EQ(sorted(entriesOf(".")), (Lines{"ABC001.ASC", "ABC002.ASC", "ABC003.ASC", "IN.TXT"}));
 
   const Lines tail(progress.events.end() - 3, progress.events.end());
@@ -125,8 +115,8 @@ TEST(CompleteFinalPage, PagesOfLongLinesHaveTheSameLayout) {
   writeFile("IN.TXT", input);
   runJob(SplitJob{"IN.TXT", "ABC", "T"});
 
-  EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), Lines(&lines[0], &lines[59])));
-  EXPECT_EQ(readFile("ABC002.ASC"), pageBytes(headerLine(2), Lines(&lines[59], &lines[119])));
+  EXPECT_EQ(readFile("ABC001.ASC"), regularPage("T", 1, Lines(&lines[0], &lines[59])));
+  EXPECT_EQ(readFile("ABC002.ASC"), regularPage("T", 2, Lines(&lines[59], &lines[119])));
   Lines body;
   for (std::size_t i = 119; i < lines.size(); ++i) {
     if (!lines[i].empty()) body.push_back(lines[i]);
@@ -174,7 +164,7 @@ TEST(CompleteFinalPage, OtherFilesOfTheSetTakePartInTheCount) {
   writeFile("ABOUT.ASC", "about\r\n");
   writeFile("IN.TXT", numberedLines(70));
   runJob(SplitJob{"IN.TXT", "AB", "T"});
-  EXPECT_EQ(readFile("AB001.ASC"), pageBytes(headerLine(1), numberedRange(1, 59)));
+  EXPECT_EQ(readFile("AB001.ASC"), regularPage("T", 1, numberedRange(1, 59)));
   EXPECT_EQ(readFile("AB003.ASC"), finalBytes(3, numberedRange(60, 70)));
   EXPECT_FALSE(std::filesystem::exists("AB002.ASC"));
   EXPECT_EQ(readFile("ABOUT.ASC"), "about\r\n");
@@ -207,7 +197,7 @@ TEST(CompleteFinalPage, ATakenNumberIsPassedOverAndTheOtherFileKept) {
     writeFile("IN.TXT", numberedLines(70));
     const auto progress = runJob(SplitJob{"IN.TXT", "ABC", "T"});
 
-    EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), numberedRange(1, 59)));
+    EXPECT_EQ(readFile("ABC001.ASC"), regularPage("T", 1, numberedRange(1, 59)));
     EXPECT_EQ(readFile(c.finalName), finalBytes(c.page, numberedRange(60, 70)));
     for (const auto& name : c.strays) EXPECT_EQ(readFile(name), "stray " + name + "\r\n");
     EXPECT_FALSE(std::filesystem::exists("ABC068.ASC"));

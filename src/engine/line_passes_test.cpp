@@ -18,6 +18,7 @@
 #include "files/fatal_error.h"
 #include "testing/engine_fixtures.h"
 #include "testing/file_helpers.h"
+#include "testing/page_model.h"
 #include "testing/scratch_directory.h"
 
 namespace splintra::engine {
@@ -28,18 +29,14 @@ using test::kUncounted;
 using test::numberedLines;
 using test::numberedRange;
 using test::openDescriptorCount;
-using test::pageBytes;
 using test::readFile;
 using test::RecordingProgress;
 using ScratchDirectory = test::EnteredScratchDirectory;
 using test::writeFile;
 using Events = std::vector<std::string>;
+using reference::regularPage;
 
 const SplitJob kJob{"IN.TXT", "ABC", "T"};
-
-std::string headerLine(int page) {
-  return std::string(39, ' ') + "T" + std::string(29, ' ') + "Page " + std::to_string(page);
-}
 
 // Runs f and gives the failure it raised.
 template <class F>
@@ -123,14 +120,14 @@ TEST(SplitInput, WritesEveryFullPageAndKeepsTheRemainder) {
     EXPECT_EQ(progress.events, expected);
 
     for (int k = 1; k <= pages; ++k) {
-      const int first = k == 1 ? 1 : 60 * (k - 1);
+      const auto [first, last] = reference::regularPageLines(k);
       EXPECT_EQ(readFile(pageFileName("ABC", k)),
-                pageBytes(headerLine(k), numberedRange(first, 60 * k - 1)))
+                regularPage(kJob.headerTag, k, numberedRange(first, last)))
           << "page " << k;
     }
     EXPECT_EQ(entriesOf(".").size(), static_cast<std::size_t>(pages + 1));
 
-    const int remainderFirst = pages == 0 ? 1 : 60 * pages;
+    const int remainderFirst = reference::remainderLines(total).first;
     for (int n = 1; n <= total; ++n) {
       if (n < remainderFirst) {
         EXPECT_TRUE(store.isEmpty(n)) << "slot " << n;
@@ -154,7 +151,7 @@ TEST(Passes, AJobWithLfLineEndsCutsAtLoneLfsAndWritesCrLf) {
   const Examination examination = examineInput(job, store, progress);
   EXPECT_EQ(examination.lineCount, 61);
   EXPECT_EQ(splitInput(job, examination.lineCount, store, progress), 61);
-  EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), numberedRange(1, 59)));
+  EXPECT_EQ(readFile("ABC001.ASC"), regularPage(kJob.headerTag, 1, numberedRange(1, 59)));
   EXPECT_EQ(store.text(61), "L61");
   // Without the setting the same text is cut at the CRs only.
   EXPECT_EQ(examineInput(kJob, store, progress).lineCount, 31);
@@ -170,7 +167,7 @@ TEST(SplitInput, EmptyLinesStayOnRegularPages) {
   EXPECT_EQ(splitInput(kJob, kUncounted, store, progress), 61);
   std::vector<std::string> body;
   for (int n = 1; n <= 59; ++n) body.push_back(n % 2 == 0 ? "" : "odd");
-  EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), body));
+  EXPECT_EQ(readFile("ABC001.ASC"), regularPage(kJob.headerTag, 1, body));
 }
 
 TEST(SplitInput, HoldsNoMoreThanOnePageAndOneLine) {
@@ -227,7 +224,8 @@ TEST(SplitInput, AnInputChangedAfterItsExaminationGivesNoMoreLinesThanCounted) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(entries, expected) << c.examined << " -> " << c.atSplit;
     const std::string last = readFile(pageFileName("ABC", finalPage));
-    EXPECT_NE(last.find(headerLine(finalPage) + "\r\n"), std::string::npos);
+    EXPECT_NE(last.find(reference::headerLine(kJob.headerTag, finalPage) + "\r\n"),
+              std::string::npos);
     EXPECT_NE(last.find("L" + std::to_string(c.linesRead) + "\r\n"), std::string::npos);
     EXPECT_EQ(last.find("L" + std::to_string(c.linesRead + 1) + "\r\n"), std::string::npos);
   }
@@ -242,7 +240,7 @@ TEST(SplitInput, TheStoreGrowsPastTheSlotsOfAJob) {
   RecordingProgress progress;
   EXPECT_EQ(splitInput(kJob, kUncounted, store, progress), 4200);
   // Slots beyond the 4,100 of a job: page 70 was written when line 4,200 was read.
-  EXPECT_EQ(readFile("ABC070.ASC"), pageBytes(headerLine(70), numberedRange(4140, 4199)));
+  EXPECT_EQ(readFile("ABC070.ASC"), regularPage(kJob.headerTag, 70, numberedRange(4140, 4199)));
   EXPECT_TRUE(store.isEmpty(4199));
   EXPECT_EQ(store.text(4200), "L4200");
 }
@@ -268,7 +266,7 @@ TEST(SplitInput, ALineTooLongEndsThePassAfterTheCompletePages) {
   const auto e = fatalOf([&] { (void)splitInput(kJob, kUncounted, store, progress); });
   EXPECT_EQ(e.failure(), files::Failure::LineTooLong);
   EXPECT_EQ(e.fileName(), "IN.TXT");
-  EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), numberedRange(1, 59)));
+  EXPECT_EQ(readFile("ABC001.ASC"), regularPage(kJob.headerTag, 1, numberedRange(1, 59)));
 }
 
 // Records the byte progress of each pass, and whether a page file was open at any report.
@@ -422,9 +420,6 @@ TEST(Passes, AnInputCutShortWhileItIsReadKeepsTheLinesBeforeTheCut) {
     for (int n = first; n <= last; ++n) body.push_back(lineText(n));
     return body;
   };
-  const auto header = [](int page) {
-    return std::string(39, ' ') + "T" + std::string(29, ' ') + "Page " + std::to_string(page);
-  };
 
   struct CutWhen : RecordingProgress {
     std::string when;  // "counted N", "read N" or "page NAME"
@@ -459,8 +454,8 @@ TEST(Passes, AnInputCutShortWhileItIsReadKeepsTheLinesBeforeTheCut) {
     progress.when = "read 130";
     progress.cut = [&] { cutAfter(70.5); };
     EXPECT_EQ(splitInput(kJob, 300, store, progress), 119);
-    EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(header(1), bodyOf(1, 59)));
-    EXPECT_EQ(readFile("ABC002.ASC"), pageBytes(header(2), bodyOf(60, 119)));
+    EXPECT_EQ(readFile("ABC001.ASC"), regularPage(kJob.headerTag, 1, bodyOf(1, 59)));
+    EXPECT_EQ(readFile("ABC002.ASC"), regularPage(kJob.headerTag, 2, bodyOf(60, 119)));
     EXPECT_EQ(entriesOf(".").size(), 3u);
     EXPECT_TRUE(store.isEmpty(120));
   }
@@ -474,7 +469,7 @@ TEST(Passes, AnInputCutShortWhileItIsReadKeepsTheLinesBeforeTheCut) {
     progress.when = "read 130";
     progress.cut = [&] { cutAfter(70.5); };
     EXPECT_EQ(splitInput(kJob, 300, store, progress), 119);
-    EXPECT_EQ(readFile("ABC002.ASC"), pageBytes(header(2), bodyOf(60, 119)));
+    EXPECT_EQ(readFile("ABC002.ASC"), regularPage(kJob.headerTag, 2, bodyOf(60, 119)));
     EXPECT_EQ(entriesOf(".").size(), 3u);
   }
   {
@@ -501,7 +496,7 @@ TEST(Passes, AnInputCutShortWhileItIsReadKeepsTheLinesBeforeTheCut) {
     const auto e = fatalOf([&] { (void)splitInput(kJob, 300, store, progress); });
     EXPECT_EQ(e.failure(), files::Failure::DeviceIoError);
     EXPECT_EQ(e.fileName(), "IN.TXT");
-    EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(header(1), bodyOf(1, 59)));
+    EXPECT_EQ(readFile("ABC001.ASC"), regularPage(kJob.headerTag, 1, bodyOf(1, 59)));
     EXPECT_FALSE(std::filesystem::exists("ABC002.ASC"));
   }
 }
@@ -557,7 +552,7 @@ TEST(Passes, AnInputWrittenOverWhileItIsSplitEndsTheJobWithoutAMixedPage) {
     EXPECT_EQ(e.fileName(), "IN.TXT");
     std::vector<std::string> firstPage;
     for (int n = 1; n <= 59; ++n) firstPage.push_back(lineText(n, '.'));
-    EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), firstPage));
+    EXPECT_EQ(readFile("ABC001.ASC"), regularPage(kJob.headerTag, 1, firstPage));
     // Written over during page 2 it is removed; written over after it, nothing later is
     // written and page 2 holds the old text only.
     if (std::string(when) == "page ABC002.ASC") {
@@ -626,8 +621,9 @@ TEST(SplitInput, AFullDiskInMidPageIsDiskFullAndEarlierPagesStayComplete) {
   const auto e = fatalOf([&] { (void)splitInput(job, kUncounted, store, progress); });
   EXPECT_EQ(e.failure(), files::Failure::DiskFull);
   EXPECT_EQ(e.fileName(), "ABC002.ASC");
-  EXPECT_EQ(readFile("ABC001.ASC"),
-            pageBytes(headerLine(1), std::vector<std::string>(lines.begin(), lines.begin() + 59)));
+  EXPECT_EQ(
+      readFile("ABC001.ASC"),
+      regularPage(job.headerTag, 1, std::vector<std::string>(lines.begin(), lines.begin() + 59)));
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 #include "files/fatal_error.h"
 #include "testing/engine_fixtures.h"
 #include "testing/file_helpers.h"
+#include "testing/page_model.h"
 #include "testing/scratch_directory.h"
 
 namespace splintra::engine {
 namespace {
 
-using test::pageBytes;
 using test::readFile;
 using test::RecordingProgress;
 using ScratchDirectory = test::EnteredScratchDirectory;
@@ -99,8 +99,7 @@ TEST(WritePage, WritesHeaderBodyAndTrailerAndEmptiesTheSlots) {
   } progress;
   writePage(SplitJob{"IN.TXT", "ABC", "Tag"}, 2, store, 5, 7, progress);
 
-  EXPECT_EQ(readFile("ABC002.ASC"),
-            pageBytes(blanks(37) + "Tag" + blanks(29) + "Page 2", {"first", "", "with\nLF"}));
+  EXPECT_EQ(readFile("ABC002.ASC"), reference::regularPage("Tag", 2, {"first", "", "with\nLF"}));
   EXPECT_EQ(progress.events, std::vector<std::string>{"pageFileStarted ABC002.ASC"});
   EXPECT_TRUE(progress.existed);
   for (LineNumber n = 5; n <= 7; ++n) EXPECT_TRUE(store.isEmpty(n)) << "slot " << n;
