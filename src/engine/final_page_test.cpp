@@ -18,6 +18,7 @@
 namespace splintra::engine {
 namespace {
 
+using reference::pageBytes;
 using test::entriesOf;
 using test::kUncounted;
 using test::numberedLines;
@@ -27,9 +28,12 @@ using test::RecordingProgress;
 using ScratchDirectory = test::EnteredScratchDirectory;
 using test::writeFile;
 using Lines = std::vector<std::string>;
-using reference::regularPage;
 
-// A final page under the tag "T".
+std::string headerLine(int page) {
+  return reference::headerLine("T", page);
+}
+
+// A final page under the tag T.
 std::string finalBytes(int page, const Lines& body, const Lines& earlier = {}) {
   return reference::finalPage("T", page, body, earlier);
 }
@@ -74,9 +78,12 @@ TEST(CompleteFinalPage, TheWorkedExample) {
   writeFile("IN.TXT", numberedLines(130));
   const auto progress = runJob(SplitJob{"IN.TXT", "ABC", "Quarterly"});
 
-  EXPECT_EQ(readFile("ABC001.ASC"), regularPage("Quarterly", 1, numberedRange(1, 59)));
-  EXPECT_EQ(readFile("ABC002.ASC"), regularPage("Quarterly", 2, numberedRange(60, 119)));
-  EXPECT_EQ(readFile("ABC003.ASC"), reference::finalPage("Quarterly", 3, numberedRange(120, 130)));
+  const std::string header = std::string(35, ' ') + "Quarterly" + std::string(25, ' ') + "Page ";
+  EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(header + "1", numberedRange(1, 59)));
+  EXPECT_EQ(readFile("ABC002.ASC"), pageBytes(header + "2", numberedRange(60, 119)));
+  Lines body{"", ""};
+  for (const auto& line : numberedRange(120, 130)) body.push_back(line);
+  EXPECT_EQ(readFile("ABC003.ASC"), pageBytes(header + "3", body));
   EXPECT_EQ(sorted(entriesOf(".")), (Lines{"ABC001.ASC", "ABC002.ASC", "ABC003.ASC", "IN.TXT"}));
 
   const Lines tail(progress.events.end() - 3, progress.events.end());
@@ -115,8 +122,8 @@ TEST(CompleteFinalPage, PagesOfLongLinesHaveTheSameLayout) {
   writeFile("IN.TXT", input);
   runJob(SplitJob{"IN.TXT", "ABC", "T"});
 
-  EXPECT_EQ(readFile("ABC001.ASC"), regularPage("T", 1, Lines(&lines[0], &lines[59])));
-  EXPECT_EQ(readFile("ABC002.ASC"), regularPage("T", 2, Lines(&lines[59], &lines[119])));
+  EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), Lines(&lines[0], &lines[59])));
+  EXPECT_EQ(readFile("ABC002.ASC"), pageBytes(headerLine(2), Lines(&lines[59], &lines[119])));
   Lines body;
   for (std::size_t i = 119; i < lines.size(); ++i) {
     if (!lines[i].empty()) body.push_back(lines[i]);
@@ -164,7 +171,7 @@ TEST(CompleteFinalPage, OtherFilesOfTheSetTakePartInTheCount) {
   writeFile("ABOUT.ASC", "about\r\n");
   writeFile("IN.TXT", numberedLines(70));
   runJob(SplitJob{"IN.TXT", "AB", "T"});
-  EXPECT_EQ(readFile("AB001.ASC"), regularPage("T", 1, numberedRange(1, 59)));
+  EXPECT_EQ(readFile("AB001.ASC"), pageBytes(headerLine(1), numberedRange(1, 59)));
   EXPECT_EQ(readFile("AB003.ASC"), finalBytes(3, numberedRange(60, 70)));
   EXPECT_FALSE(std::filesystem::exists("AB002.ASC"));
   EXPECT_EQ(readFile("ABOUT.ASC"), "about\r\n");
@@ -197,7 +204,7 @@ TEST(CompleteFinalPage, ATakenNumberIsPassedOverAndTheOtherFileKept) {
     writeFile("IN.TXT", numberedLines(70));
     const auto progress = runJob(SplitJob{"IN.TXT", "ABC", "T"});
 
-    EXPECT_EQ(readFile("ABC001.ASC"), regularPage("T", 1, numberedRange(1, 59)));
+    EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), numberedRange(1, 59)));
     EXPECT_EQ(readFile(c.finalName), finalBytes(c.page, numberedRange(60, 70)));
     for (const auto& name : c.strays) EXPECT_EQ(readFile(name), "stray " + name + "\r\n");
     EXPECT_FALSE(std::filesystem::exists("ABC068.ASC"));

@@ -24,6 +24,7 @@
 namespace splintra::engine {
 namespace {
 
+using reference::pageBytes;
 using test::entriesOf;
 using test::kUncounted;
 using test::numberedLines;
@@ -34,9 +35,12 @@ using test::RecordingProgress;
 using ScratchDirectory = test::EnteredScratchDirectory;
 using test::writeFile;
 using Events = std::vector<std::string>;
-using reference::regularPage;
 
 const SplitJob kJob{"IN.TXT", "ABC", "T"};
+
+std::string headerLine(int page) {
+  return reference::headerLine(kJob.headerTag, page);
+}
 
 // Runs f and gives the failure it raised.
 template <class F>
@@ -122,7 +126,7 @@ TEST(SplitInput, WritesEveryFullPageAndKeepsTheRemainder) {
     for (int k = 1; k <= pages; ++k) {
       const auto [first, last] = reference::regularPageLines(k);
       EXPECT_EQ(readFile(pageFileName("ABC", k)),
-                regularPage(kJob.headerTag, k, numberedRange(first, last)))
+                pageBytes(headerLine(k), numberedRange(first, last)))
           << "page " << k;
     }
     EXPECT_EQ(entriesOf(".").size(), static_cast<std::size_t>(pages + 1));
@@ -151,7 +155,7 @@ TEST(Passes, AJobWithLfLineEndsCutsAtLoneLfsAndWritesCrLf) {
   const Examination examination = examineInput(job, store, progress);
   EXPECT_EQ(examination.lineCount, 61);
   EXPECT_EQ(splitInput(job, examination.lineCount, store, progress), 61);
-  EXPECT_EQ(readFile("ABC001.ASC"), regularPage(kJob.headerTag, 1, numberedRange(1, 59)));
+  EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), numberedRange(1, 59)));
   EXPECT_EQ(store.text(61), "L61");
   // Without the setting the same text is cut at the CRs only.
   EXPECT_EQ(examineInput(kJob, store, progress).lineCount, 31);
@@ -167,7 +171,7 @@ TEST(SplitInput, EmptyLinesStayOnRegularPages) {
   EXPECT_EQ(splitInput(kJob, kUncounted, store, progress), 61);
   std::vector<std::string> body;
   for (int n = 1; n <= 59; ++n) body.push_back(n % 2 == 0 ? "" : "odd");
-  EXPECT_EQ(readFile("ABC001.ASC"), regularPage(kJob.headerTag, 1, body));
+  EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), body));
 }
 
 TEST(SplitInput, HoldsNoMoreThanOnePageAndOneLine) {
@@ -224,8 +228,7 @@ TEST(SplitInput, AnInputChangedAfterItsExaminationGivesNoMoreLinesThanCounted) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(entries, expected) << c.examined << " -> " << c.atSplit;
     const std::string last = readFile(pageFileName("ABC", finalPage));
-    EXPECT_NE(last.find(reference::headerLine(kJob.headerTag, finalPage) + "\r\n"),
-              std::string::npos);
+    EXPECT_NE(last.find(headerLine(finalPage) + "\r\n"), std::string::npos);
     EXPECT_NE(last.find("L" + std::to_string(c.linesRead) + "\r\n"), std::string::npos);
     EXPECT_EQ(last.find("L" + std::to_string(c.linesRead + 1) + "\r\n"), std::string::npos);
   }
@@ -240,7 +243,7 @@ TEST(SplitInput, TheStoreGrowsPastTheSlotsOfAJob) {
   RecordingProgress progress;
   EXPECT_EQ(splitInput(kJob, kUncounted, store, progress), 4200);
   // Slots beyond the 4,100 of a job: page 70 was written when line 4,200 was read.
-  EXPECT_EQ(readFile("ABC070.ASC"), regularPage(kJob.headerTag, 70, numberedRange(4140, 4199)));
+  EXPECT_EQ(readFile("ABC070.ASC"), pageBytes(headerLine(70), numberedRange(4140, 4199)));
   EXPECT_TRUE(store.isEmpty(4199));
   EXPECT_EQ(store.text(4200), "L4200");
 }
@@ -266,7 +269,7 @@ TEST(SplitInput, ALineTooLongEndsThePassAfterTheCompletePages) {
   const auto e = fatalOf([&] { (void)splitInput(kJob, kUncounted, store, progress); });
   EXPECT_EQ(e.failure(), files::Failure::LineTooLong);
   EXPECT_EQ(e.fileName(), "IN.TXT");
-  EXPECT_EQ(readFile("ABC001.ASC"), regularPage(kJob.headerTag, 1, numberedRange(1, 59)));
+  EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), numberedRange(1, 59)));
 }
 
 // Records the byte progress of each pass, and whether a page file was open at any report.
@@ -454,8 +457,8 @@ TEST(Passes, AnInputCutShortWhileItIsReadKeepsTheLinesBeforeTheCut) {
     progress.when = "read 130";
     progress.cut = [&] { cutAfter(70.5); };
     EXPECT_EQ(splitInput(kJob, 300, store, progress), 119);
-    EXPECT_EQ(readFile("ABC001.ASC"), regularPage(kJob.headerTag, 1, bodyOf(1, 59)));
-    EXPECT_EQ(readFile("ABC002.ASC"), regularPage(kJob.headerTag, 2, bodyOf(60, 119)));
+    EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), bodyOf(1, 59)));
+    EXPECT_EQ(readFile("ABC002.ASC"), pageBytes(headerLine(2), bodyOf(60, 119)));
     EXPECT_EQ(entriesOf(".").size(), 3u);
     EXPECT_TRUE(store.isEmpty(120));
   }
@@ -469,7 +472,7 @@ TEST(Passes, AnInputCutShortWhileItIsReadKeepsTheLinesBeforeTheCut) {
     progress.when = "read 130";
     progress.cut = [&] { cutAfter(70.5); };
     EXPECT_EQ(splitInput(kJob, 300, store, progress), 119);
-    EXPECT_EQ(readFile("ABC002.ASC"), regularPage(kJob.headerTag, 2, bodyOf(60, 119)));
+    EXPECT_EQ(readFile("ABC002.ASC"), pageBytes(headerLine(2), bodyOf(60, 119)));
     EXPECT_EQ(entriesOf(".").size(), 3u);
   }
   {
@@ -496,7 +499,7 @@ TEST(Passes, AnInputCutShortWhileItIsReadKeepsTheLinesBeforeTheCut) {
     const auto e = fatalOf([&] { (void)splitInput(kJob, 300, store, progress); });
     EXPECT_EQ(e.failure(), files::Failure::DeviceIoError);
     EXPECT_EQ(e.fileName(), "IN.TXT");
-    EXPECT_EQ(readFile("ABC001.ASC"), regularPage(kJob.headerTag, 1, bodyOf(1, 59)));
+    EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), bodyOf(1, 59)));
     EXPECT_FALSE(std::filesystem::exists("ABC002.ASC"));
   }
 }
@@ -552,7 +555,7 @@ TEST(Passes, AnInputWrittenOverWhileItIsSplitEndsTheJobWithoutAMixedPage) {
     EXPECT_EQ(e.fileName(), "IN.TXT");
     std::vector<std::string> firstPage;
     for (int n = 1; n <= 59; ++n) firstPage.push_back(lineText(n, '.'));
-    EXPECT_EQ(readFile("ABC001.ASC"), regularPage(kJob.headerTag, 1, firstPage));
+    EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), firstPage));
     // Written over during page 2 it is removed; written over after it, nothing later is
     // written and page 2 holds the old text only.
     if (std::string(when) == "page ABC002.ASC") {
@@ -621,9 +624,8 @@ TEST(SplitInput, AFullDiskInMidPageIsDiskFullAndEarlierPagesStayComplete) {
   const auto e = fatalOf([&] { (void)splitInput(job, kUncounted, store, progress); });
   EXPECT_EQ(e.failure(), files::Failure::DiskFull);
   EXPECT_EQ(e.fileName(), "ABC002.ASC");
-  EXPECT_EQ(
-      readFile("ABC001.ASC"),
-      regularPage(job.headerTag, 1, std::vector<std::string>(lines.begin(), lines.begin() + 59)));
+  EXPECT_EQ(readFile("ABC001.ASC"),
+            pageBytes(headerLine(1), std::vector<std::string>(lines.begin(), lines.begin() + 59)));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 namespace splintra::engine {
 namespace {
 
+using reference::pageBytes;
 using test::readFile;
 using test::RecordingProgress;
 using ScratchDirectory = test::EnteredScratchDirectory;
@@ -99,7 +100,8 @@ TEST(WritePage, WritesHeaderBodyAndTrailerAndEmptiesTheSlots) {
   } progress;
   writePage(SplitJob{"IN.TXT", "ABC", "Tag"}, 2, store, 5, 7, progress);
 
-  EXPECT_EQ(readFile("ABC002.ASC"), reference::regularPage("Tag", 2, {"first", "", "with\nLF"}));
+  EXPECT_EQ(readFile("ABC002.ASC"),
+            pageBytes(blanks(37) + "Tag" + blanks(29) + "Page 2", {"first", "", "with\nLF"}));
   EXPECT_EQ(progress.events, std::vector<std::string>{"pageFileStarted ABC002.ASC"});
   EXPECT_TRUE(progress.existed);
   for (LineNumber n = 5; n <= 7; ++n) EXPECT_TRUE(store.isEmpty(n)) << "slot " << n;

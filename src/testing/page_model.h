@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -89,8 +90,12 @@ inline std::string headerLine(std::string_view tag, int page) {
 }
 
 // An empty line, the header line, an empty line.
+inline std::string headerBlock(std::string_view line) {
+  return "\r\n" + std::string(line) + "\r\n\r\n";
+}
+
 inline std::string headerBlock(std::string_view tag, int page) {
-  return "\r\n" + headerLine(tag, page) + "\r\n\r\n";
+  return headerBlock(headerLine(tag, page));
 }
 
 // ---- pages -----------------------------------------------------------------------------
@@ -101,23 +106,26 @@ inline std::string withLineEnds(const Lines& lines) {
   return bytes;
 }
 
-// Every page ends in three empty lines.
-inline constexpr std::string_view kPageEnd = "\r\n\r\n\r\n";
-
-// A regular page: the header block, each body line as it is (empty ones too), the end.
-inline std::string regularPage(std::string_view tag, int page, const Lines& body) {
-  return headerBlock(tag, page) + withLineEnds(body) + std::string(kPageEnd);
+// A page under the given header line: its header block, each body line as it is (empty ones
+// too), three empty lines.
+inline std::string pageBytes(std::string_view header, const Lines& body) {
+  return headerBlock(header) + withLineEnds(body) + "\r\n\r\n\r\n";
 }
 
-// The final page: the header block, the lines of a file that had the temporary name before
-// the job, two empty lines, the lines of the remainder that are not empty, the end.
+// A regular page: its header line over its body.
+inline std::string regularPage(std::string_view tag, int page, const Lines& body) {
+  return pageBytes(headerLine(tag, page), body);
+}
+
+// The final page: its header line over the lines of a file that had the temporary name
+// before the job, two empty lines and the lines of the remainder that are not empty.
 inline std::string finalPage(std::string_view tag, int page, const Lines& remainder,
                              const Lines& earlier = {}) {
-  std::string bytes = headerBlock(tag, page) + withLineEnds(earlier) + "\r\n\r\n";
-  for (const auto& line : remainder) {
-    if (!line.empty()) bytes += line + "\r\n";
-  }
-  return bytes + std::string(kPageEnd);
+  Lines body = earlier;
+  body.insert(body.end(), {"", ""});
+  std::copy_if(remainder.begin(), remainder.end(), std::back_inserter(body),
+               [](const std::string& line) { return !line.empty(); });
+  return pageBytes(headerLine(tag, page), body);
 }
 
 // ---- which lines go where --------------------------------------------------------------
