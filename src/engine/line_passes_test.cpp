@@ -124,14 +124,14 @@ TEST(SplitInput, WritesEveryFullPageAndKeepsTheRemainder) {
     EXPECT_EQ(progress.events, expected);
 
     for (int k = 1; k <= pages; ++k) {
-      const auto [first, last] = reference::regularPageLines(k);
+      const int first = k == 1 ? 1 : 60 * (k - 1);
       EXPECT_EQ(readFile(pageFileName("ABC", k)),
-                pageBytes(headerLine(k), numberedRange(first, last)))
+                pageBytes(headerLine(k), numberedRange(first, 60 * k - 1)))
           << "page " << k;
     }
     EXPECT_EQ(entriesOf(".").size(), static_cast<std::size_t>(pages + 1));
 
-    const int remainderFirst = reference::remainderLines(total).first;
+    const int remainderFirst = pages == 0 ? 1 : 60 * pages;
     for (int n = 1; n <= total; ++n) {
       if (n < remainderFirst) {
         EXPECT_TRUE(store.isEmpty(n)) << "slot " << n;

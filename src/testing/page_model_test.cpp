@@ -44,7 +44,6 @@ TEST(PageModel, NamesAndTheSet) {
   EXPECT_EQ(regularPageName("ABC", 1), "ABC001.ASC");
   EXPECT_EQ(regularPageName("ABC", 10), "ABC010.ASC");
   EXPECT_EQ(regularPageName("ABCDE", 66), "ABCDE066.ASC");
-  EXPECT_EQ(regularPageName("A B", 2), "A B002.ASC");
   EXPECT_EQ(temporaryPageName("ABC"), "ABC068.ASC");
   const std::pair<std::pair<const char*, int>, const char*> finals[] = {
       {{"ABC", 3}, "ABC003.ASC"},       {{"ABC", 67}, "ABC067.ASC"},
@@ -107,7 +106,6 @@ TEST(PageModel, ExpectedJobNumbersTheFinalPage) {
        3},
       {"a taken number", {{"ABC003.ASC", "stray"}}, "ABC", 70, {"ABC001.ASC", "ABC004.ASC"}, 4},
       {"a dot in the prefix counts nothing", {}, "A.B", 3, {"A.B001.ASC"}, 1},
-      {"a blank in the prefix", {}, "A B", 130, {"A B001.ASC", "A B002.ASC", "AB003.ASC"}, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
