@@ -1,6 +1,5 @@
 #include "cli/command_line.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,16 +7,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "cli/job_progress.h"
 #include "engine/final_page.h"
+#include "engine/grouped_number.h"
 #include "engine/job_checks.h"
 #include "engine/job_summary.h"
 #include "engine/line_passes.h"
@@ -29,31 +29,37 @@
 #include "files/fatal_error.h"
 #include "files/file_services.h"
 #include "files/folder_lock.h"
+#include "files/host_file.h"
+#include "files/printable_name.h"
 #include "files/unique_fd.h"
 #include "files/unnamed_file.h"
+#include "terminal/standard_streams.h"
 
 namespace splintra::cli {
 
 namespace {
 
 constexpr std::uint64_t kFirstStreamExamination = 64 * 1024;
-constexpr char kOtherProgram[] = "another splintra is working in this folder";
-
-void say(const std::string& message) {
-  std::fprintf(stderr, "splintra: %s\n", message.c_str());
-  std::fflush(stderr);
-}
 
 int fail(const std::string& message, int status = kFileError) {
-  say(message);
+  terminal::printMessage(message);
   return status;
 }
 
-// The failure an errno means, as the screen program names it.
-std::string failureOf(int error) {
-  if (error == ENOENT) return "File not found";
-  if (error == ENOTDIR) return "Path not found";
-  return std::string(files::failureText(files::failureFromErrno(error)));
+// "<what>: <name>", the name shown as messages show names.
+int failNaming(std::string_view what, std::string_view name, int status = kFileError) {
+  return fail(std::string(what) + ": " + files::printableName(name), status);
+}
+
+// The failure an errno of a file operation on name means, in the screen program's words.
+int failWithErrno(int error, std::string_view name) {
+  return fail(files::failureMessage(files::failureFromErrno(error), error, name));
+}
+
+// The folder the page files are written to, as the user knows it: as given with -C, else
+// the path of the folder the command was started in.
+std::string shownFolder(const Options& options) {
+  return options.directory.empty() ? files::currentFolderPath() : options.directory;
 }
 
 // The input of the job, opened where the command was started.
@@ -68,6 +74,15 @@ struct Input {
   }
 };
 
+// The message of an input that did not open. A socket opens as nothing can: it is said so,
+// rather than the "no such device" the open gives.
+int failToOpen(int error, const std::string& path, const std::string& shownName) {
+  if (error == ENXIO && files::kindAt(path) == files::FileKind::Socket) {
+    return fail(files::printableName(shownName) + ": Not a regular file");
+  }
+  return failWithErrno(error, shownName);
+}
+
 // Opens FILE: the name as the host gives it first, else found without regard to letter
 // case as the form finds it (any length). Gives 0 or an exit status after a message.
 int openInput(const std::string& file, Input& input) {
@@ -78,15 +93,14 @@ int openInput(const std::string& file, Input& input) {
   } else {
     input.shownName = file;
     std::string opened = file;
-    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    int error = errno;
-    if (fd < 0 && (error == ENOENT || error == ENOTDIR)) {
+    int error = 0;
+    files::UniqueFd fd = files::openForReading(file, /*waiting=*/false, error);
+    if (!fd && (error == ENOENT || error == ENOTDIR)) {
       const files::ResolvedName resolved = files::resolveDosName(file);
       if (resolved.directoryError == 0 && resolved.leafFound) {
         const std::string found = resolved.path();
         opened = found;
-        fd = ::open(found.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        error = errno;
+        fd = files::openForReading(found, /*waiting=*/false, error);
         // As the folder holds it; a bare name stays bare.
         input.shownName = found;
         while (input.shownName.rfind("./", 0) == 0) input.shownName.erase(0, 2);
@@ -95,66 +109,81 @@ int openInput(const std::string& file, Input& input) {
         error = ENOTDIR;
       }
     }
-    if (fd < 0) return fail(failureOf(error) + ": " + input.shownName);
-    input.own(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+    if (!fd) return failToOpen(error, opened, input.shownName);
+    input.own(fd.release());
+    files::FileKind kind = files::FileKind::Other;
+    if (files::kindOf(input.fd, kind) == 0 && kind == files::FileKind::Fifo) {
       // A named pipe (or a shell's <(...)) is opened again the ordinary way, which waits
       // for its writer, so that its first read does not find it empty.
       input.own(-1);
-      input.own(::open(opened.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
-      if (input.fd < 0) return fail(failureOf(errno) + ": " + input.shownName);
+      input.own(files::openForReading(opened, /*waiting=*/true, error).release());
+      if (input.fd < 0) return failWithErrno(error, input.shownName);
     }
   }
-  struct stat st {};
-  if (::fstat(input.fd, &st) != 0) return fail(failureOf(errno) + ": " + input.shownName);
-  if (S_ISDIR(st.st_mode)) return fail("Not a file but a folder: " + input.shownName);
-  if (!S_ISREG(st.st_mode)) {
+  files::FileKind kind = files::FileKind::Other;
+  if (const int error = files::kindOf(input.fd, kind); error != 0) {
+    return failWithErrno(error, input.shownName);
+  }
+  if (kind == files::FileKind::Folder)
+    return failNaming("Not a file but a folder", input.shownName);
+  if (kind != files::FileKind::Regular) {
     input.stream = true;
     // Reading a pipe or device blocks as usual.
-    const int flags = ::fcntl(input.fd, F_GETFL);
-    if (flags >= 0) ::fcntl(input.fd, F_SETFL, flags & ~O_NONBLOCK);
+    files::makeBlocking(input.fd);
   }
   return 0;
 }
 
 // Goes to the folder the page files are written to and makes sure they can be.
-int enterFolder(const std::string& directory) {
-  const std::string shown = directory.empty() ? "." : directory;
-  if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
-    const int error = errno;
-    if (error == ENOENT) return fail("Path not found: " + shown);
-    if (error == ENOTDIR) return fail("Not a folder: " + shown);
-    return fail(failureOf(error) + ": " + shown);
+int enterFolder(const Options& options) {
+  const std::string& directory = options.directory;
+  if (!directory.empty()) {
+    const int error = files::enterFolder(directory);
+    if (error == ENOENT) return failNaming("Path not found", directory);
+    if (error == ENOTDIR) return failNaming("Not a folder", directory);
+    if (error != 0) return failWithErrno(error, directory);
   }
-  if (::access(".", W_OK | X_OK) != 0) return fail(failureOf(errno) + ": " + shown);
+  if (const int error = files::currentFolderWritable(); error != 0) {
+    return failWithErrno(error, shownFolder(options));
+  }
   return 0;
 }
 
-// Possible line ends in a piece of text: no more lines can end than there are of these.
-std::uint64_t lineEndBytes(std::string_view piece, bool lf) {
-  std::uint64_t count = 0;
-  for (const char c : piece) {
-    if (c == '\r' || (lf && c == '\n')) ++count;
+// The line ends of a text that arrives piece by piece: a CR (alone or before an LF) and,
+// under Linux line rules, an LF that follows no CR. No more lines can end than this counts.
+class LineEndCount {
+ public:
+  explicit LineEndCount(bool lf) : lf_(lf) {}
+  void add(std::string_view piece) {
+    for (const char c : piece) {
+      if (c == '\r' || (lf_ && c == '\n' && !afterCr_)) ++count_;
+      afterCr_ = c == '\r';
+    }
   }
-  return count;
-}
+  std::uint64_t count() const { return count_; }
+
+ private:
+  bool lf_;
+  bool afterCr_ = false;
+  std::uint64_t count_ = 0;
+};
 
 // Reads a stream into an unnamed file in the current folder. The input rules apply while
 // it arrives: once enough line ends have come to make 4,020 lines possible, or 64 KiB
 // (enough for a line that is too long), what has arrived is examined, again each time the
 // text has doubled; the reading stops at the first examination that reaches line 4,020 or
 // finds a line too long. What has arrived only grows, so neither verdict can change.
-int readStream(Input& input, bool lf, files::UnnamedFile& copy, bool& tooLarge,
-               JobProgress& progress) {
+// A failure to keep what arrives names the folder it is kept in, shown as folder.
+int readStream(Input& input, bool lf, const std::string& folder, files::UnnamedFile& copy,
+               bool& tooLarge, JobProgress& progress) {
   tooLarge = false;
-  if (!copy.create(".")) return fail(failureOf(errno) + ": " + input.shownName);
+  if (!copy.create(".")) return failWithErrno(errno, folder);
   engine::SplitJob probe;
   probe.inputPath = copy.path();
   probe.lfEndsLine = lf;
   engine::LineStore store(1);
   engine::SilentProgress silent;  // the examinations of a text still arriving on a pipe
-  std::uint64_t ends = 0;
+  LineEndCount ends(lf);
   std::uint64_t bytes = 0;
   std::uint64_t examinedAt = 0;
   bool readFailed = false;
@@ -162,9 +191,9 @@ int readStream(Input& input, bool lf, files::UnnamedFile& copy, bool& tooLarge,
       input.fd,
       [&](std::string_view piece) {
         bytes += piece.size();
-        progress.received(bytes);
-        ends += lineEndBytes(piece, lf);
-        if (ends + 1 < static_cast<std::uint64_t>(engine::kRefusedLine) &&
+        ends.add(piece);
+        progress.received(bytes, ends.count());
+        if (ends.count() + 1 < static_cast<std::uint64_t>(engine::kRefusedLine) &&
             bytes < kFirstStreamExamination) {
           return true;
         }
@@ -175,9 +204,7 @@ int readStream(Input& input, bool lf, files::UnnamedFile& copy, bool& tooLarge,
         return !tooLarge;
       },
       readFailed);
-  if (error != 0) {
-    return fail(failureOf(error) + ": " + input.shownName);
-  }
+  if (error != 0) return failWithErrno(error, readFailed ? input.shownName : folder);
   return 0;
 }
 
@@ -199,8 +226,11 @@ std::vector<Member> scanSet(const std::string& prefix) {
 
 std::string range(engine::LineNumber first, engine::LineNumber last) {
   if (last < first) return "no lines";
-  if (first == last) return "line " + std::to_string(first);
-  return "lines " + std::to_string(first) + " to " + std::to_string(last);
+  const auto number = [](engine::LineNumber n) {
+    return engine::groupedNumber(static_cast<std::uint64_t>(n));
+  };
+  if (first == last) return "line " + number(first);
+  return "lines " + number(first) + " to " + number(last);
 }
 
 // What the job would do, on standard output: the files deleted and the page files
@@ -240,11 +270,10 @@ void listDryRun(const Options& options, engine::LineNumber lines, std::string& o
   out += "write " + finalName + ": " + range(first, lines) + "\n";
 }
 
-bool writeOut(const std::string& text) {
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
-    return false;
-  }
-  return std::fflush(stdout) == 0 && !std::ferror(stdout);
+int tooLargeFailure(const Input& input) {
+  return fail("File is too large to process: " + files::printableName(input.shownName) +
+                  " (4,020 lines or more)",
+              kTooLarge);
 }
 
 // The job in the locked folder. A failure of the files or of memory is raised (FatalError,
@@ -258,12 +287,12 @@ int runRaisingFailures(const Options& options, Input& input, bool interactive) {
   job.lfEndsLine = options.lf;
   if (input.stream) {
     bool tooLarge = false;
-    const int status = readStream(input, options.lf, copy, tooLarge, progress);
+    const int status =
+        readStream(input, options.lf, shownFolder(options), copy, tooLarge, progress);
     progress.erase();
     if (status != 0) return status;
     if (tooLarge) {
-      return fail("File is too large to process: " + input.shownName + " (4,020 lines or more)",
-                  kTooLarge);
+      return tooLargeFailure(input);
     }
     job.inputPath = copy.path();
   } else {
@@ -271,22 +300,19 @@ int runRaisingFailures(const Options& options, Input& input, bool interactive) {
   }
   // The engine opens the input again through the process's descriptor table, so -C and
   // names of any length or shape lead it to the file that was opened above.
-  struct stat viaPath {};
-  struct stat opened {};
-  const int fd = input.stream ? copy.descriptor() : input.fd;
-  if (::stat(job.inputPath.c_str(), &viaPath) != 0 || ::fstat(fd, &opened) != 0 ||
-      viaPath.st_ino != opened.st_ino || viaPath.st_dev != opened.st_dev) {
+  if (!files::sameFile(job.inputPath, input.stream ? copy.descriptor() : input.fd)) {
     return fail("cannot reopen the input through /proc/self/fd (is /proc mounted?)");
   }
 
   if (engine::inputInOutputSet(job.inputPath, job.filePrefix)) {
-    return usageFailure("prefix '" + options.prefix + "': the input " + input.shownName +
-                        " is one of the files " + options.prefix + "*.ASC");
+    return usageFailure("prefix '" + options.prefix + "': the input " +
+                        files::printableName(input.shownName) + " is one of the files " +
+                        options.prefix + "*.ASC");
   }
   const std::string firstPage = options.prefix + "001.ASC";
   if (!options.yes && engine::outputSetExists(options.prefix)) {
-    return fail(engine::nameOnDisk(firstPage) + " exists; --yes deletes every " + options.prefix +
-                    "*.ASC first",
+    return fail(files::printableName(engine::nameOnDisk(firstPage)) +
+                    " exists; --yes deletes every " + options.prefix + "*.ASC first",
                 kSetExists);
   }
 
@@ -295,14 +321,13 @@ int runRaisingFailures(const Options& options, Input& input, bool interactive) {
     const engine::Examination examination = engine::examineInput(job, store, progress);
     if (examination.outcome == engine::ExamineOutcome::TooLarge) {
       progress.erase();
-      return fail("File is too large to process: " + input.shownName + " (4,020 lines or more)",
-                  kTooLarge);
+      return tooLargeFailure(input);
     }
     if (options.dryRun) {
       progress.erase();
       std::string out;
       listDryRun(options, examination.lineCount, out);
-      if (!writeOut(out)) return fail(std::string("write error: ") + std::strerror(errno));
+      if (!terminal::printOutput(out)) return kFileError;
       return kWritten;
     }
     if (options.yes) engine::deleteOutputSet(options.prefix, progress);
@@ -317,7 +342,7 @@ int runRaisingFailures(const Options& options, Input& input, bool interactive) {
 
     std::string out;
     for (const std::string& page : progress.pages()) out += page + "\n";
-    if (!writeOut(out)) return fail(std::string("write error: ") + std::strerror(errno));
+    if (!terminal::printOutput(out)) return kFileError;
     if (!options.quiet) {
       const engine::JobRecord record{input.shownName, lines, progress.pages()};
       std::fprintf(stderr, "%s\n", engine::summaryLine(record).c_str());
@@ -334,8 +359,7 @@ int runReportingFailures(const Options& options, Input& input, bool interactive)
   } catch (const files::FatalError& error) {
     // The engine knows the input by its path through /proc; the user by its own name.
     const bool isInput = error.fileName().rfind("/proc/self/fd/", 0) == 0;
-    const std::string& name = isInput ? input.shownName : error.fileName();
-    return fail(std::string(files::failureText(error.failure())) + ": " + name);
+    return fail(error.messageNaming(isInput ? input.shownName : error.fileName()));
   } catch (const std::bad_alloc&) {
     return fail(std::string(files::failureText(files::Failure::OutOfMemory)));
   }
@@ -344,7 +368,7 @@ int runReportingFailures(const Options& options, Input& input, bool interactive)
 }  // namespace
 
 int usageFailure(const std::string& message) {
-  say(message);
+  terminal::printMessage(message);
   std::fputs("Try 'splintra --help' for more information.\n", stderr);
   return kUsageError;
 }
@@ -358,21 +382,12 @@ int runJob(const Options& options) {
 
   Input input;
   if (const int status = openInput(options.file, input); status != 0) return status;
-  if (const int status = enterFolder(options.directory); status != 0) return status;
+  if (const int status = enterFolder(options); status != 0) return status;
 
   files::FolderLock lock;
-  files::FolderLock::Result locked;
-  if (options.noWait) {
-    locked = lock.tryLock(".");
-  } else {
-    locked = lock.lock(".", [] { say(std::string("waiting: ") + kOtherProgram); });
-  }
-  if (locked == files::FolderLock::Result::Busy) return fail(kOtherProgram);
-  // A folder that may not be read cannot be locked, nor its set listed: the job then ends
-  // at the listing, before anything is deleted or written.
-  if (locked == files::FolderLock::Result::Failed && lock.error() != EACCES) {
-    return fail("cannot lock the folder: " + std::string(std::strerror(lock.error())));
-  }
+  const std::string refusal = files::lockWorkFolder(
+      lock, !options.noWait, [](std::string_view note) { terminal::printMessage(note); });
+  if (!refusal.empty()) return fail(refusal);
   return runReportingFailures(options, input, ::isatty(STDERR_FILENO) == 1);
 }
 

@@ -26,17 +26,6 @@ int countOutputSet(std::string_view prefix) {
   return files::countMatches(std::string(prefix) + "*.ASC");
 }
 
-files::Failure failureOfStatus(files::Status status) {
-  switch (status) {
-    case files::kFileNotFound:
-      return files::Failure::FileNotFound;
-    case files::kPathNotFound:
-      return files::Failure::PathNotFound;
-    default:
-      return files::Failure::PermissionDenied;
-  }
-}
-
 // Gives the temporary file the name of page `count` (at least 1), or of the lowest number
 // above it whose name is free, and gives the number taken. A rename refused with "access
 // denied" means the name is taken (renaming never replaces), so the next number is tried.
@@ -48,7 +37,8 @@ int nameFinalPage(std::string_view prefix, const std::string& temporaryName, int
     if (files::equalsIgnoringAsciiCase(name, temporaryName)) return page;
     const files::Status status = files::renameFile(temporaryName, name);
     if (status == files::kSuccess) return page;
-    if (status != files::kAccessDenied) files::raiseFatal(failureOfStatus(status), temporaryName);
+    if (status != files::kAccessDenied)
+      files::raiseFatal(files::failureOfStatus(status), temporaryName);
     if (page >= kHighestFinalPage)
       files::raiseFatal(files::Failure::PermissionDenied, temporaryName);
   }
