@@ -27,6 +27,7 @@
 #include "engine/text_stream_filter.h"
 #include "files/ascii_case.h"
 #include "files/dos_name.h"
+#include "files/exit_deferral.h"
 #include "files/fatal_error.h"
 #include "files/file_services.h"
 #include "files/folder_lock.h"
@@ -335,12 +336,14 @@ int runRaisingFailures(const Options& options, Input& input, bool interactive) {
       return kWritten;
     }
     if (options.yes) engine::deleteOutputSet(options.prefix, progress);
-    const engine::LineNumber lines = engine::splitInput(job, examination, store, progress);
-    // The final page is made from the temporary page file: no signal ends the program
-    // before it is whole.
-    progress.holdSignals();
-    engine::completeFinalPage(job, store, lines, progress);
-    progress.pageFileClosed();
+    engine::PageNameRecorder recorder(progress);
+    const engine::LineNumber lines = engine::splitInput(job, examination, store, recorder);
+    {
+      // The final page is made from the temporary page file: no signal ends the program
+      // before it is whole.
+      const files::ExitDeferral hold = files::ExitDeferral::engaged();
+      engine::completeFinalPage(job, store, lines, recorder);
+    }
     progress.erase();
     if (examination.inputGrew) {
       const engine::LineNumber counted = examination.lineCount;
@@ -351,10 +354,10 @@ int runRaisingFailures(const Options& options, Input& input, bool interactive) {
     }
 
     std::string out;
-    for (const std::string& page : progress.pages()) out += page + "\n";
+    for (const std::string& page : recorder.pages()) out += page + "\n";
     if (!terminal::printOutput(out)) return kFileError;
     if (!options.quiet) {
-      const engine::JobRecord record{input.shownName, lines, progress.pages()};
+      const engine::JobRecord record{input.shownName, lines, recorder.pages()};
       std::fprintf(stderr, "%s\n", engine::summaryLine(record).c_str());
     }
     return kWritten;

@@ -18,17 +18,18 @@
 #include "files/fatal_error.h"
 #include "testing/engine_fixtures.h"
 #include "testing/file_helpers.h"
+#include "testing/page_model.h"
 #include "testing/scratch_directory.h"
 
 namespace splintra::engine {
 namespace {
 
+using reference::pageBytes;
 using test::entriesOf;
 using test::kUncounted;
 using test::numberedLines;
 using test::numberedRange;
 using test::openDescriptorCount;
-using test::pageBytes;
 using test::readFile;
 using test::RecordingProgress;
 using ScratchDirectory = test::EnteredScratchDirectory;
@@ -38,7 +39,7 @@ using Events = std::vector<std::string>;
 const SplitJob kJob{"IN.TXT", "ABC", "T"};
 
 std::string headerLine(int page) {
-  return std::string(39, ' ') + "T" + std::string(29, ' ') + "Page " + std::to_string(page);
+  return reference::headerLine(kJob.headerTag, page);
 }
 
 // Runs f and gives the failure it raised.

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "files/kept_names.h"
+#include "files/directory_listing.h"
 
 namespace splintra::files {
 
@@ -27,6 +27,190 @@ std::string join(const std::string& directory, std::string_view component) {
   if (path.empty() || path.back() != '/') path += '/';
   path += component;
   return path;
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// FNV-1a of the name folded to upper case.
+std::uint64_t foldedHash(std::string_view name) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(asciiUpper(c));
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+// The names of the directory listed last: every entry's name in one block of text, the
+// entries in the order the directory gave them (then those this process made since), and
+// an open-addressing table of them by folded hash, in which entries of equal hash are met
+// in that order. About 40 bytes an entry.
+struct KeptNames {
+  struct Entry {
+    std::uint64_t hash;
+    std::uint32_t offset;
+    std::uint32_t length;  // 0: removed since
+  };
+
+  bool kept = false;
+  bool overflowed = false;
+  // A listing session runs: its own listing serves every lookup in that directory until it
+  // ends, without a look at the directory's time (see DirectoryListingSession).
+  bool inSession = false;
+  // The directory as the lookups name it, when the names were listed by a lookup ("" when
+  // they came from another listing).
+  std::string listedAs;
+  // The directory was seen unchanged (or changed only as this process told) by the latest
+  // lookup in it.
+  bool current = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  std::string text;
+  std::vector<Entry> entries;
+  std::vector<std::uint32_t> slots;  // entry index + 1; 0: free
+
+  void drop() {
+    kept = false;
+    overflowed = false;
+    current = false;
+    listedAs.clear();
+    text.clear();
+    text.shrink_to_fit();
+    entries.clear();
+    entries.shrink_to_fit();
+    slots.clear();
+    slots.shrink_to_fit();
+  }
+
+  bool describes(const struct stat& directory) const {
+    return kept && directory.st_dev == device && directory.st_ino == inode;
+  }
+
+  // Notes whether the names still describe the directory as it is.
+  void check(const struct stat& directory) {
+    current = describes(directory) && sameTime(directory.st_mtim, modified);
+  }
+
+  Entry entryOf(std::string_view name) {
+    const Entry entry{foldedHash(name), static_cast<std::uint32_t>(text.size()),
+                      static_cast<std::uint32_t>(name.size())};
+    text.append(name);
+    return entry;
+  }
+
+  // A listing starts: the names kept so far go, and the directory's identity and time are
+  // taken before its entries, so that a change made while they are read shows as a newer
+  // time and the next lookup lists again.
+  bool begin(int directoryFd) {
+    drop();
+    struct stat listed {};
+    if (::fstat(directoryFd, &listed) != 0) return false;
+    device = listed.st_dev;
+    inode = listed.st_ino;
+    modified = listed.st_mtim;
+    return true;
+  }
+  void list(std::string_view name) {
+    if (name == "." || name == "..") return;
+    if (text.size() > UINT32_MAX - name.size()) {
+      overflowed = true;  // more names than an entry can point into: nothing is kept
+      return;
+    }
+    entries.push_back(entryOf(name));
+  }
+  void finish() {
+    if (overflowed) {
+      drop();
+      return;
+    }
+    rebuildSlots();
+    kept = true;
+    current = true;
+  }
+
+  // One listing of the directory; false (nothing kept) when it cannot be listed.
+  bool take(const std::string& directory) {
+    DirectoryListing dir(openDirectoryListing(directory.c_str()));
+    if (dir == nullptr) return false;
+    if (!begin(::dirfd(dir.get()))) return false;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+      list(entry->d_name);
+      errno = 0;
+    }
+    const bool complete = errno == 0;
+    dir.reset();
+    if (!complete) {
+      drop();
+      return false;
+    }
+    finish();
+    if (kept) listedAs = directory;
+    return kept;
+  }
+
+  // The names serve a lookup in directory as they are: a session's own listing of it.
+  bool serves(const std::string& directory) const {
+    return inSession && kept && current && listedAs == directory;
+  }
+
+  std::string_view nameOf(const Entry& entry) const {
+    return std::string_view(text).substr(entry.offset, entry.length);
+  }
+
+  // The table at most half full, filled in entry order.
+  void rebuildSlots() {
+    std::size_t size = 16;
+    while (size < 2 * entries.size() + 2) size *= 2;
+    slots.assign(size, 0);
+    for (std::size_t i = 0; i < entries.size(); ++i) place(i);
+  }
+  void place(std::size_t index) {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = static_cast<std::size_t>(entries[index].hash) & mask;
+    while (slots[at] != 0) at = (at + 1) & mask;
+    slots[at] = static_cast<std::uint32_t>(index + 1);
+  }
+
+  Entry* find(std::string_view name, bool exactly) {
+    if (slots.empty()) return nullptr;
+    const std::uint64_t hash = foldedHash(name);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(hash) & mask; slots[at] != 0;
+         at = (at + 1) & mask) {
+      Entry& entry = entries[slots[at] - 1];
+      if (entry.hash != hash || entry.length == 0) continue;
+      const std::string_view held = nameOf(entry);
+      if (exactly ? held == name : equalsIgnoringAsciiCase(held, name)) return &entry;
+    }
+    return nullptr;
+  }
+
+  void remove(std::string_view name) {
+    if (Entry* entry = find(name, true)) entry->length = 0;
+  }
+
+  void add(std::string_view name) {
+    if (find(name, true) != nullptr) return;
+    if (text.size() > UINT32_MAX - name.size()) {
+      current = false;  // no room: the next lookup lists again
+      return;
+    }
+    entries.push_back(entryOf(name));
+    if (2 * entries.size() + 2 > slots.size()) {
+      rebuildSlots();
+    } else {
+      place(entries.size() - 1);
+    }
+  }
+};
+
+KeptNames& keptNames() {
+  static KeptNames kept;
+  return kept;
 }
 
 bool entryExists(const std::string& directory, std::string_view name) {
@@ -55,9 +239,12 @@ int findKeptEntry(const std::string& directory, std::string_view component, std:
 }
 
 // Finds component in directory: the exact entry, else the first equal ignoring case.
-// Gives 0 and sets found, or an errno (ENOENT when no entry matches).
+// Gives 0 and sets found, or an errno (ENOENT when no entry matches). Where a session's
+// listing serves, the kept names alone answer: a name that is not among them in any case
+// is not there, and a file created under it with O_EXCL finds out if it is.
 int findEntry(const std::string& directory, std::string_view component, std::string& found) {
   KeptNames& kept = keptNames();
+  if (kept.serves(directory)) return findKeptEntry(directory, component, found);
   struct stat now {};
   if (::stat(directory.c_str(), &now) != 0) return errno;
   kept.check(now);
@@ -71,6 +258,27 @@ int findEntry(const std::string& directory, std::string_view component, std::str
   return findKeptEntry(directory, component, found);
 }
 
+// A name whose every component is there exactly as given resolves to itself, as the
+// walk component by component would find it; one look at the whole path tells (links in the
+// directory part followed, the leaf itself not). False (resolved untouched) when that look
+// fails: the walk then finds what differs in case, or what is missing.
+bool resolveExactly(const std::string& base, const std::vector<std::string_view>& components,
+                    std::string_view leaf, bool findLeaf, ResolvedName& resolved) {
+  std::string directory = base;
+  for (std::string_view component : components) directory = join(directory, component);
+  const bool leafIsDirectory = leaf == "." || leaf == "..";
+  struct stat st {};
+  if (findLeaf && !leafIsDirectory) {
+    if (::lstat(join(directory, leaf).c_str(), &st) != 0) return false;
+  } else if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return false;
+  }
+  resolved.directory = std::move(directory);
+  resolved.leaf.assign(leaf);
+  resolved.leafFound = findLeaf;
+  return true;
+}
+
 }  // namespace
 
 // A folder's time of change moves in clock ticks, so a change another program makes in the
@@ -79,8 +287,23 @@ int findEntry(const std::string& directory, std::string_view component, std::str
 // its own changes are followed from there.
 DirectoryListingSession::DirectoryListingSession() {
   keptNames().drop();
+  keptNames().inSession = true;
 }
-DirectoryListingSession::~DirectoryListingSession() = default;
+
+// The names kept on after the session describe the directory as the session left it: its
+// time is taken once here, for all of the session's own changes.
+DirectoryListingSession::~DirectoryListingSession() {
+  KeptNames& kept = keptNames();
+  const bool served = kept.serves(kept.listedAs);
+  kept.inSession = false;
+  if (!served) return;
+  struct stat now {};
+  if (::stat(kept.listedAs.c_str(), &now) == 0 && kept.describes(now)) {
+    kept.modified = now.st_mtim;
+  } else {
+    kept.current = false;
+  }
+}
 
 ListedNames::ListedNames(int directoryFd) : taking_(keptNames().begin(directoryFd)) {}
 
@@ -101,6 +324,11 @@ void noteEntryChange(const std::string& directory, std::string_view removed,
                      std::string_view added) {
   KeptNames& kept = keptNames();
   if (!kept.kept) return;
+  if (kept.serves(directory)) {
+    if (!removed.empty()) kept.remove(removed);
+    if (!added.empty()) kept.add(added);
+    return;
+  }
   struct stat now {};
   if (::stat(directory.c_str(), &now) != 0 || !kept.describes(now)) return;
   if (!kept.current) {
@@ -116,14 +344,20 @@ bool visitKeptNames(const std::string& directory,
                     const std::function<void(std::string_view)>& visit) {
   KeptNames& kept = keptNames();
   if (!kept.kept) return false;
-  struct stat now {};
-  if (::stat(directory.c_str(), &now) != 0) return false;
-  kept.check(now);
-  if (!kept.current) return false;
+  if (!kept.serves(directory)) {
+    struct stat now {};
+    if (::stat(directory.c_str(), &now) != 0) return false;
+    kept.check(now);
+    if (!kept.current) return false;
+  }
   for (const KeptNames::Entry& entry : kept.entries) {
     if (entry.length != 0) visit(kept.nameOf(entry));
   }
   return true;
+}
+
+void forgetKeptNames() {
+  keptNames().current = false;
 }
 
 void noteEntryCreated(const ResolvedName& resolved) {
@@ -147,89 +381,78 @@ std::string ResolvedName::requestedPath() const {
   return join(directory, requestedLeaf);
 }
 
-namespace {
+ResolvedName resolveDosName(std::string_view name, bool findLeaf) {
+  ResolvedName resolved;
 
-// A name taken apart: where it starts, its directory components and its leaf ("." for a
-// name that ends in a separator or names nothing but a drive).
-struct NameParts {
-  bool absolute = false;
-  std::vector<std::string_view> directories;
-  std::string_view leaf = ".";
-};
-
-NameParts splitName(std::string_view name) {
-  NameParts parts;
   if (name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':') name.remove_prefix(2);
-  parts.absolute = !name.empty() && isSeparator(name.front());
+  const bool absolute = !name.empty() && isSeparator(name.front());
   const bool endsInSeparator = !name.empty() && isSeparator(name.back());
+
+  std::vector<std::string_view> components;
   std::size_t start = 0;
   while (start < name.size()) {
     std::size_t end = start;
     while (end < name.size() && !isSeparator(name[end])) ++end;
-    if (end > start) parts.directories.push_back(name.substr(start, end - start));
+    if (end > start) components.push_back(name.substr(start, end - start));
     start = end + 1;
   }
-  if (!parts.directories.empty() && !endsInSeparator) {
-    parts.leaf = parts.directories.back();
-    parts.directories.pop_back();
-  }
-  return parts;
-}
 
-// Looks up each directory component in turn, as the directories are on disk; gives 0 with
-// resolved.directory set, or the errno of the first component that is missing, dangling or
-// no directory (resolved.directory then the path up to and with it).
-int resolveDirectories(const NameParts& parts, ResolvedName& resolved) {
-  std::string directory = parts.absolute ? "/" : ".";
-  int error = 0;
-  for (const std::string_view component : parts.directories) {
+  std::string_view leaf = ".";
+  if (!components.empty() && !endsInSeparator) {
+    leaf = components.back();
+    components.pop_back();
+  }
+
+  resolved.requestedLeaf.assign(leaf);
+  std::string directory = absolute ? "/" : ".";
+  if (!components.empty() && resolveExactly(directory, components, leaf, findLeaf, resolved)) {
+    return resolved;
+  }
+  for (std::string_view component : components) {
     if (component == "." || component == "..") {
       directory = join(directory, component);
       continue;
     }
     std::string entry;
-    if (error = findEntry(directory, component, entry); error != 0) break;
+    if (int error = findEntry(directory, component, entry); error != 0) {
+      resolved.directoryError = error;
+      resolved.directory = std::move(directory);
+      resolved.leaf.assign(leaf);
+      return resolved;
+    }
     directory = join(directory, entry);
     struct stat st {};
     if (::stat(directory.c_str(), &st) != 0) {
-      error = errno;  // a dangling link in the directory part: ENOENT
-      break;
+      resolved.directoryError = errno;  // a dangling link in the directory part: ENOENT
+      resolved.directory = std::move(directory);
+      resolved.leaf.assign(leaf);
+      return resolved;
     }
     if (!S_ISDIR(st.st_mode)) {
-      error = ENOTDIR;
-      break;
+      resolved.directoryError = ENOTDIR;
+      resolved.directory = std::move(directory);
+      resolved.leaf.assign(leaf);
+      return resolved;
     }
   }
-  resolved.directory = std::move(directory);
-  return error;
-}
 
-// Finds the leaf in the resolved directory: as on disk when an entry matches.
-void findLeafEntry(std::string_view leaf, ResolvedName& resolved) {
-  resolved.leaf.assign(leaf);
+  resolved.directory = std::move(directory);
+  if (!findLeaf) {
+    resolved.leaf.assign(leaf);
+    return resolved;
+  }
   if (leaf == "." || leaf == "..") {
+    resolved.leaf.assign(leaf);
     resolved.leafFound = true;
-    return;
+    return resolved;
   }
   std::string entry;
   if (findEntry(resolved.directory, leaf, entry) == 0) {
     resolved.leaf = std::move(entry);
     resolved.leafFound = true;
+  } else {
+    resolved.leaf.assign(leaf);
   }
-}
-
-}  // namespace
-
-ResolvedName resolveDosName(std::string_view name, bool findLeaf) {
-  const NameParts parts = splitName(name);
-  ResolvedName resolved;
-  resolved.requestedLeaf.assign(parts.leaf);
-  resolved.directoryError = resolveDirectories(parts, resolved);
-  if (resolved.directoryError != 0 || !findLeaf) {
-    resolved.leaf.assign(parts.leaf);
-    return resolved;
-  }
-  findLeafEntry(parts.leaf, resolved);
   return resolved;
 }
 
