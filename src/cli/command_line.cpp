@@ -17,12 +17,13 @@
 #include <vector>
 
 #include "cli/job_progress.h"
+#include "cli/set_policy.h"
 #include "engine/final_page.h"
 #include "engine/job_checks.h"
 #include "engine/job_summary.h"
 #include "engine/line_passes.h"
 #include "engine/line_store.h"
-#include "engine/output_set.h"
+#include "engine/page_set.h"
 #include "engine/split_progress.h"
 #include "files/ascii_case.h"
 #include "files/dos_name.h"
@@ -38,11 +39,6 @@ namespace {
 
 constexpr std::uint64_t kFirstStreamExamination = 64 * 1024;
 constexpr char kOtherProgram[] = "another splintra is working in this folder";
-
-void say(const std::string& message) {
-  std::fprintf(stderr, "splintra: %s\n", message.c_str());
-  std::fflush(stderr);
-}
 
 int fail(const std::string& message, int status = kFileError) {
   say(message);
@@ -68,6 +64,17 @@ struct Input {
   }
 };
 
+// Without an exact match, FILE is taken only when a single name of its folder matches it
+// without regard to case; gives 0, or 1 after naming them all.
+int refuseAmbiguousName(const std::string& file, const files::ResolvedName& resolved) {
+  const std::vector<std::string> names =
+      files::namesIgnoringCase(resolved.directory, resolved.requestedLeaf);
+  if (names.size() < 2) return 0;
+  std::string listed;
+  for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;
+  return fail(file + ": more than one file matches without regard to case: " + listed);
+}
+
 // Opens FILE: the name as the host gives it first, else found without regard to letter
 // case as the form finds it (any length). Gives 0 or an exit status after a message.
 int openInput(const std::string& file, Input& input) {
@@ -83,6 +90,7 @@ int openInput(const std::string& file, Input& input) {
     if (fd < 0 && (error == ENOENT || error == ENOTDIR)) {
       const files::ResolvedName resolved = files::resolveDosName(file);
       if (resolved.directoryError == 0 && resolved.leafFound) {
+        if (const int status = refuseAmbiguousName(file, resolved); status != 0) return status;
         const std::string found = resolved.path();
         opened = found;
         fd = ::open(found.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -129,6 +137,28 @@ int enterFolder(const std::string& directory) {
   }
   if (::access(".", W_OK | X_OK) != 0) return fail(failureOf(errno) + ": " + shown);
   return 0;
+}
+
+int tooLarge(const Input& input) {
+  return fail("File is too large to process: " + input.shownName + " (4,020 lines or more)",
+              kTooLarge);
+}
+
+// The page names on standard output, in page order, and the summary on standard error.
+int reportPages(const Options& options, const Input& input, engine::LineNumber lines,
+                const std::vector<std::string>& pages) {
+  std::vector<std::string> shown;
+  std::string out;
+  for (const std::string& page : pages) {
+    shown.push_back(shownPath(options, page));
+    out += shown.back() + "\n";
+  }
+  if (const int status = printOut(out); status != kWritten) return status;
+  if (!options.quiet) {
+    const engine::JobRecord record{input.shownName, lines, shown};
+    std::fprintf(stderr, "%s\n", engine::summaryLine(record).c_str());
+  }
+  return kWritten;
 }
 
 // Possible line ends in a piece of text: no more lines can end than there are of these.
@@ -181,92 +211,15 @@ int readStream(Input& input, bool lf, files::UnnamedFile& copy, bool& tooLarge,
   return 0;
 }
 
-// The set's files as the scan delivers them, in directory order, with read-only flags.
-struct Member {
-  std::string name;
-  bool readOnly = false;
-};
-
-std::vector<Member> scanSet(const std::string& prefix) {
-  std::vector<Member> members;
-  for (std::string& name : files::matchingNames(prefix + "*.ASC")) {
-    struct stat st {};
-    const bool readOnly = ::stat(name.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
-    members.push_back({std::move(name), readOnly});
-  }
-  return members;
-}
-
-std::string range(engine::LineNumber first, engine::LineNumber last) {
-  if (last < first) return "no lines";
-  if (first == last) return "line " + std::to_string(first);
-  return "lines " + std::to_string(first) + " to " + std::to_string(last);
-}
-
-// What the job would do, on standard output: the files deleted and the page files
-// written with their lines. The final page's number is the count of the set once the
-// regular pages and the temporary page are in it, moved past names already taken.
-void listDryRun(const Options& options, engine::LineNumber lines, std::string& out) {
-  const std::string& prefix = options.prefix;
-  std::vector<std::string> remaining;
-  for (const Member& member : scanSet(prefix)) {
-    if (options.yes) {
-      out += "delete " + member.name + "\n";
-      if (!member.readOnly) continue;
-    }
-    remaining.push_back(member.name);
-  }
-  auto taken = [&](const std::string& name) {
-    return std::any_of(remaining.begin(), remaining.end(), [&](const std::string& r) {
-      return files::equalsIgnoringAsciiCase(r, name);
-    });
-  };
-  const engine::LineNumber regular = lines / engine::kPageLines;
-  for (engine::LineNumber page = 1; page <= regular; ++page) {
-    const engine::LineNumber first = page == 1 ? 1 : engine::kPageLines * (page - 1);
-    const std::string name = engine::finalPageName(prefix, page);
-    out += "write " + name + ": " + range(first, engine::kPageLines * page - 1) + "\n";
-    if (!taken(name)) remaining.push_back(name);
-  }
-  const std::string temporary = engine::temporaryPageName(prefix);
-  if (!taken(temporary)) remaining.push_back(temporary);
-  const int count = static_cast<int>(remaining.size());
-  std::string finalName;
-  for (int page = std::max(count, 1); page <= engine::kHighestFinalPage; ++page) {
-    finalName = engine::finalPageName(prefix, page);
-    if (files::equalsIgnoringAsciiCase(finalName, temporary) || !taken(finalName)) break;
-  }
-  const engine::LineNumber first = regular == 0 ? 1 : engine::kPageLines * regular;
-  out += "write " + finalName + ": " + range(first, lines) + "\n";
-}
-
-bool writeOut(const std::string& text) {
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
-    return false;
-  }
-  return std::fflush(stdout) == 0 && !std::ferror(stdout);
-}
-
-int runLockedUnguarded(const Options& options, Input& input, bool interactive) {
-  JobProgress progress(interactive && !options.quiet);
-  files::UnnamedFile copy;
+// The job in its folder, the lock held: the set listed once, every check made, then the
+// deletions and the pages (or, in a dry run, what they would be).
+int runLockedUnguarded(const Options& options, Input& input, files::UnnamedFile& copy,
+                       JobProgress& progress) {
   engine::SplitJob job;
   job.filePrefix = options.prefix;
   job.headerTag = options.tag;
   job.lfEndsLine = options.lf;
-  if (input.stream) {
-    bool tooLarge = false;
-    const int status = readStream(input, options.lf, copy, tooLarge, progress);
-    progress.erase();
-    if (status != 0) return status;
-    if (tooLarge) {
-      return fail("File is too large to process: " + input.shownName + " (4,020 lines or more)",
-                  kTooLarge);
-    }
-    job.inputPath = copy.path();
-  } else {
-    job.inputPath = files::descriptorPath(input.fd);
-  }
+  job.inputPath = input.stream ? copy.path() : files::descriptorPath(input.fd);
   // The engine opens the input again through the process's descriptor table, so -C and
   // names of any length or shape lead it to the file that was opened above.
   struct stat viaPath {};
@@ -277,67 +230,78 @@ int runLockedUnguarded(const Options& options, Input& input, bool interactive) {
     return fail("cannot reopen the input through /proc/self/fd (is /proc mounted?)");
   }
 
-  if (engine::inputInOutputSet(job.inputPath, job.filePrefix)) {
+  const engine::PageSet set = engine::PageSet::list(job.filePrefix);
+  if (engine::inputInOutputSet(job.inputPath, set)) {
     return usageFailure("prefix '" + options.prefix + "': the input " + input.shownName +
-                        " is one of the files " + options.prefix + "*.ASC");
+                        " is one of the files " + engine::setPattern(options.prefix));
   }
-  const std::string firstPage = options.prefix + "001.ASC";
-  if (!options.yes && engine::outputSetExists(options.prefix)) {
-    return fail(engine::nameOnDisk(firstPage) + " exists; --yes deletes every " + options.prefix +
-                    "*.ASC first",
-                kSetExists);
-  }
+  if (const int status = refuseExistingSet(options, set); status != kWritten) return status;
 
-  {
-    engine::LineStore store(engine::LineStore::kInitialSlots);
-    const engine::Examination examination = engine::examineInput(job, store, progress);
-    if (examination.outcome == engine::ExamineOutcome::TooLarge) {
-      progress.erase();
-      return fail("File is too large to process: " + input.shownName + " (4,020 lines or more)",
-                  kTooLarge);
-    }
-    if (options.dryRun) {
-      progress.erase();
-      std::string out;
-      listDryRun(options, examination.lineCount, out);
-      if (!writeOut(out)) return fail(std::string("write error: ") + std::strerror(errno));
-      return kWritten;
-    }
-    if (options.yes) engine::deleteOutputSet(options.prefix, progress);
-    const engine::LineNumber lines =
-        engine::splitInput(job, examination.lineCount, store, progress);
-    // The final page is made from the temporary page file: no signal ends the program
-    // before it is whole.
-    progress.holdSignals();
-    engine::completeFinalPage(job, store, lines, progress);
-    progress.pageFileClosed();
-    progress.erase();
-
-    std::string out;
-    for (const std::string& page : progress.pages()) out += page + "\n";
-    if (!writeOut(out)) return fail(std::string("write error: ") + std::strerror(errno));
-    if (!options.quiet) {
-      const engine::JobRecord record{input.shownName, lines, progress.pages()};
-      std::fprintf(stderr, "%s\n", engine::summaryLine(record).c_str());
-    }
-    return kWritten;
+  engine::LineStore store(engine::LineStore::kInitialSlots);
+  const engine::Examination examination = engine::examineInput(job, store, progress);
+  progress.erase();
+  if (examination.outcome == engine::ExamineOutcome::TooLarge) return tooLarge(input);
+  JobPlan plan;
+  if (const int status = planJob(options, set, examination.lineCount, plan); status != kWritten) {
+    return status;
   }
+  if (options.dryRun) return printPlan(options, plan);
+  if (const int status = deleteMembers(options, plan); status != kWritten) return status;
+
+  const engine::LineNumber lines = engine::splitInput(job, examination.lineCount, store, progress);
+  // The final page is made from the temporary page file: no signal ends the program
+  // before it is whole.
+  progress.holdSignals();
+  engine::completeFinalPage(job, store, lines, progress);
+  progress.pageFileClosed();
+  progress.erase();
+  return reportPages(options, input, lines, progress.pages());
 }
 
-int runLocked(const Options& options, Input& input, bool interactive) {
+// Runs a step of the job, turning a fatal error into its message and status 1.
+template <typename Step>
+int guarded(const Options& options, const Input& input, Step step) {
   try {
-    return runLockedUnguarded(options, input, interactive);
+    return step();
   } catch (const files::FatalError& error) {
     // The engine knows the input by its path through /proc; the user by its own name.
     const bool isInput = error.fileName().rfind("/proc/self/fd/", 0) == 0;
-    const std::string& name = isInput ? input.shownName : error.fileName();
+    const std::string name = isInput ? input.shownName : shownPath(options, error.fileName());
     return fail(std::string(files::failureText(error.failure())) + ": " + name);
   } catch (const std::bad_alloc&) {
     return fail(std::string(files::failureText(files::Failure::OutOfMemory)));
   }
 }
 
+// Takes the folder's lock, waiting for it unless --no-wait; 0 when the job may go on.
+int lockFolder(const Options& options, files::FolderLock& lock) {
+  files::FolderLock::Result locked;
+  if (options.noWait) {
+    locked = lock.tryLock(".");
+  } else {
+    locked = lock.lock(".", [] { say(std::string("waiting: ") + kOtherProgram); });
+  }
+  if (locked == files::FolderLock::Result::Busy) return fail(kOtherProgram);
+  // A folder that may not be read cannot be locked, nor its set listed: the job then ends
+  // at the listing, before anything is deleted or written.
+  if (locked == files::FolderLock::Result::Failed && lock.error() != EACCES) {
+    return fail("cannot lock the folder: " + std::string(std::strerror(lock.error())));
+  }
+  return 0;
+}
 }  // namespace
+
+void say(const std::string& message) {
+  std::fprintf(stderr, "splintra: %s\n", message.c_str());
+  std::fflush(stderr);
+}
+
+int printOut(const std::string& text) {
+  const bool written =
+      text.empty() || std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (written && std::fflush(stdout) == 0 && !std::ferror(stdout)) return kWritten;
+  return fail(std::string("write error: ") + std::strerror(errno));
+}
 
 int usageFailure(const std::string& message) {
   say(message);
@@ -356,20 +320,24 @@ int runJob(const Options& options) {
   if (const int status = openInput(options.file, input); status != 0) return status;
   if (const int status = enterFolder(options.directory); status != 0) return status;
 
+  JobProgress progress(::isatty(STDERR_FILENO) == 1 && !options.quiet);
+  files::UnnamedFile copy;
+  // Standard input is read in full before the folder is locked: a slow pipe holds no
+  // folder. The lock still covers every deletion and page.
+  if (input.stream) {
+    const int status = guarded(options, input, [&] {
+      bool refused = false;
+      const int read = readStream(input, options.lf, copy, refused, progress);
+      progress.erase();
+      if (read != 0) return read;
+      return refused ? tooLarge(input) : 0;
+    });
+    if (status != 0) return status;
+  }
   files::FolderLock lock;
-  files::FolderLock::Result locked;
-  if (options.noWait) {
-    locked = lock.tryLock(".");
-  } else {
-    locked = lock.lock(".", [] { say(std::string("waiting: ") + kOtherProgram); });
-  }
-  if (locked == files::FolderLock::Result::Busy) return fail(kOtherProgram);
-  // A folder that may not be read cannot be locked, nor its set listed: the job then ends
-  // at the listing, before anything is deleted or written.
-  if (locked == files::FolderLock::Result::Failed && lock.error() != EACCES) {
-    return fail("cannot lock the folder: " + std::string(std::strerror(lock.error())));
-  }
-  return runLocked(options, input, ::isatty(STDERR_FILENO) == 1);
+  if (const int status = lockFolder(options, lock); status != 0) return status;
+  return guarded(options, input,
+                 [&] { return runLockedUnguarded(options, input, copy, progress); });
 }
 
 }  // namespace splintra::cli

@@ -42,12 +42,12 @@ void writeRegularPage(const SplitJob& job, LineNumber page, LineStore& store, Li
   } catch (const files::FatalError&) {
     if (!damaged()) throw;
     // A page that stays is no worse than the damage reported for the input.
-    (void)files::deleteFile(pageFileName(job.filePrefix, page));
+    (void)files::deleteFile(pageName(job.filePrefix, page));
     files::raiseFatal(files::Failure::DeviceIoError, input.name());
   }
   if (damaged()) {
     // A page that stays is no worse than the damage reported for the input.
-    (void)files::deleteFile(pageFileName(job.filePrefix, page));
+    (void)files::deleteFile(pageName(job.filePrefix, page));
     files::raiseFatal(files::Failure::DeviceIoError, input.name());
   }
 }
@@ -143,7 +143,7 @@ LineNumber splitInput(const SplitJob& job, LineNumber lineCount, LineStore& stor
     if (n % kPageLines == 0) {
       // Line n completes page k and stays in its slot as the first line of page k + 1.
       const LineNumber page = n / kPageLines;
-      const LineNumber first = page == 1 ? 1 : kPageLines * (page - 1);
+      const LineNumber first = firstLineOfPage(page);
       // A cut found before the page is written keeps the lines before it. The reading has
       // run into any cut in the text it scanned; lines taken by their spans were never
       // touched, so then the file itself is asked. A cut not found here is found once the

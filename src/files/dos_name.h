@@ -13,6 +13,8 @@
 // order the directory gives them) that equals it ignoring case. "." and ".." keep their
 // usual meaning.
 
+#include <dirent.h>
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -64,7 +66,8 @@ struct ResolvedName {
 // A session marks a run of lookups in one directory (a splitting pass): names kept from
 // before it are dropped when it starts, so its first lookup lists the directory afresh
 // and a change another program made in the same clock tick as one of ours is never
-// carried from one job into the next.
+// carried from one job into the next. The one exception is the listing the job itself
+// took when it began (ListedNames with a coverage): the session keeps it, once.
 class DirectoryListingSession {
  public:
   DirectoryListingSession();
@@ -73,16 +76,21 @@ class DirectoryListingSession {
   DirectoryListingSession& operator=(const DirectoryListingSession&) = delete;
 };
 
-// A listing made for another purpose (a wildcard scan) handing every entry to the kept
+// A listing made for another purpose (a wildcard scan) handing its entries to the kept
 // names, so that the lookups after it need no listing of their own. Nothing is kept
-// unless complete() is called once every entry has been added.
+// unless complete() is called once every entry has been added. Without a coverage every
+// entry of the directory is added; with one (a wildcard pattern, as a job's listing of its
+// set gives it) only the entries whose names match it, and a lookup of a name outside it
+// lists the directory. Such a listing is the job's own: the next session keeps it.
 class ListedNames {
  public:
-  explicit ListedNames(int directoryFd);  // the listed directory, its time taken now
+  // The listed directory, its time taken now.
+  explicit ListedNames(int directoryFd, std::string_view coverage = {});
   ~ListedNames();
   ListedNames(const ListedNames&) = delete;
   ListedNames& operator=(const ListedNames&) = delete;
-  void add(std::string_view name);
+  // type: the entry's d_type (DT_UNKNOWN when the listing does not give it).
+  void add(std::string_view name, unsigned char type);
   void complete();
 
  private:
@@ -93,18 +101,21 @@ class ListedNames {
 // none) and the entry added (empty for none), right after the lookup that resolved them.
 // The kept names then follow the change instead of being listed again. For a directory
 // whose names are not kept, or one changed by someone else meanwhile, nothing is kept on.
-void noteEntryChange(const std::string& directory, std::string_view removed,
-                     std::string_view added);
+// The added entry has addedType (a d_type); DT_UNKNOWN keeps the removed entry's type, as
+// a rename does.
+void noteEntryChange(const std::string& directory, std::string_view removed, std::string_view added,
+                     unsigned char addedType = DT_UNKNOWN);
 
 // The same for a resolved name: its found leaf (if any) removed and its requested leaf
-// created, as when a file is created anew under that name.
+// created as a regular file, as when a file is created anew under that name.
 void noteEntryCreated(const ResolvedName& resolved);
 
-// Hands every kept name of directory to visit, in the order they are kept, and gives true,
-// when the kept names describe the directory as it is now (the test the lookups use);
-// gives false and hands nothing when they do not, so the caller lists it itself.
-bool visitKeptNames(const std::string& directory,
-                    const std::function<void(std::string_view)>& visit);
+// Hands every kept name of directory to visit with its d_type, in the order they are kept,
+// and gives true, when the kept names describe the directory as it is now (the test the
+// lookups use) and hold every name that matches pattern; gives false and hands nothing
+// when they do not, so the caller lists it itself.
+bool visitKeptNames(const std::string& directory, std::string_view pattern,
+                    const std::function<void(std::string_view, unsigned char)>& visit);
 
 // Resolves a name already cleaned by cleanDosName. With findLeaf false only the directory
 // part is looked up (for a wildcard pattern); the leaf stays as given and not found.

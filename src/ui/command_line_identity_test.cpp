@@ -1,6 +1,8 @@
 // The command line writes the same page files as the screen program: each job of a table
 // run both ways, the form with scripted keys in-process and the command line as a
-// process, in two folders that start alike. Every page file must be byte-identical.
+// process, in two folders that start alike. Every page file must be byte-identical. (Where
+// the folder holds members of the set that the screen program does not ask about, the
+// command line stops instead: see its own tests.)
 
 #include <gtest/gtest.h>
 
@@ -128,13 +130,6 @@ INSTANTIATE_TEST_SUITE_P(
                      "abc",
                      "Again",
                      true},
-        IdentityCase{
-            "LeftoversNumberTheFinalPage",
-            {{"REPORT.TXT", lines(70)}, {"ABC002.ASC", "old 2\r\n"}, {"ABC009.ASC", "old 9\r\n"}},
-            "report.txt",
-            "abc",
-            "Leftovers",
-            false},
         IdentityCase{
             "InASubfolder", {{"Docs/Notes.txt", lines(61)}}, "docs/NOTES.TXT", "n", "Sub", false}),
     [](const auto& job) { return std::string(job.param.name); });
