@@ -1,12 +1,12 @@
 # One static library per folder of src/, built from every .cpp in the folder except
 # tests (*_test.cpp), fuzz targets (*_fuzz.cpp) and program entry points (*_main.cpp,
-# main.cpp) and the files named after EXCLUDE, which the folder's own CMakeLists builds into
-# a library of their own. The tests of the folder form one GoogleTest executable, <name>_tests,
-# which also links the test-support library of src/testing (splintra_testing).
+# main.cpp), which the folder's own CMakeLists adds. The tests of the folder form one
+# GoogleTest executable, <name>_tests, which also links the test-support library of
+# src/testing (splintra_testing).
 #
-#   splintra_subsystem(<name> [DEPS <other subsystems>...] [EXCLUDE <file names>...])
+#   splintra_subsystem(<name> [DEPS <other subsystems>...])
 function(splintra_subsystem name)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(sources "")
   set(tests "")
@@ -19,8 +19,6 @@ function(splintra_subsystem name)
       list(APPEND fuzzers ${f})
     elseif(base MATCHES "(^main|_main)\\.cpp$")
       # entry points are added by the folder's own CMakeLists
-    elseif(base IN_LIST ARG_EXCLUDE)
-      # so is a library of the folder's own
     else()
       list(APPEND sources ${f})
     endif()

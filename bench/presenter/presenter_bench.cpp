@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <string>
 
+#include "adapters/terminal_display.h"
 #include "demo_screens.h"
 #include "screen/display.h"
 #include "screen/text_surface.h"
 #include "terminal/presenter.h"
-#include "ui/terminal_display.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "adapters/terminal_display.h"
 #include "engine/final_page.h"
 #include "engine/line_passes.h"
 #include "engine/line_store.h"
@@ -35,7 +36,6 @@
 #include "keyboard/key_wait.h"
 #include "screen/display.h"
 #include "ui/screen_flow.h"
-#include "ui/terminal_display.h"
 
 namespace {
 

@@ -169,12 +169,13 @@ $(cat "${scratch}/out")"
     ;;
 
   check_layers)
-    # The source tree keeps its layering; a copy of it with a low layer reaching up, and
-    # one naming a subsystem added after it, are each refused with the place named.
+    # The source tree keeps its layering; a copy of it with a low layer reaching up, one
+    # naming a subsystem added after it, and one whose screen form depends on the command
+    # line, are each refused with the place named.
     status=0
     "${source_dir}/scripts/check-layers" >"${scratch}/out" 2>&1 || status=$?
     expect_status 0 "check-layers on the source tree"
-    for breach in include deps; do
+    for breach in include deps forms; do
       rm -rf "${scratch}/tree"
       mkdir -p "${scratch}/tree/scripts"
       cp "${source_dir}/CMakeLists.txt" "${scratch}/tree/"
@@ -188,6 +189,10 @@ $(cat "${scratch}/out")"
           sed -i 's/splintra_subsystem(terminal/splintra_subsystem(terminal DEPS engine/' \
             "${scratch}/tree/src/terminal/CMakeLists.txt"
           expected="src/terminal: names engine, which is added after it" ;;
+        forms)
+          sed -i 's/splintra_subsystem(ui DEPS/splintra_subsystem(ui DEPS cli/' \
+            "${scratch}/tree/src/ui/CMakeLists.txt"
+          expected="src/ui: depends on cli, the other form" ;;
       esac
       status=0
       "${scratch}/tree/scripts/check-layers" >"${scratch}/out" 2>&1 || status=$?

@@ -211,9 +211,10 @@ int readStream(Input& input, bool lf, files::UnnamedFile& copy, bool& tooLarge,
   return 0;
 }
 
-// The job in its folder, the lock held: the set listed once, every check made, then the
-// deletions and the pages (or, in a dry run, what they would be).
-int runLockedUnguarded(const Options& options, Input& input, files::UnnamedFile& copy,
+// The job in the locked folder: the set listed once, every check made, then the deletions
+// and the pages (or, in a dry run, what they would be). A failure of the files or of
+// memory is raised, for runReportingFailures to tell.
+int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile& copy,
                        JobProgress& progress) {
   engine::SplitJob job;
   job.filePrefix = options.prefix;
@@ -258,9 +259,10 @@ int runLockedUnguarded(const Options& options, Input& input, files::UnnamedFile&
   return reportPages(options, input, lines, progress.pages());
 }
 
-// Runs a step of the job, turning a fatal error into its message and status 1.
+// Runs a step of the job, its raised failure (FatalError, std::bad_alloc) told as the one
+// line on standard error and the file error status.
 template <typename Step>
-int guarded(const Options& options, const Input& input, Step step) {
+int runReportingFailures(const Options& options, const Input& input, Step step) {
   try {
     return step();
   } catch (const files::FatalError& error) {
@@ -325,7 +327,7 @@ int runJob(const Options& options) {
   // Standard input is read in full before the folder is locked: a slow pipe holds no
   // folder. The lock still covers every deletion and page.
   if (input.stream) {
-    const int status = guarded(options, input, [&] {
+    const int status = runReportingFailures(options, input, [&] {
       bool refused = false;
       const int read = readStream(input, options.lf, copy, refused, progress);
       progress.erase();
@@ -336,8 +338,8 @@ int runJob(const Options& options) {
   }
   files::FolderLock lock;
   if (const int status = lockFolder(options, lock); status != 0) return status;
-  return guarded(options, input,
-                 [&] { return runLockedUnguarded(options, input, copy, progress); });
+  return runReportingFailures(options, input,
+                              [&] { return runRaisingFailures(options, input, copy, progress); });
 }
 
 }  // namespace splintra::cli

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/line_model.h"
 #include "engine/line_reader.h"
 #include "files/fatal_error.h"
 #include "files/text_file.h"
+#include "testing/line_model.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/line_model.h"
 #include "files/fatal_error.h"
 #include "testing/file_helpers.h"
+#include "testing/line_model.h"
 #include "testing/scratch_directory.h"
 
 namespace splintra::engine {

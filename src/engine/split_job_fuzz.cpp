@@ -31,13 +31,13 @@
 #include <vector>
 
 #include "engine/final_page.h"
-#include "engine/line_model.h"
 #include "engine/line_passes.h"
 #include "engine/line_store.h"
 #include "engine/output_set.h"
 #include "engine/split_job.h"
 #include "engine/split_progress.h"
 #include "files/fatal_error.h"
+#include "testing/line_model.h"
 
 namespace {
 

@@ -1,8 +1,11 @@
 #pragma once
 // The one fatal error of the program. It is raised where a failure happens (a sequential
 // text file that cannot be opened, read or written, a line too long, memory exhausted)
-// and caught only in main, which restores the terminal and prints
-// "splintra: <failure>: <file name>" on standard error, status 1.
+// and ends the job in the form that runs it: main, for the screen program, restores the
+// terminal and prints "splintra: <failure>: <file name>" on standard error, status 1; the
+// command line prints the same line, naming its input as the user gave it. On the way a
+// pass may catch it to tidy up (a damaged page removed, a missing earlier file told apart)
+// and raise it again.
 
 #include <exception>
 #include <string>

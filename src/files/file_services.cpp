@@ -68,20 +68,10 @@ std::string folderName(const std::string& directory) {
   return name;
 }
 
-}  // namespace
-
-bool fileExists(std::string_view givenName) {
-  const std::string name = cleanDosName(givenName);
-  if (name.empty()) return false;
-  const ResolvedName resolved = resolveDosName(name);
-  if (resolved.directoryError != 0 || !resolved.leafFound) return false;
-  // O_NONBLOCK: a FIFO or device under the name answers at once instead of waiting.
-  const UniqueFd fd(::open(resolved.path().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd) return false;
-  struct stat st {};
-  return ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
+// The scan's three services, in the shapes DOS gives them; matchingNames is their one caller.
+// A directory that cannot be listed, or whose listing fails part-way, is a fatal error
+// naming the directory (FatalError): the set it holds is unknown, and nothing may be
+// deleted or counted from it. A missing directory part stays the status 3.
 Status findFirst(std::string_view givenPattern, std::int16_t attributeMask) {
   const std::string pattern = cleanDosName(givenPattern);
   if (pattern.empty()) return kEmptyPattern;
@@ -97,10 +87,42 @@ Status findFirst(std::string_view givenPattern, std::int16_t attributeMask) {
   return scan.current ? kSuccess : kNoMoreFiles;
 }
 
+Status findNext() {
+  return theScan().advance() ? kSuccess : kNoMoreFiles;
+}
+
+// Writes the current match's NAME.EXT over the first characters of target (at least 12
+// characters long); gives the count written, 0 with no current match, -1 for a short target.
+int matchName(std::string& target) {
+  if (target.size() < kMatchNameField) return -1;
+  const DirectoryScan& scan = theScan();
+  if (!scan.current) return 0;
+  const std::string& name = scan.currentName();
+  const std::size_t count = std::min(name.size(), kMatchNameField);
+  std::copy_n(name.begin(), count, target.begin());
+  return static_cast<int>(count);
+}
+
+}  // namespace
+
+bool fileExists(std::string_view givenName) {
+  const std::string name = cleanDosName(givenName);
+  if (name.empty()) return false;
+  const ResolvedName resolved = resolveDosName(name);
+  if (resolved.directoryError != 0 || !resolved.leafFound) return false;
+  // O_NONBLOCK: a FIFO or device under the name answers at once instead of waiting.
+  const UniqueFd fd(::open(resolved.path().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return false;
+  struct stat st {};
+  return ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::vector<std::string> matchingNames(std::string_view pattern, std::int16_t attributeMask) {
   std::vector<std::string> names;
   for (Status status = findFirst(pattern, attributeMask); status == kSuccess; status = findNext()) {
-    names.push_back(theScan().currentName());
+    // Delivered names are DOS names, at most 12 characters: none is cut short here.
+    std::string target(kMatchNameField, ' ');
+    names.push_back(target.substr(0, static_cast<std::size_t>(matchName(target))));
   }
   return names;
 }
@@ -128,20 +150,6 @@ int countMatches(std::string_view givenPattern, std::int16_t attributeMask) {
     raiseFatal(failureFromErrno(error), folderName(resolved.directory));
   }
   return static_cast<int>(scan.matches.size());
-}
-
-Status findNext() {
-  return theScan().advance() ? kSuccess : kNoMoreFiles;
-}
-
-int matchName(std::string& target) {
-  if (target.size() < kMatchNameField) return -1;
-  const DirectoryScan& scan = theScan();
-  if (!scan.current) return 0;
-  const std::string& name = scan.currentName();
-  const std::size_t count = std::min(name.size(), kMatchNameField);
-  std::copy_n(name.begin(), count, target.begin());
-  return static_cast<int>(count);
 }
 
 Status deleteFile(std::string_view givenName) {

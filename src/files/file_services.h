@@ -1,6 +1,6 @@
 #pragma once
-// DOS file services over POSIX: existence test, the single wildcard directory scan (also as
-// a list of names), delete, rename, and removing characters from a name.
+// DOS file services over POSIX: existence test, the single wildcard directory scan (as a
+// list of names, and as a count), delete, rename, and removing characters from a name.
 //
 // Names are DOS names carried onto Linux: cut at a NUL and to 79 characters, trailing
 // blanks ignored, resolved one path component at a time without regard to ASCII case
@@ -38,24 +38,20 @@ inline constexpr std::int16_t kAttrDirectory = 16;
 // True only for a plain file that opens for reading; never blocks.
 [[nodiscard]] bool fileExists(std::string_view name);
 
-// A directory that cannot be listed, or whose listing fails part-way, is a fatal error
-// naming the directory (FatalError): the set it holds is unknown, and nothing may be
-// deleted or counted from it. A missing directory part stays the status 3.
-[[nodiscard]] Status findFirst(std::string_view pattern, std::int16_t attributeMask);
-[[nodiscard]] Status findNext();
-
-// The names one whole scan delivers, in its order and as the directory holds them (what
-// matchName writes, without the blanks after it): findFirst, then findNext to the end, so
-// the scan has ended on return. Empty when the pattern is empty, its directory part is
-// missing or nothing matches; fatal as findFirst is.
+// The names one whole scan of the folder delivers, in its order and as the directory holds
+// them (the scan is the DOS find-first, find-next and match-name, kept inside these
+// services). Empty when the pattern is empty, its directory part is missing or nothing
+// matches. A directory that cannot be listed, or whose listing fails part-way, is a fatal
+// error naming the directory (FatalError): the set it holds is unknown, and nothing may be
+// deleted or counted from it.
 std::vector<std::string> matchingNames(std::string_view pattern, std::int16_t attributeMask = 0);
 
-// How many names a whole scan of pattern delivers, leaving the scan of findFirst as it is.
+// How many names a whole scan of pattern delivers.
 // While the names kept from the directory's last listing still describe it and hold every
 // name the pattern matches (see dos_name.h), they are counted instead of listing it again:
 // an entry whose type the listing gave is judged by it, only links and entries of unknown
 // type are looked at, as the scan looks at them. Otherwise the directory is listed. 0 when
-// the pattern is empty or its directory part is missing; fatal as findFirst is.
+// the pattern is empty or its directory part is missing; fatal as matchingNames is.
 [[nodiscard]] int countMatches(std::string_view pattern, std::int16_t attributeMask = 0);
 
 // What an entry of a folder is, links followed.
@@ -79,7 +75,7 @@ struct MatchingEntry {
 // type are looked at). The kept names (dos_name.h) take these entries as the folder's
 // names for every name the pattern matches, so that lookups of such names, and
 // countMatches of the same pattern, need no listing of their own. Empty when the pattern
-// is empty or its directory part is missing; fatal as findFirst is.
+// is empty or its directory part is missing; fatal as matchingNames is.
 std::vector<MatchingEntry> listMatchingEntries(std::string_view pattern);
 
 // Which file a name leads to: its device and inode.
@@ -102,10 +98,6 @@ std::optional<FileKey> identifyFile(std::string_view name);
 // The names of the entries of a host folder that equal name without regard to ASCII
 // case, sorted; lists the folder. Empty when it cannot be listed.
 std::vector<std::string> namesIgnoringCase(const std::string& folder, std::string_view name);
-
-// Writes the current match's NAME.EXT over the first characters of target (at least 12
-// characters long); gives the count written, 0 with no current match, -1 for a short target.
-[[nodiscard]] int matchName(std::string& target);
 
 [[nodiscard]] Status deleteFile(std::string_view name);
 [[nodiscard]] Status renameFile(std::string_view oldName, std::string_view newName);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "files/directory_listing.h"
+#include "files/directory_scan.h"
 #include "files/fatal_error.h"
 #include "files/text_file.h"
 #include "testing/file_helpers.h"
@@ -41,17 +42,6 @@ class FileServicesTest : public ::testing::Test {
   ScratchDirectory scratch_;
   CurrentDirectoryGuard inScratch_{scratch_.path()};
 };
-
-// Every name the scan delivers, in order, with matchName's text cut to its count.
-std::vector<std::string> scanAll(std::string_view pattern, std::int16_t mask = 0) {
-  std::vector<std::string> names;
-  for (Status status = findFirst(pattern, mask); status == kSuccess; status = findNext()) {
-    std::string target(12, ' ');
-    names.push_back(target.substr(0, static_cast<std::size_t>(matchName(target))));
-    if (names.size() > 1000) break;
-  }
-  return names;
-}
 
 // The entries of the current directory that are in wanted, in directory order.
 std::vector<std::string> inDirectoryOrder(const std::set<std::string>& wanted) {
@@ -114,29 +104,22 @@ TEST_F(FileServicesTest, ScanDeliversOnlyPlainFilesWithDosNamesInDirectoryOrder)
   const std::vector<std::string> expected =
       inDirectoryOrder({"ABC001.ASC", "ABC002.ASC", "ABC068.ASC", "abc003.asc", "ABC 006.ASC",
                         "ABC007.ASC", "ABC010.ASC"});
-  EXPECT_EQ(scanAll("ABC*.ASC"), expected);
-  EXPECT_EQ(scanAll("abc*.asc   "), expected);
-  // The same scan as a list, which leaves it ended.
+  EXPECT_EQ(matchingNames("ABC*.ASC"), expected);
+  EXPECT_EQ(matchingNames("abc*.asc   "), expected);
   EXPECT_EQ(matchingNames("abc*.asc"), expected);
-  std::string target(12, ' ');
-  EXPECT_EQ(matchName(target), 0);
   EXPECT_EQ(matchingNames("NODIR/*.*"), std::vector<std::string>{});
   EXPECT_EQ(matchingNames(""), std::vector<std::string>{});
 
-  // The scan stays ended.
-  EXPECT_EQ(findNext(), kNoMoreFiles);
-  EXPECT_EQ(findNext(), kNoMoreFiles);
-
   // The mask widens the scan to directories and system files.
   EXPECT_EQ(
-      scanAll("ABC00?.ASC", kAttrDirectory),
+      matchingNames("ABC00?.ASC", kAttrDirectory),
       inDirectoryOrder({"ABC001.ASC", "ABC002.ASC", "abc003.asc", "ABC007.ASC", "ABC008.ASC"}));
-  EXPECT_EQ(scanAll("ABC009.ASC", kAttrSystem), std::vector<std::string>{"ABC009.ASC"});
-  EXPECT_EQ(scanAll("ABC009.ASC", 0), std::vector<std::string>{});
+  EXPECT_EQ(matchingNames("ABC009.ASC", kAttrSystem), std::vector<std::string>{"ABC009.ASC"});
+  EXPECT_EQ(matchingNames("ABC009.ASC", 0), std::vector<std::string>{});
 }
 
 // A count agrees with the scan whether it comes from the kept names (no listing) or from a
-// listing of its own, and a scan in progress goes on undisturbed.
+// listing of its own.
 TEST_F(FileServicesTest, CountingMatchesAgreesWithTheScanAndListsOnlyAChangedFolder) {
   for (const char* name : {"ABC001.ASC", "abc002.asc", ".ABC003.ASC", "ABCNOTES.TXT", "XYZ.ASC"}) {
     writeFile(name, "x");
@@ -151,7 +134,6 @@ TEST_F(FileServicesTest, CountingMatchesAgreesWithTheScanAndListsOnlyAChangedFol
   };
 
   EXPECT_EQ(countMatches("abc*.asc"), 3);  // lists the folder, nothing kept before
-  ASSERT_EQ(findFirst("XYZ.ASC", 0), kSuccess);
   for (const auto& [pattern, mask, expected] :
        {std::tuple{"ABC*.ASC", std::int16_t{0}, 3},
         {"ABC*.ASC", kAttrDirectory, 4},
@@ -164,8 +146,6 @@ TEST_F(FileServicesTest, CountingMatchesAgreesWithTheScanAndListsOnlyAChangedFol
     EXPECT_EQ(directoryListingsOpened(), listed) << pattern << ": counted from the kept names";
     EXPECT_EQ(counted(pattern, mask), std::make_pair(expected, expected)) << pattern;
   }
-  std::string target(12, ' ');
-  EXPECT_EQ(matchName(target), 0);  // the scans above ended the one begun before
 
   // This process's own changes keep the count listing-free; another program's is listed.
   ASSERT_EQ(renameFile("ABCNOTES.TXT", "ABC008.ASC"), kSuccess);
@@ -180,33 +160,17 @@ TEST_F(FileServicesTest, CountingMatchesAgreesWithTheScanAndListsOnlyAChangedFol
   EXPECT_EQ(directoryListingsOpened(), listed + 1);
 }
 
-TEST_F(FileServicesTest, ScanStatusesForEmptyMissingAndUnmatchedPatterns) {
+TEST_F(FileServicesTest, EmptyMissingAndUnmatchedPatternsListNothing) {
   writeFile("ABC001.ASC", "x");
   fs::create_directory("Sub");
   writeFile("Sub/ABC002.ASC", "x");
 
-  EXPECT_EQ(findFirst("", 0), kEmptyPattern);
-  EXPECT_EQ(findFirst("   ", 0), kEmptyPattern);
-  EXPECT_EQ(findFirst("\0ABC*.ASC"s, 0), kEmptyPattern);
-  EXPECT_NE(findFirst("NOTHING*.*", 0), kSuccess);
-  EXPECT_EQ(findFirst("NODIR/*.*", 0), kPathNotFound);
-  EXPECT_EQ(findFirst("ABC001.ASC/*.*", 0), kPathNotFound);
-  EXPECT_EQ(scanAll("SUB\\abc*.ASC"), std::vector<std::string>{"ABC002.ASC"});
-  EXPECT_EQ(scanAll(scratch_ / "sub/*.*"), std::vector<std::string>{"ABC002.ASC"});
-
-  // An empty pattern leaves the running scan as it was.
-  ASSERT_EQ(findFirst("*.ASC", 0), kSuccess);
-  EXPECT_EQ(findFirst("", 0), kEmptyPattern);
-  std::string target(12, ' ');
-  EXPECT_EQ(matchName(target), 10);
-  EXPECT_EQ(target, "ABC001.ASC  ");
-
-  // A failed findFirst leaves no match current.
-  EXPECT_EQ(findFirst("NODIR/*.*", 0), kPathNotFound);
-  target = std::string(12, '-');
-  EXPECT_EQ(matchName(target), 0);
-  EXPECT_EQ(target, std::string(12, '-'));
-  EXPECT_NE(findNext(), kSuccess);
+  for (const std::string& pattern :
+       {""s, "   "s, "\0ABC*.ASC"s, "NOTHING*.*"s, "NODIR/*.*"s, "ABC001.ASC/*.*"s}) {
+    EXPECT_EQ(matchingNames(pattern), std::vector<std::string>{}) << '"' << pattern << '"';
+  }
+  EXPECT_EQ(matchingNames("SUB\\abc*.ASC"), std::vector<std::string>{"ABC002.ASC"});
+  EXPECT_EQ(matchingNames(scratch_ / "sub/*.*"), std::vector<std::string>{"ABC002.ASC"});
 }
 
 TEST_F(FileServicesTest, OverlongPatternsAreCutTo79Characters) {
@@ -216,7 +180,7 @@ TEST_F(FileServicesTest, OverlongPatternsAreCutTo79Characters) {
   for (int i = 0; i < 37; ++i) pattern += "./";
   pattern += "/ABC*.ASC";  // 75 characters before "ABC*": the cut leaves names without extension
   ASSERT_GT(pattern.size(), 79u);
-  EXPECT_EQ(scanAll(pattern), std::vector<std::string>{"ABCX"});
+  EXPECT_EQ(matchingNames(pattern), std::vector<std::string>{"ABCX"});
 }
 
 TEST_F(FileServicesTest, DeletingEachMatchDoesNotDisturbTheScan) {
@@ -231,9 +195,12 @@ TEST_F(FileServicesTest, DeletingEachMatchDoesNotDisturbTheScan) {
   const std::vector<std::string> expected = inDirectoryOrder(names);
 
   std::vector<std::string> delivered;
-  for (Status status = findFirst("ABC*.ASC", 0); status == kSuccess; status = findNext()) {
-    std::string target(12, ' ');
-    delivered.push_back(target.substr(0, static_cast<std::size_t>(matchName(target))));
+  DirectoryScan scan;
+  ASSERT_EQ(scan.start(".", "ABC*.ASC", 0), 0);
+  for (bool more = scan.current; more; more = scan.advance()) {
+    delivered.push_back(scan.currentName());
+    std::string target = scan.currentName();
+    target.resize(12, ' ');
     EXPECT_EQ(deleteFile(target), kSuccess) << target;  // padded with blanks, as callers do
     ASSERT_LE(delivered.size(), names.size());
   }
@@ -245,47 +212,32 @@ TEST_F(FileServicesTest, AMatchDeletedBeforeItsTurnIsNotDelivered) {
   for (const char* name : {"ABC001.ASC", "ABC002.ASC", "ABC003.ASC"}) writeFile(name, "x");
   const std::vector<std::string> order =
       inDirectoryOrder({"ABC001.ASC", "ABC002.ASC", "ABC003.ASC"});
-  ASSERT_EQ(findFirst("ABC*.ASC", 0), kSuccess);
+  DirectoryScan scan;
+  ASSERT_EQ(scan.start(".", "ABC*.ASC", 0), 0);
+  ASSERT_TRUE(scan.current);
   ASSERT_EQ(deleteFile(order[1]), kSuccess);
-  std::vector<std::string> delivered{order[0]};
-  while (findNext() == kSuccess) {
-    std::string target(12, ' ');
-    delivered.push_back(target.substr(0, static_cast<std::size_t>(matchName(target))));
-  }
+  std::vector<std::string> delivered{scan.currentName()};
+  while (scan.advance()) delivered.push_back(scan.currentName());
   EXPECT_EQ(delivered, (std::vector<std::string>{order[0], order[2]}));
 }
 
-TEST_F(FileServicesTest, MatchNameWritesOverTheFrontOfTheTarget) {
+// Every delivered name is whole, as the directory holds it: none is longer than 12.
+TEST_F(FileServicesTest, ListedNamesAreTheWholeDosNames) {
   writeFile("ABC001.ASC", "x");
   writeFile("ABCDE001.ASC", "x");
   writeFile("NOEXT", "x");
 
-  std::string shortTarget(11, ' ');
-  ASSERT_EQ(findFirst("ABC001.ASC", 0), kSuccess);
-  EXPECT_EQ(matchName(shortTarget), -1);
-  EXPECT_EQ(shortTarget, std::string(11, ' '));
-
   const struct {
     const char* pattern;
-    std::string target;
-    int count;
-    std::string after;
+    std::string name;
   } cases[] = {
-      {"ABC001.ASC", std::string(12, ' '), 10, "ABC001.ASC  "},
-      {"ABCDE*.ASC", std::string(12, ' '), 12, "ABCDE001.ASC"},
-      {"NOEXT", std::string(12, ' '), 5, "NOEXT       "},
-      {"ABC001.ASC", "xxxxxxxxxxxxxxx", 10, "ABC001.ASCxxxxx"},
+      {"ABC001.ASC", "ABC001.ASC"},
+      {"ABCDE*.ASC", "ABCDE001.ASC"},
+      {"NOEXT", "NOEXT"},
   };
-  for (auto c : cases) {
-    ASSERT_EQ(findFirst(c.pattern, 0), kSuccess) << c.pattern;
-    EXPECT_EQ(matchName(c.target), c.count) << c.pattern;
-    EXPECT_EQ(c.target, c.after) << c.pattern;
+  for (const auto& c : cases) {
+    EXPECT_EQ(matchingNames(c.pattern), std::vector<std::string>{c.name}) << c.pattern;
   }
-  // At the end no match is current: nothing is written.
-  EXPECT_EQ(findNext(), kNoMoreFiles);
-  std::string target(12, '-');
-  EXPECT_EQ(matchName(target), 0);
-  EXPECT_EQ(target, std::string(12, '-'));
 }
 
 TEST_F(FileServicesTest, DeleteFileStatuses) {
@@ -449,7 +401,7 @@ TEST_F(FileServicesTest, DirectoriesWithoutReadOrWritePermission) {
   const int failed = runUnprivileged([&] {
     try {
       // A folder that cannot be listed ends the program, naming the folder as on disk.
-      (void)findFirst("noread/*.*", 0);
+      (void)matchingNames("noread/*.*");
       return 1;
     } catch (const FatalError& error) {
       if (error.failure() != Failure::PermissionDenied || error.fileName() != unlisted) return 1;

@@ -3,8 +3,9 @@
 // under the DOS name rules of the file services. Every failure raises FatalError naming
 // the failure and the file.
 //
-// Reading goes through one large buffer and hands the line reader raw bytes and an end
-// test; the line rules themselves (CR, LF, Ctrl-Z, NUL) belong to the engine.
+// Reading hands the line reader raw bytes and an end test, a window at a time: from a
+// page-aligned buffer that read() fills, or straight from a mapping of the file (see map());
+// the line rules themselves (CR, LF, Ctrl-Z, NUL) belong to the engine.
 
 #include <cstddef>
 #include <cstdint>

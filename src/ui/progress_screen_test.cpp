@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "adapters/terminal_display.h"
 #include "testing/file_helpers.h"
 #include "testing/scratch_directory.h"
 #include "testing/screen_fixtures.h"
 #include "ui/screen_flow.h"
-#include "ui/terminal_display.h"
 
 namespace splintra::ui {
 namespace {

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "adapters/terminal_display.h"
 #include "demo_screens.h"
 #include "screen/display.h"
 #include "terminal/session.h"
-#include "ui/terminal_display.h"
 
 namespace {
 

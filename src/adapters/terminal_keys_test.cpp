@@ -1,4 +1,4 @@
-#include "ui/terminal_keys.h"
+#include "adapters/terminal_keys.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

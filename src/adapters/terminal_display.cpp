@@ -1,4 +1,4 @@
-#include "ui/terminal_display.h"
+#include "adapters/terminal_display.h"
 
 #include <unistd.h>
 

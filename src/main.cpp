@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "adapters/terminal_display.h"
+#include "adapters/terminal_keys.h"
 #include "cli/command_line.h"
 #include "cli/options.h"
 #include "files/fatal_error.h"
@@ -17,8 +19,6 @@
 #include "keyboard/key_source.h"
 #include "screen/display.h"
 #include "ui/screen_flow.h"
-#include "ui/terminal_display.h"
-#include "ui/terminal_keys.h"
 
 #ifndef SPLINTRA_VERSION
 #define SPLINTRA_VERSION "unknown"

@@ -1,4 +1,4 @@
-#include "ui/terminal_display.h"
+#include "adapters/terminal_display.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
