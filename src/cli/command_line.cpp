@@ -1,55 +1,63 @@
 #include "cli/command_line.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <optional>
-#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "cli/job_progress.h"
 #include "cli/set_policy.h"
 #include "engine/final_page.h"
+#include "engine/grouped_number.h"
 #include "engine/job_checks.h"
 #include "engine/job_summary.h"
 #include "engine/line_passes.h"
 #include "engine/line_store.h"
 #include "engine/page_set.h"
 #include "engine/split_progress.h"
-#include "files/ascii_case.h"
 #include "files/dos_name.h"
 #include "files/fatal_error.h"
 #include "files/file_services.h"
 #include "files/folder_lock.h"
+#include "files/host_file.h"
+#include "files/printable_name.h"
 #include "files/unique_fd.h"
 #include "files/unnamed_file.h"
+#include "terminal/standard_streams.h"
 
 namespace splintra::cli {
 
 namespace {
 
 constexpr std::uint64_t kFirstStreamExamination = 64 * 1024;
-constexpr char kOtherProgram[] = "another splintra is working in this folder";
 
 int fail(const std::string& message, int status = kFileError) {
-  say(message);
+  terminal::printMessage(message);
   return status;
 }
 
-// The failure an errno means, as the screen program names it.
-std::string failureOf(int error) {
-  if (error == ENOENT) return "File not found";
-  if (error == ENOTDIR) return "Path not found";
-  return std::string(files::failureText(files::failureFromErrno(error)));
+// "<what>: <name>", the name shown as messages show names.
+int failNaming(std::string_view what, std::string_view name, int status = kFileError) {
+  return fail(std::string(what) + ": " + files::printableName(name), status);
+}
+
+// The failure an errno of a file operation on name means, in the screen program's words.
+int failWithErrno(int error, std::string_view name) {
+  return fail(files::failureMessage(files::failureFromErrno(error), error, name));
+}
+
+// The folder the page files are written to, as the user knows it: as given with -C, else
+// the path of the folder the command was started in.
+std::string shownFolder(const Options& options) {
+  return options.directory.empty() ? files::currentFolderPath() : options.directory;
 }
 
 // The input of the job, opened where the command was started.
@@ -64,6 +72,15 @@ struct Input {
   }
 };
 
+// The message of an input that did not open. A socket opens as nothing can: it is said so,
+// rather than the "no such device" the open gives.
+int failToOpen(int error, const std::string& path, const std::string& shownName) {
+  if (error == ENXIO && files::kindAt(path) == files::FileKind::Socket) {
+    return fail(files::printableName(shownName) + ": Not a regular file");
+  }
+  return failWithErrno(error, shownName);
+}
+
 // Without an exact match, FILE is taken only when a single name of its folder matches it
 // without regard to case; gives 0, or 1 after naming them all.
 int refuseAmbiguousName(const std::string& file, const files::ResolvedName& resolved) {
@@ -71,8 +88,11 @@ int refuseAmbiguousName(const std::string& file, const files::ResolvedName& reso
       files::namesIgnoringCase(resolved.directory, resolved.requestedLeaf);
   if (names.size() < 2) return 0;
   std::string listed;
-  for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;
-  return fail(file + ": more than one file matches without regard to case: " + listed);
+  for (const std::string& name : names) {
+    listed += (listed.empty() ? "" : ", ") + files::printableName(name);
+  }
+  return fail(files::printableName(file) +
+              ": more than one file matches without regard to case: " + listed);
 }
 
 // Opens FILE: the name as the host gives it first, else found without regard to letter
@@ -85,16 +105,15 @@ int openInput(const std::string& file, Input& input) {
   } else {
     input.shownName = file;
     std::string opened = file;
-    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    int error = errno;
-    if (fd < 0 && (error == ENOENT || error == ENOTDIR)) {
+    int error = 0;
+    files::UniqueFd fd = files::openForReading(file, /*waiting=*/false, error);
+    if (!fd && (error == ENOENT || error == ENOTDIR)) {
       const files::ResolvedName resolved = files::resolveDosName(file);
       if (resolved.directoryError == 0 && resolved.leafFound) {
         if (const int status = refuseAmbiguousName(file, resolved); status != 0) return status;
         const std::string found = resolved.path();
         opened = found;
-        fd = ::open(found.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        error = errno;
+        fd = files::openForReading(found, /*waiting=*/false, error);
         // As the folder holds it; a bare name stays bare.
         input.shownName = found;
         while (input.shownName.rfind("./", 0) == 0) input.shownName.erase(0, 2);
@@ -103,44 +122,108 @@ int openInput(const std::string& file, Input& input) {
         error = ENOTDIR;
       }
     }
-    if (fd < 0) return fail(failureOf(error) + ": " + input.shownName);
-    input.own(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+    if (!fd) return failToOpen(error, opened, input.shownName);
+    input.own(fd.release());
+    files::FileKind kind = files::FileKind::Other;
+    if (files::kindOf(input.fd, kind) == 0 && kind == files::FileKind::Fifo) {
       // A named pipe (or a shell's <(...)) is opened again the ordinary way, which waits
       // for its writer, so that its first read does not find it empty.
       input.own(-1);
-      input.own(::open(opened.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
-      if (input.fd < 0) return fail(failureOf(errno) + ": " + input.shownName);
+      input.own(files::openForReading(opened, /*waiting=*/true, error).release());
+      if (input.fd < 0) return failWithErrno(error, input.shownName);
     }
   }
-  struct stat st {};
-  if (::fstat(input.fd, &st) != 0) return fail(failureOf(errno) + ": " + input.shownName);
-  if (S_ISDIR(st.st_mode)) return fail("Not a file but a folder: " + input.shownName);
-  if (!S_ISREG(st.st_mode)) {
+  files::FileKind kind = files::FileKind::Other;
+  if (const int error = files::kindOf(input.fd, kind); error != 0) {
+    return failWithErrno(error, input.shownName);
+  }
+  if (kind == files::FileKind::Folder)
+    return failNaming("Not a file but a folder", input.shownName);
+  if (kind != files::FileKind::Regular) {
     input.stream = true;
     // Reading a pipe or device blocks as usual.
-    const int flags = ::fcntl(input.fd, F_GETFL);
-    if (flags >= 0) ::fcntl(input.fd, F_SETFL, flags & ~O_NONBLOCK);
+    files::makeBlocking(input.fd);
   }
   return 0;
 }
 
 // Goes to the folder the page files are written to and makes sure they can be.
-int enterFolder(const std::string& directory) {
-  const std::string shown = directory.empty() ? "." : directory;
-  if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
-    const int error = errno;
-    if (error == ENOENT) return fail("Path not found: " + shown);
-    if (error == ENOTDIR) return fail("Not a folder: " + shown);
-    return fail(failureOf(error) + ": " + shown);
+int enterFolder(const Options& options) {
+  const std::string& directory = options.directory;
+  if (!directory.empty()) {
+    const int error = files::enterFolder(directory);
+    if (error == ENOENT) return failNaming("Path not found", directory);
+    if (error == ENOTDIR) return failNaming("Not a folder", directory);
+    if (error != 0) return failWithErrno(error, directory);
   }
-  if (::access(".", W_OK | X_OK) != 0) return fail(failureOf(errno) + ": " + shown);
+  if (const int error = files::currentFolderWritable(); error != 0) {
+    return failWithErrno(error, shownFolder(options));
+  }
   return 0;
 }
 
-int tooLarge(const Input& input) {
-  return fail("File is too large to process: " + input.shownName + " (4,020 lines or more)",
+// The line ends of a text that arrives piece by piece: a CR (alone or before an LF) and,
+// under Linux line rules, an LF that follows no CR. No more lines can end than this counts.
+class LineEndCount {
+ public:
+  explicit LineEndCount(bool lf) : lf_(lf) {}
+  void add(std::string_view piece) {
+    for (const char c : piece) {
+      if (c == '\r' || (lf_ && c == '\n' && !afterCr_)) ++count_;
+      afterCr_ = c == '\r';
+    }
+  }
+  std::uint64_t count() const { return count_; }
+
+ private:
+  bool lf_;
+  bool afterCr_ = false;
+  std::uint64_t count_ = 0;
+};
+
+// Reads a stream into an unnamed file in the current folder. The input rules apply while
+// it arrives: once enough line ends have come to make 4,020 lines possible, or 64 KiB
+// (enough for a line that is too long), what has arrived is examined, again each time the
+// text has doubled; the reading stops at the first examination that reaches line 4,020 or
+// finds a line too long. What has arrived only grows, so neither verdict can change.
+// A failure to keep what arrives names the folder it is kept in, shown as folder.
+int readStream(Input& input, bool lf, const std::string& folder, files::UnnamedFile& copy,
+               bool& tooLarge, JobProgress& progress) {
+  tooLarge = false;
+  if (!copy.create(".")) return failWithErrno(errno, folder);
+  engine::SplitJob probe;
+  probe.inputPath = copy.path();
+  probe.lfEndsLine = lf;
+  engine::LineStore store(1);
+  engine::SilentProgress silent;  // the examinations of a text still arriving on a pipe
+  LineEndCount ends(lf);
+  std::uint64_t bytes = 0;
+  std::uint64_t examinedAt = 0;
+  bool readFailed = false;
+  const int error = copy.copyFrom(
+      input.fd,
+      [&](std::string_view piece) {
+        bytes += piece.size();
+        ends.add(piece);
+        progress.received(bytes, ends.count());
+        if (ends.count() + 1 < static_cast<std::uint64_t>(engine::kRefusedLine) &&
+            bytes < kFirstStreamExamination) {
+          return true;
+        }
+        if (examinedAt != 0 && bytes < 2 * examinedAt) return true;
+        examinedAt = bytes;
+        tooLarge =
+            engine::examineInput(probe, store, silent).outcome == engine::ExamineOutcome::TooLarge;
+        return !tooLarge;
+      },
+      readFailed);
+  if (error != 0) return failWithErrno(error, readFailed ? input.shownName : folder);
+  return 0;
+}
+
+int tooLargeFailure(const Input& input) {
+  return fail("File is too large to process: " + files::printableName(input.shownName) +
+                  " (4,020 lines or more)",
               kTooLarge);
 }
 
@@ -153,7 +236,7 @@ int reportPages(const Options& options, const Input& input, engine::LineNumber l
     shown.push_back(shownPath(options, page));
     out += shown.back() + "\n";
   }
-  if (const int status = printOut(out); status != kWritten) return status;
+  if (!terminal::printOutput(out)) return kFileError;
   if (!options.quiet) {
     const engine::JobRecord record{input.shownName, lines, shown};
     std::fprintf(stderr, "%s\n", engine::summaryLine(record).c_str());
@@ -161,59 +244,9 @@ int reportPages(const Options& options, const Input& input, engine::LineNumber l
   return kWritten;
 }
 
-// Possible line ends in a piece of text: no more lines can end than there are of these.
-std::uint64_t lineEndBytes(std::string_view piece, bool lf) {
-  std::uint64_t count = 0;
-  for (const char c : piece) {
-    if (c == '\r' || (lf && c == '\n')) ++count;
-  }
-  return count;
-}
-
-// Reads a stream into an unnamed file in the current folder. The input rules apply while
-// it arrives: once enough line ends have come to make 4,020 lines possible, or 64 KiB
-// (enough for a line that is too long), what has arrived is examined, again each time the
-// text has doubled; the reading stops at the first examination that reaches line 4,020 or
-// finds a line too long. What has arrived only grows, so neither verdict can change.
-int readStream(Input& input, bool lf, files::UnnamedFile& copy, bool& tooLarge,
-               JobProgress& progress) {
-  tooLarge = false;
-  if (!copy.create(".")) return fail(failureOf(errno) + ": " + input.shownName);
-  engine::SplitJob probe;
-  probe.inputPath = copy.path();
-  probe.lfEndsLine = lf;
-  engine::LineStore store(1);
-  engine::SilentProgress silent;  // the examinations of a text still arriving on a pipe
-  std::uint64_t ends = 0;
-  std::uint64_t bytes = 0;
-  std::uint64_t examinedAt = 0;
-  bool readFailed = false;
-  const int error = copy.copyFrom(
-      input.fd,
-      [&](std::string_view piece) {
-        bytes += piece.size();
-        progress.received(bytes);
-        ends += lineEndBytes(piece, lf);
-        if (ends + 1 < static_cast<std::uint64_t>(engine::kRefusedLine) &&
-            bytes < kFirstStreamExamination) {
-          return true;
-        }
-        if (examinedAt != 0 && bytes < 2 * examinedAt) return true;
-        examinedAt = bytes;
-        tooLarge =
-            engine::examineInput(probe, store, silent).outcome == engine::ExamineOutcome::TooLarge;
-        return !tooLarge;
-      },
-      readFailed);
-  if (error != 0) {
-    return fail(failureOf(error) + ": " + input.shownName);
-  }
-  return 0;
-}
-
 // The job in the locked folder: the set listed once, every check made, then the deletions
 // and the pages (or, in a dry run, what they would be). A failure of the files or of
-// memory is raised, for runReportingFailures to tell.
+// memory is raised (FatalError, std::bad_alloc), for runReportingFailures to tell.
 int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile& copy,
                        JobProgress& progress) {
   engine::SplitJob job;
@@ -223,25 +256,22 @@ int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile&
   job.inputPath = input.stream ? copy.path() : files::descriptorPath(input.fd);
   // The engine opens the input again through the process's descriptor table, so -C and
   // names of any length or shape lead it to the file that was opened above.
-  struct stat viaPath {};
-  struct stat opened {};
-  const int fd = input.stream ? copy.descriptor() : input.fd;
-  if (::stat(job.inputPath.c_str(), &viaPath) != 0 || ::fstat(fd, &opened) != 0 ||
-      viaPath.st_ino != opened.st_ino || viaPath.st_dev != opened.st_dev) {
+  if (!files::sameFile(job.inputPath, input.stream ? copy.descriptor() : input.fd)) {
     return fail("cannot reopen the input through /proc/self/fd (is /proc mounted?)");
   }
 
   const engine::PageSet set = engine::PageSet::list(job.filePrefix);
   if (engine::inputInOutputSet(job.inputPath, set)) {
-    return usageFailure("prefix '" + options.prefix + "': the input " + input.shownName +
-                        " is one of the files " + engine::setPattern(options.prefix));
+    return usageFailure("prefix '" + options.prefix + "': the input " +
+                        files::printableName(input.shownName) + " is one of the files " +
+                        engine::setPattern(options.prefix));
   }
   if (const int status = refuseExistingSet(options, set); status != kWritten) return status;
 
   engine::LineStore store(engine::LineStore::kInitialSlots);
   const engine::Examination examination = engine::examineInput(job, store, progress);
   progress.erase();
-  if (examination.outcome == engine::ExamineOutcome::TooLarge) return tooLarge(input);
+  if (examination.outcome == engine::ExamineOutcome::TooLarge) return tooLargeFailure(input);
   JobPlan plan;
   if (const int status = planJob(options, set, examination.lineCount, plan); status != kWritten) {
     return status;
@@ -259,54 +289,27 @@ int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile&
   return reportPages(options, input, lines, progress.pages());
 }
 
-// Runs a step of the job, its raised failure (FatalError, std::bad_alloc) told as the one
-// line on standard error and the file error status.
+// Runs a step of the job, its raised failure told as the one line on standard error and
+// the file error status.
 template <typename Step>
 int runReportingFailures(const Options& options, const Input& input, Step step) {
   try {
     return step();
   } catch (const files::FatalError& error) {
-    // The engine knows the input by its path through /proc; the user by its own name.
+    // The engine knows the input by its path through /proc; the user by its own name, and
+    // a page by its path from where the command was started.
     const bool isInput = error.fileName().rfind("/proc/self/fd/", 0) == 0;
-    const std::string name = isInput ? input.shownName : shownPath(options, error.fileName());
-    return fail(std::string(files::failureText(error.failure())) + ": " + name);
+    return fail(
+        error.messageNaming(isInput ? input.shownName : shownPath(options, error.fileName())));
   } catch (const std::bad_alloc&) {
     return fail(std::string(files::failureText(files::Failure::OutOfMemory)));
   }
 }
 
-// Takes the folder's lock, waiting for it unless --no-wait; 0 when the job may go on.
-int lockFolder(const Options& options, files::FolderLock& lock) {
-  files::FolderLock::Result locked;
-  if (options.noWait) {
-    locked = lock.tryLock(".");
-  } else {
-    locked = lock.lock(".", [] { say(std::string("waiting: ") + kOtherProgram); });
-  }
-  if (locked == files::FolderLock::Result::Busy) return fail(kOtherProgram);
-  // A folder that may not be read cannot be locked, nor its set listed: the job then ends
-  // at the listing, before anything is deleted or written.
-  if (locked == files::FolderLock::Result::Failed && lock.error() != EACCES) {
-    return fail("cannot lock the folder: " + std::string(std::strerror(lock.error())));
-  }
-  return 0;
-}
 }  // namespace
 
-void say(const std::string& message) {
-  std::fprintf(stderr, "splintra: %s\n", message.c_str());
-  std::fflush(stderr);
-}
-
-int printOut(const std::string& text) {
-  const bool written =
-      text.empty() || std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  if (written && std::fflush(stdout) == 0 && !std::ferror(stdout)) return kWritten;
-  return fail(std::string("write error: ") + std::strerror(errno));
-}
-
 int usageFailure(const std::string& message) {
-  say(message);
+  terminal::printMessage(message);
   std::fputs("Try 'splintra --help' for more information.\n", stderr);
   return kUsageError;
 }
@@ -320,7 +323,7 @@ int runJob(const Options& options) {
 
   Input input;
   if (const int status = openInput(options.file, input); status != 0) return status;
-  if (const int status = enterFolder(options.directory); status != 0) return status;
+  if (const int status = enterFolder(options); status != 0) return status;
 
   JobProgress progress(::isatty(STDERR_FILENO) == 1 && !options.quiet);
   files::UnnamedFile copy;
@@ -328,16 +331,19 @@ int runJob(const Options& options) {
   // folder. The lock still covers every deletion and page.
   if (input.stream) {
     const int status = runReportingFailures(options, input, [&] {
-      bool refused = false;
-      const int read = readStream(input, options.lf, copy, refused, progress);
+      bool tooLarge = false;
+      const int read =
+          readStream(input, options.lf, shownFolder(options), copy, tooLarge, progress);
       progress.erase();
       if (read != 0) return read;
-      return refused ? tooLarge(input) : 0;
+      return tooLarge ? tooLargeFailure(input) : 0;
     });
     if (status != 0) return status;
   }
   files::FolderLock lock;
-  if (const int status = lockFolder(options, lock); status != 0) return status;
+  const std::string refusal = files::lockWorkFolder(
+      lock, !options.noWait, [](std::string_view note) { terminal::printMessage(note); });
+  if (!refusal.empty()) return fail(refusal);
   return runReportingFailures(options, input,
                               [&] { return runRaisingFailures(options, input, copy, progress); });
 }

@@ -3,8 +3,6 @@
 // writer as the screen program. Page file names go to standard output in page order, a
 // progress line and a summary to standard error.
 
-#include <string>
-
 #include "cli/options.h"
 
 namespace splintra::cli {
@@ -19,13 +17,6 @@ inline constexpr int kTooLarge = 4;
 // Runs the job; gives the exit status. Messages go to standard error, each one line
 // beginning "splintra: ".
 int runJob(const Options& options);
-
-// Prints one message line on standard error, "splintra: " first.
-void say(const std::string& message);
-
-// Writes a text to standard output and makes sure it got there (a full disk, a closed
-// pipe); gives 0, or 1 after the message.
-int printOut(const std::string& text);
 
 // Prints a usage error naming what is wrong, and the pointer to --help; gives 2.
 int usageFailure(const std::string& message);

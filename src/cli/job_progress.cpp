@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "cli/progress_text.h"
 #include "engine/line_passes.h"
 #include "terminal/terminating_signals.h"
 
@@ -121,9 +122,16 @@ void JobProgress::inputAdvanced(std::uint64_t consumed, std::uint64_t size) {
   update();
 }
 
-void JobProgress::received(std::uint64_t bytes) {
+// The line's own progress through a pass: lineCounted or lineRead draws it right after.
+void JobProgress::lineConsumed(std::uint64_t consumed, std::uint64_t size) {
+  consumed_ = consumed;
+  size_ = size;
+}
+
+void JobProgress::received(std::uint64_t bytes, std::uint64_t lines) {
   pass_ = "Reading";
   consumed_ = bytes;
+  receivedLines_ = lines;
   size_ = 0;
   update();
 }
@@ -151,30 +159,14 @@ void JobProgress::update(bool force) {
   lastDraw_ = now;
   shown_ = true;
   lineShown.store(true);
-  writeAll("\r" + text(terminalWidth() - 1) + "\033[K");
-}
-
-std::string JobProgress::text(int width) const {
-  std::string line =
-      std::string(pass_) + "  " + std::to_string(lines_) + (lines_ == 1 ? " line" : " lines");
-  if (!pages_.empty()) {
-    line += "  " + std::to_string(pages_.size()) + (pages_.size() == 1 ? " page" : " pages");
-  }
-  if (size_ > 0) {
-    const std::uint64_t done = consumed_ > size_ ? size_ : consumed_;
-    const int percent = static_cast<int>(done * 100 / size_);
-    const int room = width - static_cast<int>(line.size()) - 9;
-    const int bar = room > 40 ? 40 : room;
-    if (bar >= 10) {
-      const int filled = static_cast<int>(done * static_cast<std::uint64_t>(bar) / size_);
-      line += "  [" + std::string(static_cast<std::size_t>(filled), '#') +
-              std::string(static_cast<std::size_t>(bar - filled), '.') + "]";
-    }
-    line += " " + std::to_string(percent) + "%";
-  }
-  if (width > 0 && static_cast<int>(line.size()) > width)
-    line.resize(static_cast<std::size_t>(width));
-  return line;
+  ProgressFigures figures;
+  figures.pass = pass_;
+  const bool reading = std::string_view(pass_) == "Reading";
+  figures.lines = reading ? receivedLines_ : static_cast<std::uint64_t>(lines_);
+  figures.pages = reading ? 0 : pages_.size();
+  figures.consumed = consumed_;
+  figures.size = size_;
+  writeAll("\r" + progressText(figures, terminalWidth() - 1) + "\033[K");
 }
 
 }  // namespace splintra::cli

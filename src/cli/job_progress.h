@@ -29,11 +29,12 @@ class JobProgress : public engine::SplitProgress {
   void pageFileStarted(std::string_view fileName) override;
   void deletingFile(std::string_view paddedName) override;
   void inputAdvanced(std::uint64_t consumed, std::uint64_t size) override;
+  void lineConsumed(std::uint64_t consumed, std::uint64_t size) override;
 
   // Terminating signals wait until pageFileClosed(): a page file is about to be made.
   void holdSignals();
-  // bytes of a stream have arrived so far (before the passes).
-  void received(std::uint64_t bytes);
+  // bytes of a stream, holding `lines` line ends, have arrived so far (before the passes).
+  void received(std::uint64_t bytes, std::uint64_t lines);
   // No page file is open any more; a signal held back is acted on now.
   void pageFileClosed();
   // Erases the progress line, if one is shown.
@@ -42,16 +43,16 @@ class JobProgress : public engine::SplitProgress {
   const std::vector<std::string>& pages() const { return pages_; }
 
  private:
-  // Each pass counts its lines and bytes from 0.
+  // Each pass counts its lines and bytes from 0; the input's size stays known.
   void startPass(const char* pass);
   void update(bool force = false);
-  std::string text(int width) const;
 
   bool show_;
   bool shown_ = false;
   bool held_ = false;
   const char* pass_ = "";
   std::int32_t lines_ = 0;
+  std::uint64_t receivedLines_ = 0;
   std::uint64_t consumed_ = 0;
   std::uint64_t size_ = 0;
   std::vector<std::string> pages_;

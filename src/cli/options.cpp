@@ -2,7 +2,9 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "engine/job_checks.h"
 #include "files/ascii_case.h"
@@ -11,21 +13,25 @@ namespace splintra::cli {
 
 namespace {
 
-enum LongOnly { kLf = 1000, kNoWait, kHelp, kVersion };
+enum LongOnly { kLf = 1000, kDos, kNoWait, kHelp, kVersion };
 
+// An abbreviation that fits several is named with them in this order.
+// clang-format off
 const option kLongOptions[] = {
     {"prefix", required_argument, nullptr, 'p'},
     {"tag", required_argument, nullptr, 't'},
     {"yes", no_argument, nullptr, 'y'},
-    {"dry-run", no_argument, nullptr, 'n'},
-    {"lf", no_argument, nullptr, kLf},
     {"directory", required_argument, nullptr, 'C'},
+    {"dry-run", no_argument, nullptr, 'n'},
+    {"dos", no_argument, nullptr, kDos},
+    {"lf", no_argument, nullptr, kLf},
     {"quiet", no_argument, nullptr, 'q'},
     {"no-wait", no_argument, nullptr, kNoWait},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
+// clang-format on
 
 Parsed usageError(std::string message) {
   Parsed parsed;
@@ -73,8 +79,35 @@ std::string tagProblem(const std::string& tag) {
   return "";
 }
 
+// The long options whose names begin with `name`, in the order of the table.
+std::vector<std::string> longOptionsStartingWith(std::string_view name) {
+  std::vector<std::string> found;
+  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+    if (std::string_view(o->name).substr(0, name.size()) == name) found.emplace_back(o->name);
+  }
+  return found;
+}
+
+// What is wrong with a long option that getopt_long gave back as '?': unknown, an
+// abbreviation of more than one, or an argument given to one that takes none.
+std::string longOptionProblem(std::string_view given) {
+  std::string_view name = given.substr(2);
+  name = name.substr(0, name.find('='));
+  const std::vector<std::string> candidates = longOptionsStartingWith(name);
+  if (candidates.empty()) return "unrecognized option " + quoted(std::string(given));
+  if (candidates.size() == 1 ||
+      std::find(candidates.begin(), candidates.end(), name) != candidates.end()) {
+    const std::string full = candidates.size() == 1 ? candidates.front() : std::string(name);
+    return "option " + quoted("--" + full) + " doesn't allow an argument";
+  }
+  std::string message =
+      "option " + quoted("--" + std::string(name)) + " is ambiguous; possibilities:";
+  for (const std::string& candidate : candidates) message += " " + quoted("--" + candidate);
+  return message;
+}
+
 // The usage error for what getopt_long gave back as ':' (an option without its argument)
-// or '?' (an unknown or ambiguous one); `given` is the argument it was reading.
+// or '?' (an unknown, ambiguous or misused one); `given` is the argument it was reading.
 Parsed optionError(int c, std::string_view given) {
   const bool longForm = given.rfind("--", 0) == 0;
   const std::string shortName = "'" + std::string(1, static_cast<char>(optopt)) + "'";
@@ -82,8 +115,7 @@ Parsed optionError(int c, std::string_view given) {
     return usageError(longForm ? "option " + quoted(std::string(given)) + " requires an argument"
                                : "option requires an argument -- " + shortName);
   }
-  return usageError(longForm ? "unrecognized or ambiguous option " + quoted(std::string(given))
-                             : "invalid option -- " + shortName);
+  return usageError(longForm ? longOptionProblem(given) : "invalid option -- " + shortName);
 }
 
 }  // namespace
@@ -127,6 +159,9 @@ Parsed parseArguments(int argc, char** argv) {
         break;
       case kLf:
         options.lf = true;
+        break;
+      case kDos:
+        options.lf = false;
         break;
       case kNoWait:
         options.noWait = true;
@@ -183,14 +218,21 @@ const char* helpText() {
          "  -n, --dry-run          list the files that would be deleted and the page\n"
          "                         files that would be written, with their lines;\n"
          "                         change nothing\n"
-         "      --lf               a lone LF ends a line too (Linux text); the pages\n"
-         "                         still end their lines with CR LF\n"
+         "      --lf               Linux line rules (the default): CR LF, a lone CR and\n"
+         "                         a lone LF each end a line\n"
+         "      --dos              DOS line rules, those of the screen program: CR LF\n"
+         "                         and a lone CR end a line, a lone LF stays inside it\n"
          "  -C, --directory=DIR    write the page files into DIR (FILE is still taken\n"
          "                         from where the command was started)\n"
          "  -q, --quiet            no progress line and no summary\n"
          "      --no-wait          fail at once when another splintra works in the folder\n"
          "      --help             show this help and exit\n"
          "      --version          show the version and exit\n"
+         "\n"
+         "The rules differ only for text that holds an LF without a CR before it: a\n"
+         "Linux text file, whose lines end in LF alone, becomes one line per LF as it\n"
+         "should, but one long line under --dos. Give --dos to get, for such text, the\n"
+         "pages the screen program writes. The pages end every line with CR LF.\n"
          "\n"
          "Standard output gets the names of the page files written, in page order.\n"
          "\n"

@@ -16,7 +16,9 @@ struct Options {
   std::string directory;  // empty: the current folder
   bool yes = false;
   bool dryRun = false;
-  bool lf = false;
+  // Linux line rules, the default: a lone LF ends a line too. --dos clears it, for the
+  // screen program's rules.
+  bool lf = true;
   bool quiet = false;
   bool noWait = false;
 };

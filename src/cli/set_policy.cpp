@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "cli/command_line.h"
+#include "engine/grouped_number.h"
 #include "files/fatal_error.h"
 #include "files/file_services.h"
+#include "files/printable_name.h"
+#include "terminal/standard_streams.h"
 
 namespace splintra::cli {
 namespace {
@@ -33,10 +36,17 @@ std::string kindText(files::EntryKind kind) {
 }
 
 std::string lineRange(engine::LineNumber first, engine::LineNumber last) {
+  const auto number = [](engine::LineNumber n) {
+    return engine::groupedNumber(static_cast<std::uint64_t>(n));
+  };
   if (last < first) return "no lines";
-  if (first == last) return "line " + countOf(static_cast<std::uint64_t>(first), "", "");
-  return "lines " + countOf(static_cast<std::uint64_t>(first), "", "") + " to " +
-         countOf(static_cast<std::uint64_t>(last), "", "");
+  if (first == last) return "line " + number(first);
+  return "lines " + number(first) + " to " + number(last);
+}
+
+// A name of the job's folder as a message shows it.
+std::string named(const Options& options, std::string_view name) {
+  return files::printableName(shownPath(options, name));
 }
 
 }  // namespace
@@ -52,8 +62,7 @@ std::string shownPath(const Options& options, std::string_view name) {
 }
 
 std::string countOf(std::uint64_t count, std::string_view one, std::string_view many) {
-  std::string digits = std::to_string(count);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  const std::string digits = engine::groupedNumber(count);
   const std::string_view noun = count == 1 ? one : many;
   if (noun.empty()) return digits;
   return digits + " " + std::string(noun);
@@ -62,23 +71,23 @@ std::string countOf(std::uint64_t count, std::string_view one, std::string_view 
 int refuseExistingSet(const Options& options, const engine::PageSet& set) {
   const std::vector<std::string> members = sortedMembers(set);
   if (options.yes || members.empty()) return kWritten;
-  std::string named;
+  std::string listed;
   for (std::size_t i = 0; i < members.size() && i < kNamedMembers; ++i) {
-    if (i != 0) named += ", ";
-    named += shownPath(options, members[i]);
+    if (i != 0) listed += ", ";
+    listed += named(options, members[i]);
   }
   if (members.size() > kNamedMembers) {
-    named += " and " + countOf(members.size() - kNamedMembers, "more", "more");
+    listed += " and " + countOf(members.size() - kNamedMembers, "more", "more");
   }
   if (options.dryRun) {
     std::string out;
     for (const std::string& member : members) out += "member " + shownPath(options, member) + "\n";
     out += "stop with status 3 (--yes deletes the members first)\n";
-    if (const int status = printOut(out); status != kWritten) return status;
+    if (!terminal::printOutput(out)) return kFileError;
   }
-  say(shownPath(options, engine::setPattern(set.prefix())) + " matches " +
-      countOf(members.size(), "file", "files") + " (" + named + "); --yes deletes " +
-      (members.size() == 1 ? "it" : "them") + " first");
+  terminal::printMessage(named(options, engine::setPattern(set.prefix())) + " matches " +
+                         countOf(members.size(), "file", "files") + " (" + listed +
+                         "); --yes deletes " + (members.size() == 1 ? "it" : "them") + " first");
   return kSetExists;
 }
 
@@ -93,8 +102,8 @@ int planJob(const Options& options, const engine::PageSet& set, engine::LineNumb
   for (const std::string& name : names) {
     const files::MatchingEntry* entry = set.find(name);
     if (entry != nullptr && entry->kind != files::EntryKind::PlainFile) {
-      say(shownPath(options, entry->name) + " is " + kindText(entry->kind) +
-          ", and the job writes a page file of that name");
+      terminal::printMessage(named(options, entry->name) + " is " + kindText(entry->kind) +
+                             ", and the job writes a page file of that name");
       return kFileError;
     }
   }
@@ -102,7 +111,7 @@ int planJob(const Options& options, const engine::PageSet& set, engine::LineNumb
   // Every member is looked at before any is deleted.
   for (const std::string& member : plan.deletions) {
     if (files::isReadOnlyFile(member)) {
-      say("cannot delete " + shownPath(options, member) + ": the file is read-only");
+      terminal::printMessage("cannot delete " + named(options, member) + ": the file is read-only");
       return kFileError;
     }
   }
@@ -117,7 +126,7 @@ int printPlan(const Options& options, const JobPlan& plan) {
     out +=
         "write " + shownPath(options, page.name) + ": " + lineRange(page.first, page.last) + "\n";
   }
-  return printOut(out);
+  return terminal::printOutput(out) ? kWritten : kFileError;
 }
 
 int deleteMembers(const Options& options, const JobPlan& plan) {
@@ -125,11 +134,11 @@ int deleteMembers(const Options& options, const JobPlan& plan) {
     const files::Status status = files::deleteFile(name);
     if (status == files::kFileNotFound) continue;  // gone already: nothing to say
     if (status != files::kSuccess) {
-      say("cannot delete " + shownPath(options, name) + ": " +
-          std::string(files::failureText(files::Failure::PermissionDenied)));
+      terminal::printMessage("cannot delete " + named(options, name) + ": " +
+                             std::string(files::failureText(files::Failure::PermissionDenied)));
       return kFileError;
     }
-    if (!options.quiet) say("deleted " + shownPath(options, name));
+    if (!options.quiet) terminal::printMessage("deleted " + named(options, name));
   }
   return kWritten;
 }

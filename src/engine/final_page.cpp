@@ -18,17 +18,6 @@ int countOutputSet(std::string_view prefix) {
   return files::countMatches(setPattern(prefix));
 }
 
-files::Failure failureOfStatus(files::Status status) {
-  switch (status) {
-    case files::kFileNotFound:
-      return files::Failure::FileNotFound;
-    case files::kPathNotFound:
-      return files::Failure::PathNotFound;
-    default:
-      return files::Failure::PermissionDenied;
-  }
-}
-
 // Gives the temporary file the name of page `count` (at least 1), or of the lowest number
 // above it whose name is free, and gives the number taken. A rename refused with "access
 // denied" means the name is taken (renaming never replaces), so the next number is tried.
@@ -37,7 +26,7 @@ int nameFinalPage(std::string_view prefix, const std::string& temporaryName, int
   const int page = findFinalPage(prefix, count, [&](const std::string& candidate) {
     const files::Status status = files::renameFile(temporaryName, candidate);
     if (status != files::kSuccess && status != files::kAccessDenied) {
-      files::raiseFatal(failureOfStatus(status), temporaryName);
+      files::raiseFatal(files::failureOfStatus(status), temporaryName);
     }
     return status == files::kSuccess;
   });

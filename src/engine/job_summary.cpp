@@ -1,13 +1,16 @@
 #include "engine/job_summary.h"
 
+#include "engine/grouped_number.h"
 #include "files/dos_name.h"
+#include "files/printable_name.h"
 
 namespace splintra::engine {
 
 std::string summaryLine(const JobRecord& record) {
-  std::string line = record.inputName + ": " + std::to_string(record.lines) +
+  std::string line = files::printableName(record.inputName) + ": " +
+                     groupedNumber(static_cast<std::uint64_t>(record.lines)) +
                      (record.lines == 1 ? " line in " : " lines in ") +
-                     std::to_string(record.pages.size()) +
+                     groupedNumber(record.pages.size()) +
                      (record.pages.size() == 1 ? " page file" : " page files");
   if (!record.pages.empty()) {
     line += ", " + record.pages.front();

@@ -1,6 +1,6 @@
 #pragma once
-// What a finished job leaves as a record: one line naming the input as it is on disk, its
-// lines and its page files, such as
+// What a finished job leaves as a record: one line naming the input as it is on disk (as
+// files::printableName shows it), its lines and its page files, such as
 //   REPORT.TXT: 130 lines in 3 page files, ABC001.ASC to ABC003.ASC
 
 #include <string>
@@ -41,6 +41,9 @@ class PageNameRecorder : public SplitProgress {
   void deletingFile(std::string_view paddedName) override { next_.deletingFile(paddedName); }
   void inputAdvanced(std::uint64_t consumed, std::uint64_t size) override {
     next_.inputAdvanced(consumed, size);
+  }
+  void lineConsumed(std::uint64_t consumed, std::uint64_t size) override {
+    next_.lineConsumed(consumed, size);
   }
 
   const std::vector<std::string>& pages() const { return pages_; }

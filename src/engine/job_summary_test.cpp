@@ -24,6 +24,10 @@ TEST(JobSummaryTest, SummaryLines) {
        "REPORT.TXT: 130 lines in 3 page files, ABC001.ASC to ABC003.ASC"},
       {{"notes.txt", 1, {"N001.ASC"}}, "notes.txt: 1 line in 1 page file, N001.ASC"},
       {{"empty", 0, {"E001.ASC"}}, "empty: 0 lines in 1 page file, E001.ASC"},
+      // A name that would break the line or reach the terminal as a sequence is quoted.
+      {{"a\nb.txt", 2, {"A001.ASC"}}, "$'a\\nb.txt': 2 lines in 1 page file, A001.ASC"},
+      {{"BIG.TXT", 4019, {"BIG001.ASC", "BIG067.ASC"}},
+       "BIG.TXT: 4,019 lines in 2 page files, BIG001.ASC to BIG067.ASC"},
   };
   for (const Case& c : cases) EXPECT_EQ(summaryLine(c.record), c.line);
 }

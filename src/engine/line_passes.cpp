@@ -77,6 +77,7 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
       return {ExamineOutcome::TooLarge, next};
     }
     ++next;
+    progress.lineConsumed(input.consumed(), input.size());
     progress.lineCounted(next);
   }
   input.reportConsumed();
@@ -139,6 +140,7 @@ LineNumber splitInput(const SplitJob& job, LineNumber lineCount, LineStore& stor
       if (text.data() != spill.data()) store.show(n, text);
     }
     ends.push_back(input.consumed());
+    progress.lineConsumed(input.consumed(), input.size());
     progress.lineRead(n);
     if (n % kPageLines == 0) {
       // Line n completes page k and stays in its slot as the first line of page k + 1.

@@ -351,6 +351,48 @@ TEST(Passes, ReportTheBytesConsumedAtLeastOncePerMebibyte) {
   }
 }
 
+// Every line read in either pass reports where it ends in the input, before its count: a
+// listener can follow the bytes of a small input line by line, also where the splitting pass
+// takes the lines where the examination found them and where it reads them again.
+TEST(Passes, EveryLineReportsTheBytesConsumedThroughItsEnd) {
+  class LineEnds : public RecordingProgress {
+   public:
+    void examineStarted(std::string_view path) override {
+      RecordingProgress::examineStarted(path);
+      passes.emplace_back();
+    }
+    void splitStarted(std::string_view path) override {
+      RecordingProgress::splitStarted(path);
+      passes.emplace_back();
+    }
+    void lineConsumed(std::uint64_t consumed, std::uint64_t size) override {
+      passes.back().push_back(consumed);
+      EXPECT_EQ(size, expectedSize);
+    }
+    std::vector<std::vector<std::uint64_t>> passes;
+    std::uint64_t expectedSize = 0;
+  };
+  std::string text;
+  std::vector<std::uint64_t> ends;
+  for (int n = 1; n <= 130; ++n) {
+    text += std::string(static_cast<std::size_t>(n * 7 % 90), 'x');
+    if (n % 9 == 0) text += std::string("a\0b", 3);  // read again for its NUL
+    text += n % 4 == 0 ? "\r" : "\r\n";
+    ends.push_back(text.size());
+  }
+  ScratchDirectory dir;
+  writeFile("IN.TXT", text);
+  LineStore store;
+  LineEnds progress;
+  progress.expectedSize = text.size();
+  const Examination examination = examineInput(kJob, store, progress);
+  ASSERT_EQ(examination.lineCount, 130);
+  EXPECT_EQ(splitInput(kJob, examination.lineCount, store, progress), 130);
+  ASSERT_EQ(progress.passes.size(), 2u);
+  EXPECT_EQ(progress.passes[0], ends);
+  EXPECT_EQ(progress.passes[1], ends);
+}
+
 // After an examination of the same unchanged input the splitting pass takes the lines from
 // where the examination found them; the pages and the remainder are those of a pass that
 // reads every line itself.

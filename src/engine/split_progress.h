@@ -31,6 +31,14 @@ class SplitProgress {
     (void)consumed;
     (void)size;
   }
+  // A pass has read one more line and consumed `consumed` bytes of its input, whose size at
+  // open was `size`: made for every line, right before its lineCounted or lineRead, so a
+  // listener can follow the bytes of an input smaller than the interval above. Never made
+  // while a page file is open.
+  virtual void lineConsumed(std::uint64_t consumed, std::uint64_t size) {
+    (void)consumed;
+    (void)size;
+  }
 };
 
 // Reports to nobody: for work that no one watches.

@@ -7,12 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 
 #include "files/directory_listing.h"
 #include "files/directory_scan.h"
 #include "files/dos_name.h"
 #include "files/fatal_error.h"
+#include "files/host_file.h"
 #include "files/rename_no_replace.h"
 #include "files/unique_fd.h"
 #include "files/wildcard.h"
@@ -27,40 +27,13 @@ DirectoryScan& theScan() {
   return scan;
 }
 
-struct ErrnoStatus {
-  int errorNumber;
-  Status status;
-};
-
-// The DOS error number of a file system error. What is not listed is refused access.
-constexpr ErrnoStatus kErrnoStatuses[] = {
-    {ENOENT, kFileNotFound},    {ENOTDIR, kPathNotFound}, {EXDEV, kNotSameDevice},
-    {EACCES, kAccessDenied},    {EPERM, kAccessDenied},   {EROFS, kAccessDenied},
-    {EEXIST, kAccessDenied},    {EISDIR, kAccessDenied},  {EBUSY, kAccessDenied},
-    {ENOTEMPTY, kAccessDenied},
-};
-
-Status statusFromErrno(int errorNumber) {
-  for (const ErrnoStatus& entry : kErrnoStatuses) {
-    if (entry.errorNumber == errorNumber) return entry.status;
-  }
-  return kAccessDenied;
-}
-
-// A missing or non-directory directory part is "path not found".
-Status directoryStatus(int errorNumber) {
-  if (errorNumber == ENOENT || errorNumber == ENOTDIR) return kPathNotFound;
-  return statusFromErrno(errorNumber);
-}
-
 constexpr std::size_t kMatchNameField = 12;
 
 // A directory as a host path the user can find: relative ones from the current directory.
 std::string folderName(const std::string& directory) {
   if (directory != "." && directory.rfind("./", 0) != 0) return directory;
-  char cwd[PATH_MAX];
-  if (::getcwd(cwd, sizeof cwd) == nullptr) return directory;
-  std::string name = cwd;
+  std::string name = currentFolderPath();
+  if (name == ".") return directory;
   if (directory.size() > 2) {
     if (name.back() != '/') name += '/';
     name += directory.substr(2);
@@ -82,7 +55,7 @@ Status findFirst(std::string_view givenPattern, std::int16_t attributeMask) {
   // A directory that cannot be listed (or stops being readable halfway) is no "no more files":
   // a caller would delete or count from a set it never saw.
   if (const int error = scan.start(resolved.directory, resolved.leaf, attributeMask); error != 0) {
-    raiseFatal(failureFromErrno(error), folderName(resolved.directory));
+    raiseFileError(error, folderName(resolved.directory));
   }
   return scan.current ? kSuccess : kNoMoreFiles;
 }
@@ -147,7 +120,7 @@ int countMatches(std::string_view givenPattern, std::int16_t attributeMask) {
   if (visitKeptNames(resolved.directory, resolved.leaf, countName)) return count;
   DirectoryScan scan;
   if (const int error = scan.start(resolved.directory, resolved.leaf, attributeMask); error != 0) {
-    raiseFatal(failureFromErrno(error), folderName(resolved.directory));
+    raiseFileError(error, folderName(resolved.directory));
   }
   return static_cast<int>(scan.matches.size());
 }

@@ -4,9 +4,7 @@
 //
 // Names are DOS names carried onto Linux: cut at a NUL and to 79 characters, trailing
 // blanks ignored, resolved one path component at a time without regard to ASCII case
-// (an exact entry first). Statuses are DOS error numbers: 0 success, -1 empty pattern,
-// 2 file not found, 3 path not found, 5 access denied, 17 not the same device,
-// 18 no more files.
+// (an exact entry first). Statuses are DOS error numbers (error_vocabulary.h).
 
 #include <sys/types.h>
 
@@ -16,17 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "files/error_vocabulary.h"
+
 namespace splintra::files {
-
-using Status = std::int16_t;
-
-inline constexpr Status kSuccess = 0;
-inline constexpr Status kEmptyPattern = -1;
-inline constexpr Status kFileNotFound = 2;
-inline constexpr Status kPathNotFound = 3;
-inline constexpr Status kAccessDenied = 5;
-inline constexpr Status kNotSameDevice = 17;
-inline constexpr Status kNoMoreFiles = 18;
 
 // DOS attribute bits for the scan's mask.
 inline constexpr std::int16_t kAttrReadOnly = 1;

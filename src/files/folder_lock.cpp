@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace splintra::files {
@@ -43,6 +44,27 @@ FolderLock::Result FolderLock::waitForLock(const std::string& folder) {
   }
   fd_ = std::move(fd);
   return Result::Locked;
+}
+
+namespace {
+constexpr char kOtherProgram[] = "another splintra is working in this folder";
+}  // namespace
+
+std::string lockWorkFolder(FolderLock& lock, bool wait,
+                           const std::function<void(std::string_view note)>& onWait) {
+  const FolderLock::Result result =
+      wait ? lock.lock(".", [&] { onWait(std::string("waiting: ") + kOtherProgram); })
+           : lock.tryLock(".");
+  switch (result) {
+    case FolderLock::Result::Locked:
+      return "";
+    case FolderLock::Result::Busy:
+      return kOtherProgram;
+    case FolderLock::Result::Failed:
+      if (lock.error() == EACCES) return "";
+      return std::string("cannot lock the folder: ") + std::strerror(lock.error());
+  }
+  return "";
 }
 
 }  // namespace splintra::files

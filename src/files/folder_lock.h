@@ -3,7 +3,9 @@
 // file is added to it. The lock belongs to the open folder and dies with the process, so a
 // program that was killed never leaves a lock behind.
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "files/unique_fd.h"
 
@@ -44,5 +46,14 @@ class FolderLock {
   UniqueFd fd_;
   int error_ = 0;
 };
+
+// The lock each form takes on the folder it works in (the current one) before it lists or
+// writes anything. Gives an empty text when the program may go on: the lock is held, or the
+// folder may not be read, so that its set cannot be listed either, which ends the job with
+// its own message before anything is deleted or written. Otherwise gives the message the
+// program ends with. With wait, another holder is waited for, and onWait is given the note
+// that says so, once, before the wait begins; without, another holder ends the program.
+std::string lockWorkFolder(FolderLock& lock, bool wait,
+                           const std::function<void(std::string_view note)>& onWait);
 
 }  // namespace splintra::files

@@ -30,13 +30,6 @@ constexpr std::size_t kMaxGatherPieces = IOV_MAX;
 constexpr std::size_t kMaxGatherPieces = 1024;
 #endif
 
-// Why a name could not be resolved: a missing or non-directory directory part is
-// "Path not found"; anything else is what the file system said.
-Failure directoryFailure(int errorNumber) {
-  if (errorNumber == ENOENT || errorNumber == ENOTDIR) return Failure::PathNotFound;
-  return failureFromErrno(errorNumber);
-}
-
 // Cleans and resolves a name; raises for an empty name or a missing directory part.
 ResolvedName resolveOrRaise(const std::string& name) {
   if (name.empty()) raiseFatal(Failure::FileNotFound, name);
@@ -152,7 +145,7 @@ std::string shownName(const ResolvedName& resolved, const std::string& given) {
 // waits) blocking again, and makes sure it is a regular file; gives its size.
 struct stat settleRegularFile(int fd, const std::string& name) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) raiseFatal(failureFromErrno(errno), name);
+  if (::fstat(fd, &st) != 0) raiseFileError(errno, name);
   if (!S_ISREG(st.st_mode)) raiseFatal(Failure::PermissionDenied, name);
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -230,7 +223,7 @@ TextInput TextInput::open(std::string_view givenName, std::size_t bufferSize) {
   input.buffer_.reset(allocateAligned(input.capacity_));
   if (!input.buffer_) raiseFatal(Failure::OutOfMemory, shown);
   input.fd_.reset(::open(resolved.path().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!input.fd_) raiseFatal(failureFromErrno(errno), shown);
+  if (!input.fd_) raiseFileError(errno, shown);
   const struct stat st = settleRegularFile(input.fd_.get(), shown);
   input.size_ = static_cast<std::uint64_t>(st.st_size);
   input.identity_ = identityOf(st);
@@ -344,7 +337,7 @@ bool TextInput::fetch() {
         filled_ = static_cast<std::size_t>(count);
         break;
       }
-      if (errno != EINTR) raiseFatal(failureFromErrno(errno), name_);
+      if (errno != EINTR) raiseFileError(errno, name_);
     }
     window_ = buffer_.get();
   }
@@ -472,16 +465,16 @@ TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize
       if (S_ISDIR(st.st_mode)) raiseFatal(Failure::PermissionDenied, name);
       if (!S_ISLNK(st.st_mode) && isReadOnly(st)) raiseFatal(Failure::PermissionDenied, name);
       if (::unlink(existing.c_str()) != 0 && errno != ENOENT) {
-        raiseFatal(failureFromErrno(errno), name);
+        raiseFileError(errno, name);
       }
     } else if (errno != ENOENT) {
-      raiseFatal(failureFromErrno(errno), name);
+      raiseFileError(errno, name);
     }
   }
 
   UniqueFd fd(::open(resolved.requestedPath().c_str(),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
-  if (!fd) raiseFatal(failureFromErrno(errno), name);
+  if (!fd) raiseFileError(errno, name);
   noteEntryCreated(resolved);
   return TextOutput(std::move(fd), std::move(name), given, bufferSize);
 }
@@ -495,20 +488,21 @@ TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize
   if (resolved.leafFound) {
     const std::string existing = resolved.path();
     struct stat st {};
-    if (::lstat(existing.c_str(), &st) != 0) raiseFatal(failureFromErrno(errno), name);
+    if (::lstat(existing.c_str(), &st) != 0) raiseFileError(errno, name);
     if (!S_ISREG(st.st_mode) || isReadOnly(st)) raiseFatal(Failure::PermissionDenied, name);
     fd.reset(::open(existing.c_str(),
                     O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
       // A link put in place since the look above is still refused, not followed.
-      raiseFatal(errno == ELOOP ? Failure::PermissionDenied : failureFromErrno(errno), name);
+      if (errno == ELOOP) raiseFatal(Failure::PermissionDenied, name);
+      raiseFileError(errno, name);
     }
     settleRegularFile(fd.get(), name);
   } else {
     fd.reset(::open(resolved.requestedPath().c_str(),
                     O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
                     0666));
-    if (!fd) raiseFatal(failureFromErrno(errno), name);
+    if (!fd) raiseFileError(errno, name);
     noteEntryCreated(resolved);
   }
   return TextOutput(std::move(fd), std::move(name), given, bufferSize);
@@ -591,7 +585,7 @@ void TextOutput::writeLines(std::span<const std::string_view> texts) {
     stretchStart = 0;
     const int error = writeGathered(gather);
     buffer_.clear();  // what did not reach the file is lost with the failure
-    if (error != 0) raiseFatal(failureFromErrno(error), name_);
+    if (error != 0) raiseFileError(error, name_);
   };
   const auto putBuffered = [&](std::string_view bytes) {
     while (!bytes.empty()) {
@@ -662,7 +656,7 @@ int TextOutput::writeOut() noexcept {
 }
 
 void TextOutput::flush() {
-  if (const int error = writeOut(); error != 0) raiseFatal(failureFromErrno(error), name_);
+  if (const int error = writeOut(); error != 0) raiseFileError(error, name_);
 }
 
 void TextOutput::close() {
@@ -671,7 +665,7 @@ void TextOutput::close() {
   if (const int closeError = fd_.close(); error == 0) error = closeError;
   giveBack(buffer_);
   exitDeferral_.release();
-  if (error != 0) raiseFatal(failureFromErrno(error), name_);
+  if (error != 0) raiseFileError(error, name_);
 }
 
 }  // namespace splintra::files

@@ -58,32 +58,6 @@ std::string sampleBytes() {
   return bytes;
 }
 
-TEST(FatalErrorTest, NamesTheFailureAndTheFile) {
-  const FatalError error(Failure::DiskFull, "ABC001.ASC");
-  EXPECT_STREQ(error.what(), "Disk full: ABC001.ASC");
-  EXPECT_EQ(error.failure(), Failure::DiskFull);
-  EXPECT_EQ(error.fileName(), "ABC001.ASC");
-  EXPECT_THROW(raiseFatal(Failure::LineTooLong, "IN.TXT"), FatalError);
-}
-
-TEST(FatalErrorTest, ErrnoValuesMapToTheFailuresTheUserKnows) {
-  const struct {
-    int errorNumber;
-    const char* text;
-  } cases[] = {
-      {ENOENT, "File not found"},    {ENOTDIR, "Path not found"},  {EACCES, "Permission denied"},
-      {EPERM, "Permission denied"},  {EROFS, "Permission denied"}, {EEXIST, "Permission denied"},
-      {EISDIR, "Permission denied"}, {EBUSY, "Permission denied"}, {ETXTBSY, "Permission denied"},
-      {ENOSPC, "Disk full"},         {EDQUOT, "Disk full"},        {EFBIG, "Disk full"},
-      {EMFILE, "Too many files"},    {ENFILE, "Too many files"},   {ENOMEM, "Out of memory"},
-      {EIO, "Device I/O error"},     {EINVAL, "Device I/O error"}, {0, "Device I/O error"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(failureText(failureFromErrno(c.errorNumber)), c.text) << std::strerror(c.errorNumber);
-  }
-  EXPECT_EQ(failureText(Failure::LineTooLong), "Line too long");
-}
-
 class TextFileTest : public ::testing::Test {
  protected:
   ScratchDirectory scratch_;

@@ -7,10 +7,11 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "terminal/standard_streams.h"
 #include "terminal/terminating_signals.h"
 
 namespace splintra::terminal {
@@ -203,16 +204,16 @@ bool start() {
   if (gActive) return true;
   ignoreWriteSignals();
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-    std::fputs("splintra: standard input and standard output must be a terminal\n", stderr);
+    printMessage("standard input and standard output must be a terminal");
     return false;
   }
   struct termios saved {};
   if (::tcgetattr(STDIN_FILENO, &saved) != 0) {
-    std::fprintf(stderr, "splintra: cannot read the terminal settings: %s\n", std::strerror(errno));
+    printMessage(std::string("cannot read the terminal settings: ") + std::strerror(errno));
     return false;
   }
   if (!makePipe()) {
-    std::fprintf(stderr, "splintra: cannot create a pipe: %s\n", std::strerror(errno));
+    printMessage(std::string("cannot create a pipe: ") + std::strerror(errno));
     return false;
   }
   gSaved = saved;

@@ -1,8 +1,10 @@
 // The command line writes the same page files as the screen program: each job of a table
 // run both ways, the form with scripted keys in-process and the command line as a
-// process, in two folders that start alike. Every page file must be byte-identical. (Where
-// the folder holds members of the set that the screen program does not ask about, the
-// command line stops instead: see its own tests.)
+// process, in two folders that start alike. Every page file must be byte-identical. Text
+// without a lone LF reads alike under both line rules and runs with the command line's
+// default; text that holds lone LFs runs with --dos, the screen program's rules. (Where the
+// folder holds members of the set that the screen program does not ask about, the command
+// line stops instead: see its own tests.)
 
 #include <gtest/gtest.h>
 
@@ -28,7 +30,8 @@ struct IdentityCase {
   std::string path;                          // as typed, in both forms
   std::string prefix;
   std::string tag;
-  bool overwrite;  // an earlier set: Y in the form, --yes on the command line
+  bool overwrite;    // an earlier set: Y in the form, --yes on the command line
+  bool dos = false;  // --dos on the command line: the text holds lone LFs
 };
 
 void PrintTo(const IdentityCase& c, std::ostream* out) {
@@ -80,7 +83,8 @@ TEST_P(CommandLineIdentityTest, PageFilesAreByteIdentical) {
   }
 
   std::string arguments = "-q -p " + shellQuoted(c.prefix) + " -t " + shellQuoted(c.tag) +
-                          (c.overwrite ? " --yes " : " ") + "-- " + shellQuoted(c.path);
+                          (c.overwrite ? " --yes " : " ") + (c.dos ? "--dos " : "") + "-- " +
+                          shellQuoted(c.path);
   ASSERT_EQ(shell("cd " + shellQuoted(command.path()) + " && " + shellQuoted(program) + " " +
                   arguments + " </dev/null >/dev/null"),
             0)
@@ -118,7 +122,22 @@ INSTANTIATE_TEST_SUITE_P(
                      "mixed.txt",
                      "mx",
                      "~!@#$%^&*()_+{}|:<>? 012345678",
-                     false},
+                     false,
+                     true},
+        IdentityCase{"LinuxTextUnderDosRules",
+                     {{"NOTES.TXT", lines(130, "\n")}},
+                     "notes.txt",
+                     "lx",
+                     "One long line",
+                     false,
+                     true},
+        IdentityCase{"LinuxAndDosLinesUnderDosRules",
+                     {{"BOTH.TXT", lines(100) + lines(40, "\n") + lines(70) + "\n\n\r\n"}},
+                     "both.txt",
+                     "b",
+                     "Both",
+                     false,
+                     true},
         IdentityCase{"LargestInput", {{"BIG.TXT", lines(4019)}}, "big.txt", "BIG12", "Big", false},
         IdentityCase{"EarlierSetDeleted",
                      {{"REPORT.TXT", lines(250)},

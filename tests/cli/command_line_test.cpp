@@ -78,10 +78,16 @@ TEST_F(CommandLineTest, UsageErrorsNameTheArgumentAndChangeNothing) {
        "splintra: tag 'ttttttttttttttttttttttttttttttt' is longer than 30 characters\n"},
       {{"-p", "x", "-t", "a\x01z", "REPORT.TXT"}, nullptr},
       {{"-p", "x", "-t", "caf\xc3\xa9", "REPORT.TXT"}, nullptr},
-      {{"-p", "x", "--bogus", "REPORT.TXT"},
-       "splintra: unrecognized or ambiguous option '--bogus'\n"},
+      {{"-p", "x", "--bogus", "REPORT.TXT"}, "splintra: unrecognized option '--bogus'\n"},
+      {{"-p", "x", "--bogus=1", "REPORT.TXT"}, "splintra: unrecognized option '--bogus=1'\n"},
       {{"-p", "x", "-z", "REPORT.TXT"}, "splintra: invalid option -- 'z'\n"},
-      {{"-p", "x", "--d", "REPORT.TXT"}, "splintra: unrecognized or ambiguous option '--d'\n"},
+      {{"-p", "x", "--d", "REPORT.TXT"},
+       "splintra: option '--d' is ambiguous; possibilities: '--directory' '--dry-run' '--dos'\n"},
+      {{"-p", "x", "--d=out", "REPORT.TXT"},
+       "splintra: option '--d' is ambiguous; possibilities: '--directory' '--dry-run' '--dos'\n"},
+      {{"-p", "x", "--yes=1", "REPORT.TXT"},
+       "splintra: option '--yes' doesn't allow an argument\n"},
+      {{"-p", "x", "--do=1", "REPORT.TXT"}, "splintra: option '--dos' doesn't allow an argument\n"},
       {{"REPORT.TXT", "-p"}, "splintra: option requires an argument -- 'p'\n"},
       {{"REPORT.TXT", "--prefix"}, "splintra: option '--prefix' requires an argument\n"},
       {{"-p", "x"}, "splintra: missing FILE\n"},
@@ -114,12 +120,14 @@ TEST_F(CommandLineTest, HelpAndVersion) {
   EXPECT_NE(r.out.find("\nLicense: MIT"), std::string::npos);
   EXPECT_EQ(r.err, "");
 
-  // --help wins over everything else on the line, and says every exit status.
   r = job({"-p", "x", "--he", "nothere.txt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  for (const char* text : {"-p, --prefix=PREFIX", "--lf", "--no-wait", "-C, --directory=DIR",
-                           "  3 ", "  4 ", "128+n", "man splintra"}) {
+  // --help wins over everything else on the line, says every exit status and which line
+  // rules apply.
+  for (const char* text : {"-p, --prefix=PREFIX", "--lf", "Linux line rules (the default)", "--dos",
+                           "Give --dos to get", "--no-wait", "-C, --directory=DIR", "  3 ", "  4 ",
+                           "128+n", "man splintra"}) {
     EXPECT_NE(r.out.find(text), std::string::npos) << text;
   }
   std::size_t start = 0;
@@ -434,32 +442,86 @@ TEST_F(CommandLineTest, JobsWriteTheirPagesAndNameThem) {
   EXPECT_NE(file("ABC001.ASC").find("Quarterly"), std::string::npos);
 }
 
-// --lf is a setting of the engine's job: the pages are those the engine writes for the
-// same text with a lone LF ending a line.
-TEST_F(CommandLineTest, LfGivesThePagesOfTheEngineWithLfLineEnds) {
-  const std::string text = "a\nb\r\nc\rd\n\ne" + crlfLines(70, "\n");
-  writeFile(scratch / "LINUX.TXT", text);
-  const ProgramRun r = job({"-q", "-p", "t", "--lf", "LINUX.TXT"});
-  EXPECT_EQ(r.status, 0) << r.err;
+// The line rules: Linux rules by default and with --lf (CR LF, a lone CR and a lone LF each
+// end a line), the screen program's with --dos (a lone LF stays inside its line); the last
+// of the two given wins. The pages are those the engine writes for the same text under the
+// same rule, from a file and from standard input alike.
+TEST_F(CommandLineTest, LinuxLineRulesByDefaultAndDosRulesOnRequest) {
+  const struct {
+    const char* name;
+    std::string text;
+    int linuxLines;
+    int dosLines;
+  } texts[] = {
+      {"LF", crlfLines(100, "\n"), 100, 1},
+      {"CR LF", crlfLines(100), 100, 100},
+      {"mixed", "a\nb\r\nc\rd\n\ne\n\r\r\nf" + crlfLines(70, "\n"), 78, 4},
+  };
+  const struct {
+    Names options;
+    bool lf;
+  } rules[] = {
+      {{}, true},
+      {{"--lf"}, true},
+      {{"--dos"}, false},
+      {{"--lf", "--dos"}, false},
+      {{"--dos", "--lf"}, true},
+  };
+  for (const auto& t : texts) {
+    writeFile(scratch / "INPUT.TXT", t.text);
+    for (const auto& rule : rules) {
+      for (const bool fromPipe : {false, true}) {
+        std::string shown = std::string(t.name) + (fromPipe ? " on a pipe" : " in a file");
+        for (const auto& o : rule.options) shown += " " + o;
+        SCOPED_TRACE(shown);
+        ScratchDirectory expected;
+        {
+          CurrentDirectoryGuard inFolder(expected.path());
+          writeFile(expected / "INPUT.TXT", t.text);
+          engine::SplitJob engineJob{"INPUT.TXT", "T", "", rule.lf};
+          engine::LineStore store(engine::LineStore::kInitialSlots);
+          engine::SilentProgress quiet;
+          const auto examination = engine::examineInput(engineJob, store, quiet);
+          const auto lines = engine::splitInput(engineJob, examination.lineCount, store, quiet);
+          engine::completeFinalPage(engineJob, store, lines, quiet);
+        }
+        for (const auto& name : sortedEntriesOf(scratch.path())) {
+          if (name != "INPUT.TXT") std::filesystem::remove(scratch / name);
+        }
+        Names arguments = {"-y", "-p", "t"};
+        arguments.insert(arguments.end(), rule.options.begin(), rule.options.end());
+        arguments.push_back(fromPipe ? "-" : "INPUT.TXT");
+        const ProgramRun r = job(arguments, fromPipe ? t.text : "");
+        EXPECT_EQ(r.status, 0) << r.err;
+        const int lines = rule.lf ? t.linuxLines : t.dosLines;
+        const std::string summaryStart = std::string(fromPipe ? "standard input" : "INPUT.TXT") +
+                                         ": " + std::to_string(lines) +
+                                         (lines == 1 ? " line in " : " lines in ");
+        EXPECT_EQ(r.err.rfind(summaryStart, 0), 0u) << r.err;
+        std::string names;
+        for (const auto& name : sortedEntriesOf(expected.path())) {
+          if (name == "INPUT.TXT") continue;
+          names += name + "\n";
+          EXPECT_EQ(file(name), readFile(expected / name)) << name;
+        }
+        EXPECT_EQ(r.out, names);
+      }
+    }
+  }
+}
 
-  ScratchDirectory engineFolder;
-  {
-    CurrentDirectoryGuard inFolder(engineFolder.path());
-    writeFile(engineFolder / "LINUX.TXT", text);
-    engine::SplitJob job{"LINUX.TXT", "T", "", true};
-    engine::LineStore store(engine::LineStore::kInitialSlots);
-    engine::SilentProgress quiet;
-    const auto examination = engine::examineInput(job, store, quiet);
-    const auto lines = engine::splitInput(job, examination.lineCount, store, quiet);
-    engine::completeFinalPage(job, store, lines, quiet);
-  }
-  std::string expected;
-  for (const auto& name : sortedEntriesOf(engineFolder.path())) {
-    if (name == "LINUX.TXT") continue;
-    expected += name + "\n";
-    EXPECT_EQ(file(name), readFile(engineFolder / name)) << name;
-  }
-  EXPECT_EQ(r.out, expected);
+// Counts are printed with their thousands grouped, in the summary and in the dry run.
+TEST_F(CommandLineTest, CountsGroupTheirThousands) {
+  writeFile(scratch / "LONG.TXT", crlfLines(3000));
+  ProgramRun r = job({"-n", "-p", "t", "LONG.TXT"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\nwrite T017.ASC: lines 960 to 1,019\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nwrite T050.ASC: lines 2,940 to 2,999\nwrite T051.ASC: line 3,000\n"),
+            std::string::npos)
+      << r.out;
+  r = job({"-p", "t", "LONG.TXT"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "LONG.TXT: 3,000 lines in 51 page files, T001.ASC to T051.ASC\n");
 }
 
 // A FILE that is a pipe, as the shell's <(...) gives one, is read like standard input.

@@ -1,4 +1,4 @@
-// The bash completion file: options complete, -C completes folders.
+// The bash completion file, sourced into bash and called as bash calls it.
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ std::string completions(const std::string& folder, const std::string& words) {
                              SPLINTRA_TEST_SOURCE_DIR "/src/cli/splintra.bash-completion" +
                              "' && COMP_WORDS=(" + words +
                              ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && _splintra 2>/dev/null;"
-                             " printf '%s\\n' \"${COMPREPLY[@]}\" | sort";
+                             " for w in \"${COMPREPLY[@]}\"; do printf '%s\\n' \"$w\"; done | sort";
   writeFile(streams / "script", script);
   EXPECT_EQ(
       std::system(("bash '" + (streams / "script") + "' > '" + (streams / "out") + "'").c_str()),
@@ -32,14 +32,42 @@ std::string completions(const std::string& folder, const std::string& words) {
   return readFile(streams / "out");
 }
 
-TEST(CompletionTest, OptionsAndFolders) {
+// Options complete; -C and --directory (also abbreviated, also as --opt=VALUE in one word
+// or in the three words bash makes of it) offer folders only; the prefix and the tag offer
+// nothing; after "--" only file names come.
+TEST(CompletionTest, OptionsValuesAndFiles) {
   ScratchDirectory folder;
   std::filesystem::create_directory(folder / "pages");
+  std::filesystem::create_directory(folder / "my notes");
   writeFile(folder / "plain.txt", "");
-  EXPECT_EQ(completions(folder.path(), "splintra --pre"), "--prefix=\n");
-  EXPECT_EQ(completions(folder.path(), "splintra --n"), "--no-wait\n");
-  EXPECT_EQ(completions(folder.path(), "splintra -C ''"), "pages\n");
-  EXPECT_EQ(completions(folder.path(), "splintra -p x pl"), "plain.txt\n");
+  writeFile(folder / "-x.txt", "");
+  const struct {
+    const char* words;
+    const char* offered;
+  } cases[] = {
+      {"splintra --pre", "--prefix=\n"},
+      {"splintra --n", "--no-wait\n"},
+      {"splintra --d", "--directory=\n--dos\n--dry-run\n"},
+      {"splintra -C ''", "my notes\npages\n"},
+      {"splintra -C p", "pages\n"},
+      {"splintra --directory ''", "my notes\npages\n"},
+      {"splintra --dir m", "my notes\n"},
+      {"splintra --directory =", "my notes\npages\n"},
+      {"splintra --directory = p", "pages\n"},
+      {"splintra --directory=", "--directory=my notes\n--directory=pages\n"},
+      {"splintra --di=p", "--di=pages\n"},
+      {"splintra -p ''", ""},
+      {"splintra --prefix = ''", ""},
+      {"splintra --prefix=", ""},
+      {"splintra --tag=Q", ""},
+      {"splintra -p x pl", "plain.txt\n"},
+      {"splintra -p x -- -", "-x.txt\n"},
+      {"splintra -p x -- --", ""},
+      {"splintra -- ''", "-x.txt\nmy notes\npages\nplain.txt\n"},
+      // A value that reads "--" ends no options.
+      {"splintra -t -- --n", "--no-wait\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(completions(folder.path(), c.words), c.offered) << c.words;
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <regex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -132,7 +134,19 @@ TEST(ProgressLineTest, ASlowJobShowsTheLineAndErasesIt) {
   const std::size_t draws = count(line, "\033[K") - 1;  // the last one erases
   EXPECT_GE(draws, 1u) << line;
   EXPECT_LE(draws, static_cast<std::size_t>(r.seconds * 10) + 1) << line;
-  EXPECT_NE(line.find("\rReading  "), std::string::npos) << line;
+  // While the stream arrives the line shows its bytes and lines so far, and they grow.
+  std::set<std::string> shown;
+  std::uint64_t lastLines = 0;
+  const std::regex reading("\rReading  ([0-9,]+) bytes?  ([0-9,]+) lines?\033\\[K");
+  for (std::sregex_iterator it(line.begin(), line.end(), reading), end; it != end; ++it) {
+    std::string lines = (*it)[2];
+    std::erase(lines, ',');
+    EXPECT_GE(std::stoull(lines), lastLines) << line;
+    lastLines = std::stoull(lines);
+    if (lastLines > 0) shown.insert((*it)[0]);
+  }
+  EXPECT_GE(shown.size(), 2u) << line;
+  EXPECT_LE(lastLines, 100u) << line;
   EXPECT_EQ(line.substr(line.size() - 4), "\r\033[K");
   EXPECT_EQ(line.find('\n'), std::string::npos) << line;
 

@@ -37,14 +37,16 @@ std::set<std::string> entriesOf(const std::string& directory) {
   return names;
 }
 
-TEST(FolderFaultTest, AFolderThatCannotBeListedEndsTheProgramBeforeAnythingIsDeleted) {
-  ASSERT_TRUE(commandAvailable("tmux")) << "tmux is needed for this test";
-  ASSERT_TRUE(commandAvailable("setpriv")) << "setpriv is needed for this test";
+// Runs the program in a folder of the given name, which it shows as escapedName, quoted
+// when quoted.
+void expectUnlistedFolderEndsTheProgram(const std::string& folderName,
+                                        const std::string& escapedName, bool quoted) {
+  SCOPED_TRACE(escapedName);
   const std::string program = programPath();
   ASSERT_FALSE(program.empty()) << "build/splintra not found (SPLINTRA_BUILD_DIR)";
 
   ScratchDirectory scratch;
-  const std::string job = scratch / "job";
+  const std::string job = scratch / folderName;
   std::filesystem::create_directory(job);
   std::string input;
   for (int n = 1; n <= 130; ++n) input += "line " + std::to_string(n) + "\r\n";
@@ -80,12 +82,28 @@ TEST(FolderFaultTest, AFolderThatCannotBeListedEndsTheProgramBeforeAnythingIsDel
   });
 
   EXPECT_EQ(readFile(scratch / "status.txt"), "status=1\n");
-  EXPECT_EQ(readFile(scratch / "err.txt"), "splintra: Permission denied: " + job + "\n");
+  const std::string shown = scratch.path() + "/" + escapedName;
+  EXPECT_EQ(readFile(scratch / "err.txt"),
+            "splintra: Permission denied: " + (quoted ? "$'" + shown + "'" : shown) + "\n");
   EXPECT_EQ(tmux.format("#{alternate_on}"), "0");
   ASSERT_EQ(::chmod(job.c_str(), 0755), 0);
   EXPECT_EQ(entriesOf(job), (std::set<std::string>{"INPUT.TXT", "ABC001.ASC", "ABC002.ASC"}));
   EXPECT_EQ(readFile(job + "/ABC001.ASC"), "old page 1");
   EXPECT_EQ(readFile(job + "/ABC002.ASC"), "old page 2");
+}
+
+TEST(FolderFaultTest, AFolderThatCannotBeListedEndsTheProgramBeforeAnythingIsDeleted) {
+  ASSERT_TRUE(commandAvailable("tmux")) << "tmux is needed for this test";
+  ASSERT_TRUE(commandAvailable("setpriv")) << "setpriv is needed for this test";
+  expectUnlistedFolderEndsTheProgram("job", "job", false);
+}
+
+// The message is the screen program's stderr line, and a name with a line end is quoted,
+// the whole path with it.
+TEST(FolderFaultTest, AFolderNameWithALineEndIsQuotedOnTheErrorLine) {
+  ASSERT_TRUE(commandAvailable("tmux")) << "tmux is needed for this test";
+  ASSERT_TRUE(commandAvailable("setpriv")) << "setpriv is needed for this test";
+  expectUnlistedFolderEndsTheProgram("jo\nb", "jo\\nb", true);
 }
 
 }  // namespace

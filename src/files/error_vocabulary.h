@@ -1,0 +1,55 @@
+#pragma once
+// The program's one error vocabulary: the failures as the user knows them, the DOS status
+// numbers of the file services, and the one table that tells what an errno of a file
+// operation means in both.
+
+#include <cstdint>
+#include <string_view>
+
+namespace splintra::files {
+
+enum class Failure {
+  FileNotFound,
+  PathNotFound,
+  PermissionDenied,
+  DiskFull,
+  TooManyFiles,
+  DeviceIoError,
+  LineTooLong,
+  OutOfMemory,
+  // An error the vocabulary has no name for: told in the C library's words.
+  SystemError,
+};
+
+// The failure as the user knows it: "File not found", "Disk full", ...
+std::string_view failureText(Failure failure);
+
+// DOS error numbers: 0 success, -1 empty pattern, 2 file not found, 3 path not found,
+// 5 access denied, 17 not the same device, 18 no more files.
+using Status = std::int16_t;
+
+inline constexpr Status kSuccess = 0;
+inline constexpr Status kEmptyPattern = -1;
+inline constexpr Status kFileNotFound = 2;
+inline constexpr Status kPathNotFound = 3;
+inline constexpr Status kAccessDenied = 5;
+inline constexpr Status kNotSameDevice = 17;
+inline constexpr Status kNoMoreFiles = 18;
+
+// The failure an errno of a file operation means. An errno with no name in the vocabulary
+// is SystemError (errno 0, which tells nothing, is a device error).
+Failure failureFromErrno(int errorNumber);
+
+// The DOS status an errno means; what has no status of its own is refused access.
+Status statusFromErrno(int errorNumber);
+
+// The same for an error met while a name's directory part was resolved: a missing or
+// non-directory part is "path not found".
+Failure directoryFailure(int errorNumber);
+Status directoryStatus(int errorNumber);
+
+// The failure a DOS status other than success means: anything but "file not found" and
+// "path not found" is refused permission.
+Failure failureOfStatus(Status status);
+
+}  // namespace splintra::files

@@ -1,0 +1,70 @@
+#include "files/host_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace splintra::files {
+
+namespace {
+
+FileKind kindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::Regular;
+  if (S_ISDIR(mode)) return FileKind::Folder;
+  if (S_ISFIFO(mode)) return FileKind::Fifo;
+  if (S_ISSOCK(mode)) return FileKind::Socket;
+  return FileKind::Other;
+}
+
+}  // namespace
+
+UniqueFd openForReading(const std::string& path, bool waiting, int& error) {
+  const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | (waiting ? 0 : O_NONBLOCK);
+  UniqueFd fd(::open(path.c_str(), flags));
+  error = fd ? 0 : errno;
+  return fd;
+}
+
+int kindOf(int fd, FileKind& kind) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  kind = kindOfMode(st.st_mode);
+  return 0;
+}
+
+FileKind kindAt(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return FileKind::Other;
+  return kindOfMode(st.st_mode);
+}
+
+void makeBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+bool sameFile(const std::string& path, int fd) {
+  struct stat viaPath {};
+  struct stat opened {};
+  return ::stat(path.c_str(), &viaPath) == 0 && ::fstat(fd, &opened) == 0 &&
+         viaPath.st_ino == opened.st_ino && viaPath.st_dev == opened.st_dev;
+}
+
+int enterFolder(const std::string& folder) {
+  return ::chdir(folder.c_str()) == 0 ? 0 : errno;
+}
+
+int currentFolderWritable() {
+  return ::access(".", W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+std::string currentFolderPath() {
+  char cwd[PATH_MAX];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return ".";
+  return cwd;
+}
+
+}  // namespace splintra::files

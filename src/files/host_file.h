@@ -1,0 +1,37 @@
+#pragma once
+// Files and folders by their host names, for the command line, which takes its input and
+// its folder as the shell gives them: opening for reading, what kind of file a descriptor
+// is, entering a folder and finding whether it may be written. Errors are errno values.
+
+#include <string>
+
+#include "files/unique_fd.h"
+
+namespace splintra::files {
+
+enum class FileKind { Regular, Folder, Fifo, Socket, Other };
+
+// Opens path for reading. Without waiting (O_NONBLOCK), a FIFO or device answers at once;
+// waiting is the ordinary open, which waits for a named pipe's writer. On failure the
+// descriptor is empty and error is set.
+UniqueFd openForReading(const std::string& path, bool waiting, int& error);
+
+// The kind of the file behind fd; 0 or the errno of the look.
+int kindOf(int fd, FileKind& kind);
+// The kind of the file at path, links followed; Other when it cannot be looked at.
+FileKind kindAt(const std::string& path);
+
+// Makes a descriptor opened without waiting block on its reads again.
+void makeBlocking(int fd);
+
+// True when path leads to the file open on fd.
+bool sameFile(const std::string& path, int fd);
+
+// Makes folder the current one; 0 or errno.
+int enterFolder(const std::string& folder);
+// 0 when files may be made in the current folder, else the errno that says why not.
+int currentFolderWritable();
+// The current folder's path, or "." when it cannot be told.
+std::string currentFolderPath();
+
+}  // namespace splintra::files
