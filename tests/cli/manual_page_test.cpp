@@ -36,9 +36,10 @@
 namespace splintra::cli {
 namespace {
 
-const std::set<std::string> kMessageFunctions = {"fail", "say", "usageError", "usageFailure"};
-const std::set<std::string> kMessageMakers = {"failureText", "failureOf", "prefixProblem",
-                                              "tagProblem", "longOptionProblem"};
+const std::set<std::string> kMessageFunctions = {"fail",         "failNaming", "say",
+                                                 "printMessage", "usageError", "usageFailure"};
+const std::set<std::string> kMessageMakers = {"failureText", "failureOf",         "prefixProblem",
+                                              "tagProblem",  "longOptionProblem", "lockWorkFolder"};
 
 struct Token {
   enum Kind { Name, Literal, Punct } kind;
@@ -388,7 +389,7 @@ TEST(ManualPageTest, DiagnosticsNamesEveryMessage) {
   // The rules find messages of every kind: a file error, a usage error, a message made by
   // a function, one held by a constant, one of the screen program's.
   for (const char* known :
-       {"Not a file but a folder:", "missing option -p PREFIX", "Line too long",
+       {"Not a file but a folder", "missing option -p PREFIX", "Line too long",
         "is ambiguous; possibilities:", "another splintra is working in this folder",
         "standard input and standard output must be a terminal",
         "Try 'splintra --help' for more information."}) {
