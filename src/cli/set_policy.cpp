@@ -4,7 +4,7 @@
 
 #include "cli/command_line.h"
 #include "engine/grouped_number.h"
-#include "files/fatal_error.h"
+#include "files/error_vocabulary.h"
 #include "files/file_services.h"
 #include "files/printable_name.h"
 #include "terminal/standard_streams.h"
@@ -135,7 +135,7 @@ int deleteMembers(const Options& options, const JobPlan& plan) {
     if (status == files::kFileNotFound) continue;  // gone already: nothing to say
     if (status != files::kSuccess) {
       terminal::printMessage("cannot delete " + named(options, name) + ": " +
-                             std::string(files::failureText(files::Failure::PermissionDenied)));
+                             std::string(files::failureText(files::failureOfStatus(status))));
       return kFileError;
     }
     if (!options.quiet) terminal::printMessage("deleted " + named(options, name));
