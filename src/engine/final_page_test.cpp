@@ -12,16 +12,17 @@
 #include "files/fatal_error.h"
 #include "testing/engine_fixtures.h"
 #include "testing/file_helpers.h"
+#include "testing/page_model.h"
 #include "testing/scratch_directory.h"
 
 namespace splintra::engine {
 namespace {
 
+using reference::pageBytes;
 using test::entriesOf;
 using test::kUncounted;
 using test::numberedLines;
 using test::numberedRange;
-using test::pageBytes;
 using test::readFile;
 using test::RecordingProgress;
 using ScratchDirectory = test::EnteredScratchDirectory;
@@ -29,16 +30,12 @@ using test::writeFile;
 using Lines = std::vector<std::string>;
 
 std::string headerLine(int page) {
-  return std::string(39, ' ') + "T" + std::string(29, ' ') + "Page " + std::to_string(page);
+  return reference::headerLine("T", page);
 }
 
-// A final page: the header block, the earlier content, two empty lines, the body, three
-// empty lines.
+// A final page under the tag T.
 std::string finalBytes(int page, const Lines& body, const Lines& earlier = {}) {
-  Lines all = earlier;
-  all.insert(all.end(), {"", ""});
-  all.insert(all.end(), body.begin(), body.end());
-  return pageBytes(headerLine(page), all);
+  return reference::finalPage("T", page, body, earlier);
 }
 
 // The whole job as the screens run it: examination, splitting, final page.

@@ -18,17 +18,18 @@
 #include "files/fatal_error.h"
 #include "testing/engine_fixtures.h"
 #include "testing/file_helpers.h"
+#include "testing/page_model.h"
 #include "testing/scratch_directory.h"
 
 namespace splintra::engine {
 namespace {
 
+using reference::pageBytes;
 using test::entriesOf;
 using test::kUncounted;
 using test::numberedLines;
 using test::numberedRange;
 using test::openDescriptorCount;
-using test::pageBytes;
 using test::readFile;
 using test::RecordingProgress;
 using ScratchDirectory = test::EnteredScratchDirectory;
@@ -38,7 +39,7 @@ using Events = std::vector<std::string>;
 const SplitJob kJob{"IN.TXT", "ABC", "T"};
 
 std::string headerLine(int page) {
-  return std::string(39, ' ') + "T" + std::string(29, ' ') + "Page " + std::to_string(page);
+  return reference::headerLine(kJob.headerTag, page);
 }
 
 // Runs f and gives the failure it raised.
@@ -464,9 +465,6 @@ TEST(Passes, AnInputCutShortWhileItIsReadKeepsTheLinesBeforeTheCut) {
     for (int n = first; n <= last; ++n) body.push_back(lineText(n));
     return body;
   };
-  const auto header = [](int page) {
-    return std::string(39, ' ') + "T" + std::string(29, ' ') + "Page " + std::to_string(page);
-  };
 
   struct CutWhen : RecordingProgress {
     std::string when;  // "counted N", "read N" or "page NAME"
@@ -501,8 +499,8 @@ TEST(Passes, AnInputCutShortWhileItIsReadKeepsTheLinesBeforeTheCut) {
     progress.when = "read 130";
     progress.cut = [&] { cutAfter(70.5); };
     EXPECT_EQ(splitInput(kJob, 300, store, progress), 119);
-    EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(header(1), bodyOf(1, 59)));
-    EXPECT_EQ(readFile("ABC002.ASC"), pageBytes(header(2), bodyOf(60, 119)));
+    EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), bodyOf(1, 59)));
+    EXPECT_EQ(readFile("ABC002.ASC"), pageBytes(headerLine(2), bodyOf(60, 119)));
     EXPECT_EQ(entriesOf(".").size(), 3u);
     EXPECT_TRUE(store.isEmpty(120));
   }
@@ -516,7 +514,7 @@ TEST(Passes, AnInputCutShortWhileItIsReadKeepsTheLinesBeforeTheCut) {
     progress.when = "read 130";
     progress.cut = [&] { cutAfter(70.5); };
     EXPECT_EQ(splitInput(kJob, 300, store, progress), 119);
-    EXPECT_EQ(readFile("ABC002.ASC"), pageBytes(header(2), bodyOf(60, 119)));
+    EXPECT_EQ(readFile("ABC002.ASC"), pageBytes(headerLine(2), bodyOf(60, 119)));
     EXPECT_EQ(entriesOf(".").size(), 3u);
   }
   {
@@ -543,7 +541,7 @@ TEST(Passes, AnInputCutShortWhileItIsReadKeepsTheLinesBeforeTheCut) {
     const auto e = fatalOf([&] { (void)splitInput(kJob, 300, store, progress); });
     EXPECT_EQ(e.failure(), files::Failure::DeviceIoError);
     EXPECT_EQ(e.fileName(), "IN.TXT");
-    EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(header(1), bodyOf(1, 59)));
+    EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), bodyOf(1, 59)));
     EXPECT_FALSE(std::filesystem::exists("ABC002.ASC"));
   }
 }

@@ -1,8 +1,8 @@
 // Differential fuzzing of a whole job: examination, splitting and final page, run in a
-// scratch folder that already holds a few files of the prefix's set, against a small model
-// of the page files built from the page layout rules alone (the line rules come from the
-// byte-at-a-time model of line_model.h). After the job, deleting the set must take every
-// page file the job wrote.
+// scratch folder that already holds a few files of the prefix's set, against the model of
+// the page files in page_model.h, built from the page layout rules alone (the line rules
+// come from the byte-at-a-time model of line_model.h). After the job, deleting the set must
+// take every page file the job wrote.
 //
 // Input layout:
 //   byte 0       prefix length (1 to 5); byte 1 its letters, A or B by bit
@@ -38,6 +38,7 @@
 #include "engine/split_progress.h"
 #include "files/fatal_error.h"
 #include "testing/line_model.h"
+#include "testing/page_model.h"
 
 namespace {
 
@@ -123,83 +124,19 @@ Folder readFolder() {
 
 // ---- the model -------------------------------------------------------------------------
 
-std::string threeDigits(int n) {
-  std::string digits = std::to_string(n);
-  while (digits.size() < 3) digits.insert(digits.begin(), '0');
-  return digits;
-}
+using splintra::engine::reference::threeDigits;
 
-// Regular page p: prefix, three digits, ".ASC".
 std::string regularName(const std::string& prefix, int p) {
-  return prefix + threeDigits(p) + ".ASC";
-}
-
-// Final page p: like a regular page below 100; from 100 up a zero and the digits, unless the
-// name would then hold more than 8 characters before the dot.
-std::string finalName(const std::string& prefix, int p) {
-  if (p < 100) return regularName(prefix, p);
-  return prefix + (prefix.size() + 4 <= 8 ? "0" : "") + std::to_string(p) + ".ASC";
-}
-
-// The header block: an empty line; the tag centred on column 40 (half columns to the even
-// one) over 69 blanks, then "Page p" from column 70; an empty line.
-std::string headerBlock(const std::string& tag, int p) {
-  const int twice = 80 - static_cast<int>(tag.size());  // twice the starting column
-  int column = twice / 2;
-  if (twice % 2 != 0 && column % 2 != 0) ++column;
-  std::string line(static_cast<std::size_t>(column - 1), ' ');
-  line += tag;
-  line.resize(69, ' ');
-  return "\r\n" + line + "Page " + std::to_string(p) + "\r\n\r\n";
-}
-
-std::string withLineEnds(const Lines& lines) {
-  std::string bytes;
-  for (const auto& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
-// prefix*.ASC by the DOS rules, for names a DOS name can hold.
-bool inSet(const std::string& name, const std::string& prefix) {
-  const auto dot = name.find('.');
-  if (dot == std::string::npos || dot > 8 || name.find('.', dot + 1) != std::string::npos)
-    return false;
-  return name.compare(0, prefix.size(), prefix) == 0 && name.substr(dot) == ".ASC" &&
-         dot >= prefix.size();
+  return splintra::engine::reference::regularPageName(prefix, p);
 }
 
 // The folder after the job, and the names of the page files it wrote.
 Folder modelJob(Folder folder, const std::string& prefix, const std::string& tag,
                 const Lines& lines, std::vector<std::string>& written) {
-  const int total = static_cast<int>(lines.size());
-  const int regular = total / 60;
-  for (int p = 1; p <= regular; ++p) {
-    const int first = p == 1 ? 1 : 60 * (p - 1);
-    const Lines body(lines.begin() + (first - 1), lines.begin() + (60 * p - 1));
-    folder[regularName(prefix, p)] = headerBlock(tag, p) + withLineEnds(body) + "\r\n\r\n\r\n";
-    written.push_back(regularName(prefix, p));
-  }
-  Lines remainder;
-  for (int n = regular == 0 ? 1 : 60 * regular; n <= total; ++n) {
-    if (!lines[static_cast<std::size_t>(n - 1)].empty())
-      remainder.push_back(lines[static_cast<std::size_t>(n - 1)]);
-  }
-
-  const std::string temporary = prefix + "068.ASC";
-  Lines earlier;
-  if (folder.count(temporary) != 0)
-    earlier = splintra::engine::reference::modelLines(folder[temporary]).lines;
-  folder[temporary];  // the temporary file now exists
-  const int counted = static_cast<int>(std::count_if(
-      folder.begin(), folder.end(), [&](const auto& file) { return inSet(file.first, prefix); }));
-  int page = std::max(counted, 1);
-  while (finalName(prefix, page) != temporary && folder.count(finalName(prefix, page)) != 0) ++page;
-  if (page > 999) fail("no free number");  // no input here comes near
-  folder.erase(temporary);
-  folder[finalName(prefix, page)] = headerBlock(tag, page) + withLineEnds(earlier) + "\r\n\r\n" +
-                                    withLineEnds(remainder) + "\r\n\r\n\r\n";
-  written.push_back(finalName(prefix, page));
-  return folder;
+  auto job = splintra::engine::reference::expectedJob(std::move(folder), prefix, tag, lines);
+  if (!job.numberFound) fail("no free number");  // no input here comes near
+  written = std::move(job.written);
+  return std::move(job.folder);
 }
 
 // ---- the input -------------------------------------------------------------------------

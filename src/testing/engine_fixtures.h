@@ -1,6 +1,6 @@
 #pragma once
-// Fixtures of the engine's tests: a SplitProgress that records every report, numbered
-// input lines and the bytes of the page files made from them.
+// Fixtures of the engine's tests: a SplitProgress that records every report and numbered
+// input lines (the page files made from them are in page_model.h).
 
 #include <cstdint>
 #include <string>
@@ -47,16 +47,6 @@ inline std::string crlfLines(int count, const std::string& end = "\r\n") {
   std::string text;
   for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + end;
   return text;
-}
-
-// The bytes of a page file: the header block around headerLine, the body lines (each with
-// CR LF) and the given number of empty lines after them.
-inline std::string pageBytes(std::string_view headerLine, const std::vector<std::string>& body,
-                             int trailingEmptyLines = 3) {
-  std::string bytes = "\r\n" + std::string(headerLine) + "\r\n\r\n";
-  for (const auto& line : body) bytes += line + "\r\n";
-  for (int i = 0; i < trailingEmptyLines; ++i) bytes += "\r\n";
-  return bytes;
 }
 
 // "L<first>" to "L<last>".

@@ -13,6 +13,7 @@
 
 #include "keyboard/key_codes.h"
 #include "testing/file_helpers.h"
+#include "testing/page_model.h"
 #include "testing/scratch_directory.h"
 #include "testing/screen_fixtures.h"
 #include "ui/build_settings.h"
@@ -22,6 +23,7 @@ namespace {
 
 using namespace test;
 namespace keys = keyboard::keys;
+using engine::reference::jobPage;
 
 constexpr std::string_view kPathPrompt = "Path Name to process (d:/Pathname/Filename):";
 constexpr std::string_view kPrefixPrompt = "Default file name prefix (5 Chars Max):";
@@ -89,37 +91,6 @@ ExpectedScreen startUpScreen() {
   return e;
 }
 
-// The header block of a page: blank line, header line, blank line.
-std::string headerBlock(const std::string& tag, int page) {
-  // headerColumn: 40 - L/2 rounded half to even.
-  const int length = static_cast<int>(tag.size());
-  int column = 40 - length / 2;
-  if (length % 2 == 1 && (40 - length / 2 - 1) % 2 == 0) column = 40 - length / 2 - 1;
-  std::string line(static_cast<std::size_t>(column - 1), ' ');
-  line += tag;
-  line.append(static_cast<std::size_t>(69 - static_cast<int>(line.size())), ' ');
-  line += "Page " + std::to_string(page);
-  return "\r\n" + line + "\r\n\r\n";
-}
-
-std::string regularPage(const std::string& tag, int page, const std::vector<std::string>& lines,
-                        int first, int last) {
-  std::string text = headerBlock(tag, page);
-  for (int n = first; n <= last; ++n) text += lines[static_cast<std::size_t>(n - 1)] + "\r\n";
-  return text + "\r\n\r\n\r\n";
-}
-
-std::string finalPage(const std::string& tag, int page, const std::vector<std::string>& lines,
-                      int first, int last) {
-  std::string text = headerBlock(tag, page) + "\r\n\r\n";
-  for (int n = first; n <= last; ++n) {
-    if (!lines[static_cast<std::size_t>(n - 1)].empty()) {
-      text += lines[static_cast<std::size_t>(n - 1)] + "\r\n";
-    }
-  }
-  return text + "\r\n\r\n\r\n";
-}
-
 TEST(BuildSettingsTest, DefaultTextsHaveTheLengthsOfTheLayout) {
   EXPECT_EQ(subtitleLine().size(), 20u);
   const std::size_t lengths[] = {24, 17, 23, 19, 39, 50, 49};
@@ -158,9 +129,9 @@ TEST_F(ScreenFlowTest, TypicalRunWritesThreePagesAndEndsWithStatusZero) {
   EXPECT_FALSE(asked.cursor.visible);
 
   EXPECT_EQ(ascFiles(), (std::set<std::string>{"ABC001.ASC", "ABC002.ASC", "ABC003.ASC"}));
-  EXPECT_EQ(readFile(scratch / "ABC001.ASC"), regularPage("Quarterly", 1, lines, 1, 59));
-  EXPECT_EQ(readFile(scratch / "ABC002.ASC"), regularPage("Quarterly", 2, lines, 60, 119));
-  EXPECT_EQ(readFile(scratch / "ABC003.ASC"), finalPage("Quarterly", 3, lines, 120, 130));
+  EXPECT_EQ(readFile(scratch / "ABC001.ASC"), jobPage("Quarterly", lines, 1));
+  EXPECT_EQ(readFile(scratch / "ABC002.ASC"), jobPage("Quarterly", lines, 2));
+  EXPECT_EQ(readFile(scratch / "ABC003.ASC"), jobPage("Quarterly", lines, 3));
 
   // N cleared the screen.
   EXPECT_EQ(differences(Snapshot::of(screen::display()), ExpectedScreen().snapshot()), "");
@@ -291,7 +262,7 @@ TEST_F(ScreenFlowTest, OverwriteAcceptedDeletesTheOldSetAndGoesOnToTheTag) {
 
   // The job ran with the old set gone: the final page is page 3, not a leftover's append.
   EXPECT_EQ(ascFiles(), (std::set<std::string>{"ABC001.ASC", "ABC002.ASC", "ABC003.ASC"}));
-  EXPECT_EQ(readFile(scratch / "ABC003.ASC"), finalPage("Quarterly", 3, lines, 120, 130));
+  EXPECT_EQ(readFile(scratch / "ABC003.ASC"), jobPage("Quarterly", lines, 3));
   EXPECT_TRUE(entries().count("ABCNOTES.TXT"));
 }
 

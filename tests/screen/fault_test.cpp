@@ -26,6 +26,7 @@
 #include "testing/commands.h"
 #include "testing/creation_watch.h"
 #include "testing/file_helpers.h"
+#include "testing/page_model.h"
 #include "testing/scratch_directory.h"
 #include "testing/screen_fixtures.h"
 #include "testing/tmux_session.h"
@@ -37,45 +38,15 @@ using namespace test;
 
 constexpr const char* kTag = "Report";  // six characters: it starts in column 37
 
-// The header block of page k under kTag: blank line, header line, blank line.
-std::string headerBlock(int page) {
-  std::string line(36, ' ');
-  line += kTag;
-  line.append(69 - line.size(), ' ');
-  line += "Page " + std::to_string(page);
-  return "\r\n" + line + "\r\n\r\n";
-}
-
 using LineText = std::function<std::string(int)>;
-
-std::string regularPage(const LineText& line, int page, int first, int last) {
-  std::string text = headerBlock(page);
-  for (int n = first; n <= last; ++n) text += line(n) + "\r\n";
-  return text + "\r\n\r\n\r\n";
-}
-
-// The final page: its lines come through the temporary file, whose first two lines are empty.
-std::string finalPage(const LineText& line, int page, int first, int last) {
-  std::string text = headerBlock(page) + "\r\n\r\n";
-  for (int n = first; n <= last; ++n) {
-    if (!line(n).empty()) text += line(n) + "\r\n";
-  }
-  return text + "\r\n\r\n\r\n";
-}
 
 // Page k of a job over `total` lines, complete.
 std::string completePage(const LineText& line, int total, int page) {
-  const int lastRegular = total / 60;
-  if (page <= lastRegular) {
-    return regularPage(line, page, page == 1 ? 1 : 60 * (page - 1), 60 * page - 1);
-  }
-  return finalPage(line, page, lastRegular == 0 ? 1 : 60 * lastRegular, total);
+  return engine::reference::jobPage(kTag, total, page, line);
 }
 
 std::string pageName(int page) {
-  char name[32];
-  std::snprintf(name, sizeof name, "ABC%03d.ASC", page % 1000);
-  return name;
+  return engine::reference::regularPageName("ABC", page);
 }
 
 // Line n of the large input: 32,000 characters that tell it apart from every other line.
