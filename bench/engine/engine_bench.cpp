@@ -3,7 +3,8 @@
 // length of the input's path. It prints figures and judges nothing.
 //
 //   cmake --build build-rel --target engine_bench splintra
-//   build-rel/bench/engine/engine_bench [runs [cpu|nopin]] [--only SECTIONS] [--ours PROGRAM]
+//   build-rel/bench/engine/engine_bench [runs [cpu|nopin]] [--only SECTIONS]
+//                                       [--ours DRIVER] [--program PROGRAM]
 //
 // Each row runs both programs as processes of their own, in the same output folder, first as
 // a few warm-up pairs (page cache, loader), then as `runs` pairs (default 21) that alternate
@@ -12,6 +13,13 @@
 // quartiles, and the median and quartiles of the per-pair ratio ours / split, which cancel
 // much of the machine's drift. The benchmark and both programs are bound to one processor
 // (the one given, else the one that serves the fewest device interrupts) unless "nopin".
+//
+// Forms: the shapes and folders rows are timed twice, once per form of "ours":
+//   engine   the engine driver (ours INPUT ABC Benchmark): the split job alone;
+//   cli      the command-line program as users run it (splintra -q -y -p ABC INPUT), a whole
+//            process with its option parsing, folder lock, set check and deletion; "n/a"
+//            when the built program has no such form.
+// The paths rows time the engine driver only.
 //
 // Memory, per program and row:
 //   VmHWM        the peak resident set (wait4's ru_maxrss) of the timed runs: every page the
@@ -27,9 +35,8 @@
 //   folders  4,019 x 80 in a folder of 1,000, 10,000 and 50,000 unrelated files, both
 //            file systems
 //   paths    4,019 x 32,000 through input paths of 10 to 70 characters, both file systems
-//   cli      the command-line program (splintra -q -y -p ABC FILE) as a whole process next
-//            to split, when the built program takes that form ("n/a" otherwise)
-// --ours names another engine driver to time as "ours" (an older build, say).
+// --ours names another engine driver and --program another command-line program to time as
+// "ours" (an older build, say).
 
 #include <fcntl.h>
 #include <sched.h>
@@ -263,12 +270,19 @@ void printRow(const Row& row, const std::vector<double>& ours, const std::vector
   for (std::size_t i = 0; i < ours.size(); ++i) ratios.push_back(ours[i] / theirs[i]);
   const Spread o = spreadOf(ours), t = spreadOf(theirs), r = spreadOf(ratios);
   const auto mb = [](long kib) { return static_cast<double>(kib) / 1024.0; };
+  // A ratio in five characters: three decimals below 10, fewer above.
+  const auto ratio = [](double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, value < 10 ? "%5.3f" : value < 100 ? "%5.2f" : "%5.1f", value);
+    return std::string(text);
+  };
   std::printf(
-      "%-5s %-13s %6d %4zu %-6s | %7.2f [%6.2f %6.2f] | %7.2f [%6.2f %6.2f] | %5.3f [%5.3f "
-      "%5.3f] | %5.1f %5.1f | %5.1f %5.1f\n",
+      "%-5s %-13s %6d %4zu %-6s | %7.2f [%6.2f %6.2f] | %7.2f [%6.2f %6.2f] | %s [%s %s] | "
+      "%5.1f %5.1f | %5.1f %5.1f\n",
       row.fileSystem.c_str(), row.shape.c_str(), row.unrelated, row.pathLength, row.form.c_str(),
-      o.median * 1e3, o.q1 * 1e3, o.q3 * 1e3, t.median * 1e3, t.q1 * 1e3, t.q3 * 1e3, r.median,
-      r.q1, r.q3, mb(oursPeak), mb(theirsPeak), mb(oursAnon), mb(theirsAnon));
+      o.median * 1e3, o.q1 * 1e3, o.q3 * 1e3, t.median * 1e3, t.q1 * 1e3, t.q3 * 1e3,
+      ratio(r.median).c_str(), ratio(r.q1).c_str(), ratio(r.q3).c_str(), mb(oursPeak),
+      mb(theirsPeak), mb(oursAnon), mb(theirsAnon));
   std::fflush(stdout);
 }
 
@@ -406,6 +420,22 @@ bool commandLineAvailable(const Settings& settings, Area& area) {
   return ok && made;
 }
 
+std::vector<std::string> commandLineArgs(const Settings& settings, const std::string& input) {
+  return {settings.program, "-q", "-y", "-p", "ABC", input};
+}
+
+// The row timed in both forms: the engine driver, then the command-line program.
+void compareForms(const Settings& settings, bool commandLine, Row row, const std::string& input,
+                  const fs::path& out) {
+  compare(row, engineArgs(settings, input), input, out, settings.runs);
+  row.form = "cli";
+  if (!commandLine) {
+    printUnavailable(row, "the built program has no -q -y -p PREFIX FILE form");
+    return;
+  }
+  compare(row, commandLineArgs(settings, input), input, out, settings.runs);
+}
+
 bool wanted(const std::string& only, const char* section) {
   if (only.empty()) return true;
   std::stringstream list(only);
@@ -428,6 +458,8 @@ int main(int argc, char** argv) {
       only = argv[++i];
     } else if (arg == "--ours" && i + 1 < argc) {
       settings.ours = fs::absolute(argv[++i]).string();
+    } else if (arg == "--program" && i + 1 < argc) {
+      settings.program = fs::absolute(argv[++i]).string();
     } else {
       positional.emplace_back(arg);
     }
@@ -450,6 +482,8 @@ int main(int argc, char** argv) {
   areas.push_back(std::make_unique<Area>("ext4", "/tmp"));
   areas.push_back(std::make_unique<Area>("tmpfs", "/dev/shm"));
 
+  const bool commandLine = (wanted(only, "shapes") || wanted(only, "folders")) &&
+                           commandLineAvailable(settings, *areas.front());
   const Shape shapes[] = {{kLines, 80}, {kLines, 800}, {kLines, 8000}, {kLines, 32000}, {130, 80}};
   if (wanted(only, "shapes")) {
     for (auto& area : areas) {
@@ -457,7 +491,7 @@ int main(int argc, char** argv) {
       for (const Shape& shape : shapes) {
         const std::string input = area->input(shape.lines, shape.width, kDefaultPathLength);
         const Row row{area->fileSystem(), shapeName(shape), 0, input.size()};
-        compare(row, engineArgs(settings, input), input, area->out(), settings.runs);
+        compareForms(settings, commandLine, row, input, area->out());
       }
       area->removeInputs();
     }
@@ -469,7 +503,7 @@ int main(int argc, char** argv) {
       for (const int count : {0, 1000, 10000, 50000}) {
         area->unrelated(count);
         const Row row{area->fileSystem(), shapeName(shape), count, input.size()};
-        compare(row, engineArgs(settings, input), input, area->out(), settings.runs);
+        compareForms(settings, commandLine, row, input, area->out());
       }
       area->unrelated(0);
       area->removeInputs();
@@ -486,21 +520,6 @@ int main(int argc, char** argv) {
       }
       area->removeInputs();
     }
-  }
-  if (wanted(only, "cli")) {
-    Area& area = *areas.front();
-    const bool available = commandLineAvailable(settings, area);
-    for (const Shape& shape : {Shape{kLines, 80}, Shape{kLines, 32000}}) {
-      const std::string input = area.input(shape.lines, shape.width, kDefaultPathLength);
-      Row row{area.fileSystem(), shapeName(shape), 0, input.size(), "cli"};
-      if (!available) {
-        printUnavailable(row, "the built program has no -q -y -p PREFIX FILE form");
-        continue;
-      }
-      compare(row, {settings.program, "-q", "-y", "-p", "ABC", input}, input, area.out(),
-              settings.runs);
-    }
-    area.removeInputs();
   }
   return 0;
 }

@@ -24,6 +24,7 @@
 #include "engine/page_set.h"
 #include "engine/split_progress.h"
 #include "files/dos_name.h"
+#include "files/exit_deferral.h"
 #include "files/fatal_error.h"
 #include "files/file_services.h"
 #include "files/folder_lock.h"
@@ -279,14 +280,16 @@ int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile&
   if (options.dryRun) return printPlan(options, plan);
   if (const int status = deleteMembers(options, plan); status != kWritten) return status;
 
-  const engine::LineNumber lines = engine::splitInput(job, examination.lineCount, store, progress);
-  // The final page is made from the temporary page file: no signal ends the program
-  // before it is whole.
-  progress.holdSignals();
-  engine::completeFinalPage(job, store, lines, progress);
-  progress.pageFileClosed();
+  engine::PageNameRecorder recorder(progress);
+  const engine::LineNumber lines = engine::splitInput(job, examination.lineCount, store, recorder);
+  {
+    // The final page is made from the temporary page file: no signal ends the program
+    // before it is whole.
+    const files::ExitDeferral hold = files::ExitDeferral::engaged();
+    engine::completeFinalPage(job, store, lines, recorder);
+  }
   progress.erase();
-  return reportPages(options, input, lines, progress.pages());
+  return reportPages(options, input, lines, recorder.pages());
 }
 
 // Runs a step of the job, its raised failure told as the one line on standard error and

@@ -9,14 +9,12 @@
 #include <string_view>
 
 #include "cli/progress_text.h"
-#include "engine/line_passes.h"
+#include "files/exit_deferral.h"
 #include "terminal/terminating_signals.h"
 
 namespace splintra::cli {
 
 namespace {
-
-using engine::kPageLines;
 
 constexpr auto kFirstDraw = std::chrono::milliseconds(200);
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
@@ -25,19 +23,12 @@ constexpr char kErase[] = "\r\033[K";
 // Set while a progress line stands on standard error.
 std::atomic<bool> lineShown{false};
 
+// While a page file is open the signal waits for it to close, and is raised again then.
 void onTerminatingSignal(int signalNumber) {
+  if (files::ExitDeferral::deferIfHeld(signalNumber)) return;
   if (lineShown.load()) (void)!::write(STDERR_FILENO, kErase, sizeof kErase - 1);
   ::signal(signalNumber, SIG_DFL);
   ::raise(signalNumber);
-}
-
-// The signals held while a page is written: every terminating one, as in the screen program.
-sigset_t terminatingSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s : terminal::kOperatorSignals) sigaddset(&set, s);
-  terminal::forEachOtherTerminating([&set](int s) { sigaddset(&set, s); });
-  return set;
 }
 
 void writeAll(const std::string& text) {
@@ -69,7 +60,6 @@ JobProgress::JobProgress(bool show)
     : show_(show), start_(std::chrono::steady_clock::now()), lastDraw_(start_) {}
 
 JobProgress::~JobProgress() {
-  pageFileClosed();
   erase();
 }
 
@@ -94,29 +84,17 @@ void JobProgress::splitStarted(std::string_view) {
 }
 
 void JobProgress::lineRead(std::int32_t lineNumber) {
-  pageFileClosed();
   lines_ = lineNumber;
   update();
-  // The line that completes a page: that page's file is created right after this report.
-  if (lineNumber % kPageLines == 0) holdSignals();
 }
 
-void JobProgress::pageFileStarted(std::string_view fileName) {
-  holdSignals();
-  pages_.emplace_back(fileName);
-}
-
-void JobProgress::holdSignals() {
-  if (held_) return;
-  const sigset_t set = terminatingSet();
-  ::sigprocmask(SIG_BLOCK, &set, nullptr);
-  held_ = true;
+void JobProgress::pageFileStarted(std::string_view) {
+  ++pages_;
 }
 
 void JobProgress::deletingFile(std::string_view) {}
 
 void JobProgress::inputAdvanced(std::uint64_t consumed, std::uint64_t size) {
-  pageFileClosed();
   consumed_ = consumed;
   size_ = size;
   update();
@@ -134,13 +112,6 @@ void JobProgress::received(std::uint64_t bytes, std::uint64_t lines) {
   receivedLines_ = lines;
   size_ = 0;
   update();
-}
-
-void JobProgress::pageFileClosed() {
-  if (!held_) return;
-  held_ = false;
-  const sigset_t set = terminatingSet();
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void JobProgress::erase() {
@@ -163,7 +134,7 @@ void JobProgress::update(bool force) {
   figures.pass = pass_;
   const bool reading = std::string_view(pass_) == "Reading";
   figures.lines = reading ? receivedLines_ : static_cast<std::uint64_t>(lines_);
-  figures.pages = reading ? 0 : pages_.size();
+  figures.pages = reading ? 0 : static_cast<std::uint64_t>(pages_);
   figures.consumed = consumed_;
   figures.size = size_;
   writeAll("\r" + progressText(figures, terminalWidth() - 1) + "\033[K");

@@ -1,19 +1,19 @@
 #pragma once
-// The command line's view of a running job: the names of the page files begun, a progress
-// line on standard error when that is a terminal, and the terminating signals held back
-// while a page file is open, so that a signal never leaves half a page behind.
+// The command line's view of a running job: a progress line on standard error when that is
+// a terminal, and the terminating signals, which wait while a page file is open
+// (files::ExitDeferral), so that a signal never leaves half a page behind.
 
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "engine/split_progress.h"
 
 namespace splintra::cli {
 
-// Terminating signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) erase a progress line that is
-// shown and end the process by the same signal, so its status is 128 + n.
+// Terminating signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT and the others the program takes
+// over) erase a progress line that is shown and end the process by the same signal, so its
+// status is 128 + n; while an ExitDeferral is engaged, once the last one is released.
 void installSignalHandling();
 
 class JobProgress : public engine::SplitProgress {
@@ -31,16 +31,10 @@ class JobProgress : public engine::SplitProgress {
   void inputAdvanced(std::uint64_t consumed, std::uint64_t size) override;
   void lineConsumed(std::uint64_t consumed, std::uint64_t size) override;
 
-  // Terminating signals wait until pageFileClosed(): a page file is about to be made.
-  void holdSignals();
   // bytes of a stream, holding `lines` line ends, have arrived so far (before the passes).
   void received(std::uint64_t bytes, std::uint64_t lines);
-  // No page file is open any more; a signal held back is acted on now.
-  void pageFileClosed();
   // Erases the progress line, if one is shown.
   void erase();
-
-  const std::vector<std::string>& pages() const { return pages_; }
 
  private:
   // Each pass counts its lines and bytes from 0; the input's size stays known.
@@ -49,13 +43,12 @@ class JobProgress : public engine::SplitProgress {
 
   bool show_;
   bool shown_ = false;
-  bool held_ = false;
   const char* pass_ = "";
   std::int32_t lines_ = 0;
   std::uint64_t receivedLines_ = 0;
   std::uint64_t consumed_ = 0;
   std::uint64_t size_ = 0;
-  std::vector<std::string> pages_;
+  std::int32_t pages_ = 0;  // page files begun
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDraw_;
 };

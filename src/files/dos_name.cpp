@@ -58,6 +58,12 @@ struct KeptNames {
 
   bool kept = false;
   bool overflowed = false;
+  // A listing session runs: its own listing serves every lookup in that directory until it
+  // ends, without a look at the directory's time (see DirectoryListingSession).
+  bool inSession = false;
+  // The directory as the lookups name it, when the names were listed by a lookup ("" when
+  // they came from another listing).
+  std::string listedAs;
   // The directory was seen unchanged (or changed only as this process told) by the latest
   // lookup in it.
   bool current = false;
@@ -79,6 +85,7 @@ struct KeptNames {
     current = false;
     coverage.clear();
     fresh = false;
+    listedAs.clear();
     text.clear();
     text.shrink_to_fit();
     entries.clear();
@@ -155,7 +162,13 @@ struct KeptNames {
       return false;
     }
     finish();
+    if (kept) listedAs = directory;
     return kept;
+  }
+
+  // The names serve a lookup in directory as they are: a session's own listing of it.
+  bool serves(const std::string& directory) const {
+    return inSession && kept && current && listedAs == directory;
   }
 
   std::string_view nameOf(const Entry& entry) const {
@@ -247,12 +260,20 @@ int findKeptEntry(const std::string& directory, std::string_view component, std:
 }
 
 // Finds component in directory: the exact entry, else the first equal ignoring case.
-// Gives 0 and sets found, or an errno (ENOENT when no entry matches).
+// Gives 0 and sets found, or an errno (ENOENT when no entry matches). Where a session's
+// listing serves, the kept names alone answer: a name that is not among them in any case
+// is not there, and a file created under it with O_EXCL finds out if it is.
 int findEntry(const std::string& directory, std::string_view component, std::string& found) {
   KeptNames& kept = keptNames();
-  struct stat now {};
-  if (::stat(directory.c_str(), &now) != 0) return errno;
-  kept.check(now);
+  const bool serving = kept.serves(directory);
+  if (serving && kept.covers(component)) return findKeptEntry(directory, component, found);
+  // Outside a session's names (a name a job's listing of its set did not choose, such as
+  // the input's) the entry is looked up exactly first; the session's names stay as they are.
+  if (!serving) {
+    struct stat now {};
+    if (::stat(directory.c_str(), &now) != 0) return errno;
+    kept.check(now);
+  }
   struct stat st {};
   const std::string exact = join(directory, component);
   if (::fstatat(AT_FDCWD, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -261,6 +282,27 @@ int findEntry(const std::string& directory, std::string_view component, std::str
   }
   if (errno != ENOENT) return errno;
   return findKeptEntry(directory, component, found);
+}
+
+// A name whose every component is there exactly as given resolves to itself, as the
+// walk component by component would find it; one look at the whole path tells (links in the
+// directory part followed, the leaf itself not). False (resolved untouched) when that look
+// fails: the walk then finds what differs in case, or what is missing.
+bool resolveExactly(const std::string& base, const std::vector<std::string_view>& components,
+                    std::string_view leaf, bool findLeaf, ResolvedName& resolved) {
+  std::string directory = base;
+  for (std::string_view component : components) directory = join(directory, component);
+  const bool leafIsDirectory = leaf == "." || leaf == "..";
+  struct stat st {};
+  if (findLeaf && !leafIsDirectory) {
+    if (::lstat(join(directory, leaf).c_str(), &st) != 0) return false;
+  } else if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return false;
+  }
+  resolved.directory = std::move(directory);
+  resolved.leaf.assign(leaf);
+  resolved.leafFound = findLeaf;
+  return true;
 }
 
 }  // namespace
@@ -275,12 +317,30 @@ DirectoryListingSession::DirectoryListingSession() {
   // other splintra changes the set meanwhile, and its own changes are followed.
   if (!kept.fresh) kept.drop();
   kept.fresh = false;
+  kept.inSession = true;
 }
-DirectoryListingSession::~DirectoryListingSession() = default;
 
-ListedNames::ListedNames(int directoryFd, std::string_view coverage)
+// The names kept on after the session describe the directory as the session left it: its
+// time is taken once here, for all of the session's own changes.
+DirectoryListingSession::~DirectoryListingSession() {
+  KeptNames& kept = keptNames();
+  const bool served = kept.serves(kept.listedAs);
+  kept.inSession = false;
+  if (!served) return;
+  struct stat now {};
+  if (::stat(kept.listedAs.c_str(), &now) == 0 && kept.describes(now)) {
+    kept.modified = now.st_mtim;
+  } else {
+    kept.current = false;
+  }
+}
+
+ListedNames::ListedNames(int directoryFd, std::string_view coverage, std::string_view listedAs)
     : taking_(keptNames().begin(directoryFd)) {
-  if (taking_) keptNames().coverage.assign(coverage);
+  if (taking_) {
+    keptNames().coverage.assign(coverage);
+    keptNames().listedAs.assign(listedAs);
+  }
 }
 
 ListedNames::~ListedNames() {
@@ -304,16 +364,23 @@ void noteEntryChange(const std::string& directory, std::string_view removed, std
                      unsigned char addedType) {
   KeptNames& kept = keptNames();
   if (!kept.kept) return;
+  const auto follow = [&] {
+    const unsigned char removedType =
+        removed.empty() ? static_cast<unsigned char>(DT_UNKNOWN) : kept.remove(removed);
+    // A renamed entry keeps its type.
+    if (!added.empty()) kept.add(added, addedType != DT_UNKNOWN ? addedType : removedType);
+  };
+  if (kept.serves(directory)) {
+    follow();
+    return;
+  }
   struct stat now {};
   if (::stat(directory.c_str(), &now) != 0 || !kept.describes(now)) return;
   if (!kept.current) {
     // Changed by someone else before this change: the next lookup lists again.
     return;
   }
-  const unsigned char removedType =
-      removed.empty() ? static_cast<unsigned char>(DT_UNKNOWN) : kept.remove(removed);
-  // A renamed entry keeps its type.
-  if (!added.empty()) kept.add(added, addedType != DT_UNKNOWN ? addedType : removedType);
+  follow();
   kept.modified = now.st_mtim;
 }
 
@@ -322,14 +389,20 @@ bool visitKeptNames(const std::string& directory, std::string_view pattern,
   KeptNames& kept = keptNames();
   if (!kept.kept) return false;
   if (!kept.coverage.empty() && !equalsIgnoringAsciiCase(kept.coverage, pattern)) return false;
-  struct stat now {};
-  if (::stat(directory.c_str(), &now) != 0) return false;
-  kept.check(now);
-  if (!kept.current) return false;
+  if (!kept.serves(directory)) {
+    struct stat now {};
+    if (::stat(directory.c_str(), &now) != 0) return false;
+    kept.check(now);
+    if (!kept.current) return false;
+  }
   for (const KeptNames::Entry& entry : kept.entries) {
     if (entry.length != 0) visit(kept.nameOf(entry), entry.type);
   }
   return true;
+}
+
+void forgetKeptNames() {
+  keptNames().current = false;
 }
 
 void noteEntryCreated(const ResolvedName& resolved) {
@@ -377,6 +450,9 @@ ResolvedName resolveDosName(std::string_view name, bool findLeaf) {
 
   resolved.requestedLeaf.assign(leaf);
   std::string directory = absolute ? "/" : ".";
+  if (!components.empty() && resolveExactly(directory, components, leaf, findLeaf, resolved)) {
+    return resolved;
+  }
   for (std::string_view component : components) {
     if (component == "." || component == "..") {
       directory = join(directory, component);

@@ -54,11 +54,11 @@ struct ResolvedName {
 // after it: the names of the directory listed last (by a lookup or by a wildcard scan),
 // folded to upper case. They are used only while the directory's modification time is the
 // one seen when they were taken (or when this process last told of a change of its own,
-// below); any other change, or a lookup in another directory, lists afresh. Which
-// directory a path names is checked on every lookup, so a changed current directory is
-// never taken for the one listed. So a run of lookups in one directory, such as creating a
-// pass's page files, lists it at most once however many entries it holds, and the names an
-// exact lookup finds are never taken from the kept ones. This relies on the file system
+// below); any other change, or a lookup in another directory, lists afresh. Outside a
+// session (below), which directory a path names is checked on every lookup, so a changed
+// current directory is never taken for the one listed. So a run of lookups in one directory, such
+// as creating a pass's page files, lists it at most once however many entries it holds, and the
+// names an exact lookup finds are never taken from the kept ones. This relies on the file system
 // giving a directory a new modification time for every change after its time was looked
 // at (Linux does so on its local file systems); where it does not, a name made in another
 // case by another program in the same clock tick is seen only after the next change.
@@ -67,7 +67,14 @@ struct ResolvedName {
 // before it are dropped when it starts, so its first lookup lists the directory afresh
 // and a change another program made in the same clock tick as one of ours is never
 // carried from one job into the next. The one exception is the listing the job itself
-// took when it began (ListedNames with a coverage): the session keeps it, once.
+// took when it began (ListedNames with a coverage): the session keeps it, once. The
+// session runs under the folder lock, and no other program changes a job's set of page
+// files while the job runs: the listing its first lookup makes (or the job's own)
+// therefore serves every lookup of the same directory (as named, in the same current
+// directory) until it ends, following the process's own changes, with no look at the
+// directory's time; the one name looked up there exactly is the page created with O_EXCL,
+// which finds an entry the names did not hold (it is then looked up afresh). The
+// directory's time is taken once at the session's end.
 class DirectoryListingSession {
  public:
   DirectoryListingSession();
@@ -84,8 +91,10 @@ class DirectoryListingSession {
 // lists the directory. Such a listing is the job's own: the next session keeps it.
 class ListedNames {
  public:
-  // The listed directory, its time taken now.
-  explicit ListedNames(int directoryFd, std::string_view coverage = {});
+  // The listed directory, its time taken now; listedAs: the directory as the lookups name
+  // it, for a job's own listing, which then serves the job's session (see above).
+  explicit ListedNames(int directoryFd, std::string_view coverage = {},
+                       std::string_view listedAs = {});
   ~ListedNames();
   ListedNames(const ListedNames&) = delete;
   ListedNames& operator=(const ListedNames&) = delete;
@@ -109,6 +118,10 @@ void noteEntryChange(const std::string& directory, std::string_view removed, std
 // The same for a resolved name: its found leaf (if any) removed and its requested leaf
 // created as a regular file, as when a file is created anew under that name.
 void noteEntryCreated(const ResolvedName& resolved);
+
+// The kept names no longer serve as they are: the next lookup looks at the directory and
+// lists it again (an entry was found that they did not hold).
+void forgetKeptNames();
 
 // Hands every kept name of directory to visit with its d_type, in the order they are kept,
 // and gives true, when the kept names describe the directory as it is now (the test the

@@ -74,38 +74,58 @@ int openDescriptors() {
   return count;
 }
 
-TEST(DosNameTest, AListingSessionSeesEveryChangeAndTheCurrentDirectory) {
+// Within a session the first lookup's listing serves, following this process's own
+// changes; a name another program made is found by the create that runs into it. Another
+// directory is listed for itself. Outside a session, every change is seen, and so is a new
+// current directory.
+TEST(DosNameTest, AListingSessionServesItsListingAndOutsideOneEveryChangeIsSeen) {
   test::ScratchDirectory first, second;
   test::CurrentDirectoryGuard inFirst(first.path());
   const int descriptors = openDescriptors();
+  const auto leafOf = [](const char* name) {
+    const ResolvedName resolved = resolveDosName(name);
+    return resolved.leafFound ? resolved.leaf : std::string("(none)");
+  };
+  test::writeFile(second / "abc002.asc", "");
+  test::writeFile("ABC002.asc", "");
   {
     const DirectoryListingSession session;
-    const auto leafOf = [](const char* name) {
-      const ResolvedName resolved = resolveDosName(name);
-      return resolved.leafFound ? resolved.leaf : std::string("(none)");
-    };
+    const std::uint64_t before = directoryListingsOpened();
     EXPECT_EQ(leafOf("ABC001.ASC"), "(none)");
-    // Entries made, removed and renamed after a listing are seen by the next lookup.
-    test::writeFile("abc001.asc", "");
+    // The process's own creation, rename and deletion are followed without a listing.
+    TextOutput::create("abc001.asc").close();
     EXPECT_EQ(leafOf("ABC001.ASC"), "abc001.asc");
-    std::filesystem::rename("abc001.asc", "Abc001.Asc");
-    EXPECT_EQ(leafOf("ABC001.ASC"), "Abc001.Asc");
-    std::filesystem::remove("Abc001.Asc");
+    ASSERT_EQ(renameFile("ABC001.ASC", "Abc005.Asc"), kSuccess);
     EXPECT_EQ(leafOf("ABC001.ASC"), "(none)");
-
-    // A new current directory is listed, not the one listed before.
-    test::writeFile(second / "abc002.asc", "");
-    test::writeFile("ABC002.asc", "");
-    {
-      test::CurrentDirectoryGuard inSecond(second.path());
-      EXPECT_EQ(leafOf("ABC002.ASC"), "abc002.asc");
-    }
-    EXPECT_EQ(leafOf("ABC002.ASC"), "ABC002.asc");
-    // Another directory named by the path is listed too.
+    EXPECT_EQ(leafOf("abc005.asc"), "Abc005.Asc");
+    ASSERT_EQ(deleteFile("ABC005.ASC"), kSuccess);
+    EXPECT_EQ(leafOf("ABC005.ASC"), "(none)");
+    EXPECT_EQ(directoryListingsOpened() - before, 1u);
+    // A file made under the very name by another program is replaced all the same.
+    test::writeFile("ABC003.ASC", "old");
+    auto page = TextOutput::create("ABC003.ASC");
+    page.write("new");
+    page.close();
+    EXPECT_EQ(test::readFile("ABC003.ASC"), "new");
+    // Another directory named by the path is listed, and then the first one again.
     EXPECT_EQ(resolveDosName(second / "ABC002.ASC").leaf, "abc002.asc");
     EXPECT_EQ(leafOf("ABC002.ASC"), "ABC002.asc");
   }
   EXPECT_EQ(openDescriptors(), descriptors) << "a listing left open after the session";
+
+  // Entries made, removed and renamed by another program are seen by the next lookup.
+  test::writeFile("abc004.asc", "");
+  EXPECT_EQ(leafOf("ABC004.ASC"), "abc004.asc");
+  std::filesystem::rename("abc004.asc", "Abc004.Asc");
+  EXPECT_EQ(leafOf("ABC004.ASC"), "Abc004.Asc");
+  std::filesystem::remove("Abc004.Asc");
+  EXPECT_EQ(leafOf("ABC004.ASC"), "(none)");
+  // A new current directory is listed, not the one listed before.
+  {
+    test::CurrentDirectoryGuard inSecond(second.path());
+    EXPECT_EQ(leafOf("ABC002.ASC"), "abc002.asc");
+  }
+  EXPECT_EQ(leafOf("ABC002.ASC"), "ABC002.asc");
 }
 
 // A pass creates its pages in one folder: however many pages and unrelated entries, the

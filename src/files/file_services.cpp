@@ -240,7 +240,7 @@ std::vector<MatchingEntry> listMatchingEntries(std::string_view givenPattern) {
   DirectoryListing dir(openDirectoryListing(resolved.directory.c_str()));
   if (dir == nullptr) raiseFatal(failureFromErrno(errno), folderName(resolved.directory));
   const int directoryFd = ::dirfd(dir.get());
-  ListedNames listed(directoryFd, resolved.leaf);
+  ListedNames listed(directoryFd, resolved.leaf, resolved.directory);
   const std::string_view start = literalStart(resolved.leaf);
   errno = 0;
   while (const dirent* entry = ::readdir(dir.get())) {

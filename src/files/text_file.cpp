@@ -18,6 +18,7 @@
 
 #include "files/dos_name.h"
 #include "files/fatal_error.h"
+#include "files/io_hints.h"
 
 namespace splintra::files {
 
@@ -36,6 +37,13 @@ ResolvedName resolveOrRaise(const std::string& name) {
   ResolvedName resolved = resolveDosName(name);
   if (resolved.directoryError != 0) raiseFatal(directoryFailure(resolved.directoryError), name);
   return resolved;
+}
+
+// The bytes of lines written with their line ends.
+std::uint64_t bytesOfLines(std::span<const std::string_view> texts) noexcept {
+  std::uint64_t bytes = 0;
+  for (const std::string_view text : texts) bytes += text.size() + 2;
+  return bytes;
 }
 
 bool isReadOnly(const struct stat& st) {
@@ -449,37 +457,48 @@ void PageAlignedBuffer::append(const char* bytes, std::size_t count) {
 }
 
 TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize) {
+  const ExitDeferral creating = ExitDeferral::engaged();  // from before the entry exists
   const std::string given = cleanDosName(givenName);
-  const ResolvedName resolved = resolveOrRaise(given);
-  // The new entry takes the name as given; the directories are shown as they are on disk.
-  ResolvedName created = resolved;
-  created.leaf = created.requestedLeaf;
-  std::string name = shownName(created, given);
+  for (bool lookedAfresh = false;; lookedAfresh = true) {
+    const ResolvedName resolved = resolveOrRaise(given);
+    // The new entry takes the name as given; the directories are shown as they are on disk.
+    ResolvedName created = resolved;
+    created.leaf = created.requestedLeaf;
+    std::string name = shownName(created, given);
 
-  if (resolved.leafFound) {
-    const std::string existing = resolved.path();
-    struct stat st {};
-    if (::lstat(existing.c_str(), &st) == 0) {
-      // The entry itself is judged and removed, never what a link points at. DOS never
-      // replaces a read-only file; neither do we, also when the process may.
-      if (S_ISDIR(st.st_mode)) raiseFatal(Failure::PermissionDenied, name);
-      if (!S_ISLNK(st.st_mode) && isReadOnly(st)) raiseFatal(Failure::PermissionDenied, name);
-      if (::unlink(existing.c_str()) != 0 && errno != ENOENT) {
+    if (resolved.leafFound) {
+      const std::string existing = resolved.path();
+      struct stat st {};
+      if (::lstat(existing.c_str(), &st) == 0) {
+        // The entry itself is judged and removed, never what a link points at. DOS never
+        // replaces a read-only file; neither do we, also when the process may.
+        if (S_ISDIR(st.st_mode)) raiseFatal(Failure::PermissionDenied, name);
+        if (!S_ISLNK(st.st_mode) && isReadOnly(st)) raiseFatal(Failure::PermissionDenied, name);
+        if (::unlink(existing.c_str()) != 0 && errno != ENOENT) {
+          raiseFileError(errno, name);
+        }
+      } else if (errno != ENOENT) {
         raiseFileError(errno, name);
       }
-    } else if (errno != ENOENT) {
-      raiseFileError(errno, name);
     }
-  }
 
-  UniqueFd fd(::open(resolved.requestedPath().c_str(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
-  if (!fd) raiseFileError(errno, name);
-  noteEntryCreated(resolved);
-  return TextOutput(std::move(fd), std::move(name), given, bufferSize);
+    UniqueFd fd(::open(resolved.requestedPath().c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+    const int error = errno;
+    if (!fd && error == EEXIST && !resolved.leafFound && !lookedAfresh) {
+      // There though the kept names did not hold it: looked up afresh, the entry is
+      // replaced like any other.
+      forgetKeptNames();
+      continue;
+    }
+    if (!fd) raiseFileError(error, name);
+    noteEntryCreated(resolved);
+    return TextOutput(std::move(fd), std::move(name), given, bufferSize);
+  }
 }
 
 TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize) {
+  const ExitDeferral creating = ExitDeferral::engaged();  // from before the entry exists
   const std::string given = cleanDosName(givenName);
   const ResolvedName resolved = resolveOrRaise(given);
   std::string name = resolved.leafFound ? shownName(resolved, given) : given;
@@ -566,6 +585,7 @@ void TextOutput::writeLines(std::span<const std::string_view> texts) {
   std::vector<iovec> gather;
   std::size_t outside = 0;       // bytes of the pending long texts
   std::size_t stretchStart = 0;  // bytes buffered before the call go first
+  preallocateLargeFile(fd_.get(), buffer_.size() + bytesOfLines(texts));
 
   const auto endStretch = [&] {
     if (buffer_.size() > stretchStart) {
