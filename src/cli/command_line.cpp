@@ -4,28 +4,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <new>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "cli/job_progress.h"
+#include "cli/set_policy.h"
 #include "engine/final_page.h"
 #include "engine/grouped_number.h"
 #include "engine/job_checks.h"
 #include "engine/job_summary.h"
 #include "engine/line_passes.h"
 #include "engine/line_store.h"
-#include "engine/output_set.h"
+#include "engine/page_set.h"
 #include "engine/split_progress.h"
 #include "engine/text_stream_filter.h"
-#include "files/ascii_case.h"
 #include "files/dos_name.h"
 #include "files/exit_deferral.h"
 #include "files/fatal_error.h"
@@ -85,6 +83,20 @@ int failToOpen(int error, const std::string& path, const std::string& shownName)
   return failWithErrno(error, shownName);
 }
 
+// Without an exact match, FILE is taken only when a single name of its folder matches it
+// without regard to case; gives 0, or 1 after naming them all.
+int refuseAmbiguousName(const std::string& file, const files::ResolvedName& resolved) {
+  const std::vector<std::string> names =
+      files::namesIgnoringCase(resolved.directory, resolved.requestedLeaf);
+  if (names.size() < 2) return 0;
+  std::string listed;
+  for (const std::string& name : names) {
+    listed += (listed.empty() ? "" : ", ") + files::printableName(name);
+  }
+  return fail(files::printableName(file) +
+              ": more than one file matches without regard to case: " + listed);
+}
+
 // Opens FILE: the name as the host gives it first, else found without regard to letter
 // case as the form finds it (any length). Gives 0 or an exit status after a message.
 int openInput(const std::string& file, Input& input) {
@@ -100,6 +112,7 @@ int openInput(const std::string& file, Input& input) {
     if (!fd && (error == ENOENT || error == ENOTDIR)) {
       const files::ResolvedName resolved = files::resolveDosName(file);
       if (resolved.directoryError == 0 && resolved.leafFound) {
+        if (const int status = refuseAmbiguousName(file, resolved); status != 0) return status;
         const std::string found = resolved.path();
         opened = found;
         fd = files::openForReading(found, /*waiting=*/false, error);
@@ -213,166 +226,95 @@ int readStream(Input& input, bool lf, const std::string& folder, files::UnnamedF
   return 0;
 }
 
-// The set's files as the scan delivers them, in directory order, with read-only flags.
-struct Member {
-  std::string name;
-  bool readOnly = false;
-};
-
-std::vector<Member> scanSet(const std::string& prefix) {
-  std::vector<Member> members;
-  for (std::string& name : files::matchingNames(prefix + "*.ASC")) {
-    struct stat st {};
-    const bool readOnly = ::stat(name.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
-    members.push_back({std::move(name), readOnly});
-  }
-  return members;
-}
-
-std::string range(engine::LineNumber first, engine::LineNumber last) {
-  if (last < first) return "no lines";
-  const auto number = [](engine::LineNumber n) {
-    return engine::groupedNumber(static_cast<std::uint64_t>(n));
-  };
-  if (first == last) return "line " + number(first);
-  return "lines " + number(first) + " to " + number(last);
-}
-
-// What the job would do, on standard output: the files deleted and the page files
-// written with their lines. The final page's number is the count of the set once the
-// regular pages and the temporary page are in it, moved past names already taken.
-void listDryRun(const Options& options, engine::LineNumber lines, std::string& out) {
-  const std::string& prefix = options.prefix;
-  std::vector<std::string> remaining;
-  for (const Member& member : scanSet(prefix)) {
-    if (options.yes) {
-      out += "delete " + member.name + "\n";
-      if (!member.readOnly) continue;
-    }
-    remaining.push_back(member.name);
-  }
-  auto taken = [&](const std::string& name) {
-    return std::any_of(remaining.begin(), remaining.end(), [&](const std::string& r) {
-      return files::equalsIgnoringAsciiCase(r, name);
-    });
-  };
-  const engine::LineNumber regular = lines / engine::kPageLines;
-  for (engine::LineNumber page = 1; page <= regular; ++page) {
-    const engine::LineNumber first = page == 1 ? 1 : engine::kPageLines * (page - 1);
-    const std::string name = engine::finalPageName(prefix, page);
-    out += "write " + name + ": " + range(first, engine::kPageLines * page - 1) + "\n";
-    if (!taken(name)) remaining.push_back(name);
-  }
-  const std::string temporary = engine::temporaryPageName(prefix);
-  if (!taken(temporary)) remaining.push_back(temporary);
-  const int count = static_cast<int>(remaining.size());
-  std::string finalName;
-  for (int page = std::max(count, 1); page <= engine::kHighestFinalPage; ++page) {
-    finalName = engine::finalPageName(prefix, page);
-    if (files::equalsIgnoringAsciiCase(finalName, temporary) || !taken(finalName)) break;
-  }
-  const engine::LineNumber first = regular == 0 ? 1 : engine::kPageLines * regular;
-  out += "write " + finalName + ": " + range(first, lines) + "\n";
-}
-
 int tooLargeFailure(const Input& input) {
   return fail("File is too large to process: " + files::printableName(input.shownName) +
                   " (4,020 lines or more)",
               kTooLarge);
 }
 
-// The job in the locked folder. A failure of the files or of memory is raised (FatalError,
-// std::bad_alloc), for runReportingFailures to tell.
-int runRaisingFailures(const Options& options, Input& input, bool interactive) {
-  JobProgress progress(interactive && !options.quiet);
-  files::UnnamedFile copy;
+// The page names on standard output, in page order, and the summary on standard error.
+int reportPages(const Options& options, const Input& input, engine::LineNumber lines,
+                const std::vector<std::string>& pages) {
+  std::vector<std::string> shown;
+  std::string out;
+  for (const std::string& page : pages) {
+    shown.push_back(shownPath(options, page));
+    out += shown.back() + "\n";
+  }
+  if (!terminal::printOutput(out)) return kFileError;
+  if (!options.quiet) {
+    const engine::JobRecord record{input.shownName, lines, shown};
+    std::fprintf(stderr, "%s\n", engine::summaryLine(record).c_str());
+  }
+  return kWritten;
+}
+
+// The job in the locked folder: the set listed once, every check made, then the deletions
+// and the pages (or, in a dry run, what they would be). A failure of the files or of
+// memory is raised (FatalError, std::bad_alloc), for runReportingFailures to tell.
+int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile& copy,
+                       JobProgress& progress) {
   engine::SplitJob job;
   job.filePrefix = options.prefix;
   job.headerTag = options.tag;
   job.lfEndsLine = options.lf;
-  if (input.stream) {
-    bool tooLarge = false;
-    const int status =
-        readStream(input, options.lf, shownFolder(options), copy, tooLarge, progress);
-    progress.erase();
-    if (status != 0) return status;
-    if (tooLarge) {
-      return tooLargeFailure(input);
-    }
-    job.inputPath = copy.path();
-  } else {
-    job.inputPath = files::descriptorPath(input.fd);
-  }
+  job.inputPath = input.stream ? copy.path() : files::descriptorPath(input.fd);
   // The engine opens the input again through the process's descriptor table, so -C and
   // names of any length or shape lead it to the file that was opened above.
   if (!files::sameFile(job.inputPath, input.stream ? copy.descriptor() : input.fd)) {
     return fail("cannot reopen the input through /proc/self/fd (is /proc mounted?)");
   }
 
-  if (engine::inputInOutputSet(job.inputPath, job.filePrefix)) {
+  const engine::PageSet set = engine::PageSet::list(job.filePrefix);
+  if (engine::inputInOutputSet(job.inputPath, set)) {
     return usageFailure("prefix '" + options.prefix + "': the input " +
                         files::printableName(input.shownName) + " is one of the files " +
-                        options.prefix + "*.ASC");
+                        engine::setPattern(options.prefix));
   }
-  const std::string firstPage = options.prefix + "001.ASC";
-  if (!options.yes && engine::outputSetExists(options.prefix)) {
-    return fail(files::printableName(engine::nameOnDisk(firstPage)) +
-                    " exists; --yes deletes every " + options.prefix + "*.ASC first",
-                kSetExists);
-  }
+  if (const int status = refuseExistingSet(options, set); status != kWritten) return status;
 
+  engine::LineStore store(engine::LineStore::kInitialSlots);
+  engine::Examination examination = engine::examineInput(job, store, progress);
+  progress.erase();
+  if (examination.outcome == engine::ExamineOutcome::TooLarge) return tooLargeFailure(input);
+  JobPlan plan;
+  if (const int status = planJob(options, set, examination.lineCount, plan); status != kWritten) {
+    return status;
+  }
+  if (options.dryRun) return printPlan(options, plan);
+  if (const int status = deleteMembers(options, plan); status != kWritten) return status;
+
+  engine::PageNameRecorder recorder(progress);
+  const engine::LineNumber lines = engine::splitInput(job, examination, store, recorder);
   {
-    engine::LineStore store(engine::LineStore::kInitialSlots);
-    engine::Examination examination = engine::examineInput(job, store, progress);
-    if (examination.outcome == engine::ExamineOutcome::TooLarge) {
-      progress.erase();
-      return tooLargeFailure(input);
-    }
-    if (options.dryRun) {
-      progress.erase();
-      std::string out;
-      listDryRun(options, examination.lineCount, out);
-      if (!terminal::printOutput(out)) return kFileError;
-      return kWritten;
-    }
-    if (options.yes) engine::deleteOutputSet(options.prefix, progress);
-    engine::PageNameRecorder recorder(progress);
-    const engine::LineNumber lines = engine::splitInput(job, examination, store, recorder);
-    {
-      // The final page is made from the temporary page file: no signal ends the program
-      // before it is whole.
-      const files::ExitDeferral hold = files::ExitDeferral::engaged();
-      engine::completeFinalPage(job, store, lines, recorder);
-    }
-    progress.erase();
-    if (examination.inputGrew) {
-      const engine::LineNumber counted = examination.lineCount;
-      terminal::printMessage(
-          files::printableName(input.shownName) + " grew while it was split; the " +
-          engine::groupedNumber(static_cast<std::uint64_t>(counted)) +
-          (counted == 1 ? " line counted is" : " lines counted are") + " in the pages");
-    }
-
-    std::string out;
-    for (const std::string& page : recorder.pages()) out += page + "\n";
-    if (!terminal::printOutput(out)) return kFileError;
-    if (!options.quiet) {
-      const engine::JobRecord record{input.shownName, lines, recorder.pages()};
-      std::fprintf(stderr, "%s\n", engine::summaryLine(record).c_str());
-    }
-    return kWritten;
+    // The final page is made from the temporary page file: no signal ends the program
+    // before it is whole.
+    const files::ExitDeferral hold = files::ExitDeferral::engaged();
+    engine::completeFinalPage(job, store, lines, recorder);
   }
+  progress.erase();
+  if (examination.inputGrew) {
+    const engine::LineNumber counted = examination.lineCount;
+    terminal::printMessage(
+        files::printableName(input.shownName) + " grew while it was split; the " +
+        engine::groupedNumber(static_cast<std::uint64_t>(counted)) +
+        (counted == 1 ? " line counted is" : " lines counted are") + " in the pages");
+  }
+  return reportPages(options, input, lines, recorder.pages());
 }
 
-// The job in the locked folder, its raised failure told as the one line on standard error
-// and the file error status.
-int runReportingFailures(const Options& options, Input& input, bool interactive) {
+// Runs a step of the job, its raised failure told as the one line on standard error and
+// the file error status.
+template <typename Step>
+int runReportingFailures(const Options& options, const Input& input, Step step) {
   try {
-    return runRaisingFailures(options, input, interactive);
+    return step();
   } catch (const files::FatalError& error) {
-    // The engine knows the input by its path through /proc; the user by its own name.
+    // The engine knows the input by its path through /proc; the user by its own name, and
+    // a page by its path from where the command was started.
     const bool isInput = error.fileName().rfind("/proc/self/fd/", 0) == 0;
-    return fail(error.messageNaming(isInput ? input.shownName : error.fileName()));
+    return fail(
+        error.messageNaming(isInput ? input.shownName : shownPath(options, error.fileName())));
   } catch (const std::bad_alloc&) {
     return fail(std::string(files::failureText(files::Failure::OutOfMemory)));
   }
@@ -397,11 +339,27 @@ int runJob(const Options& options) {
   if (const int status = openInput(options.file, input); status != 0) return status;
   if (const int status = enterFolder(options); status != 0) return status;
 
+  JobProgress progress(::isatty(STDERR_FILENO) == 1 && !options.quiet);
+  files::UnnamedFile copy;
+  // Standard input is read in full before the folder is locked: a slow pipe holds no
+  // folder. The lock still covers every deletion and page.
+  if (input.stream) {
+    const int status = runReportingFailures(options, input, [&] {
+      bool tooLarge = false;
+      const int read =
+          readStream(input, options.lf, shownFolder(options), copy, tooLarge, progress);
+      progress.erase();
+      if (read != 0) return read;
+      return tooLarge ? tooLargeFailure(input) : 0;
+    });
+    if (status != 0) return status;
+  }
   files::FolderLock lock;
   const std::string refusal = files::lockWorkFolder(
       lock, !options.noWait, [](std::string_view note) { terminal::printMessage(note); });
   if (!refusal.empty()) return fail(refusal);
-  return runReportingFailures(options, input, ::isatty(STDERR_FILENO) == 1);
+  return runReportingFailures(options, input,
+                              [&] { return runRaisingFailures(options, input, copy, progress); });
 }
 
 }  // namespace splintra::cli

@@ -1,8 +1,5 @@
 #include "engine/final_page.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -10,8 +7,6 @@
 
 #include "engine/line_reader.h"
 #include "engine/page_writer.h"
-#include "files/ascii_case.h"
-#include "files/dos_name.h"
 #include "files/fatal_error.h"
 #include "files/file_services.h"
 #include "files/text_file.h"
@@ -19,11 +14,8 @@
 namespace splintra::engine {
 namespace {
 
-// Characters before the dot of a DOS name.
-constexpr std::size_t kLongestBaseName = 8;
-
 int countOutputSet(std::string_view prefix) {
-  return files::countMatches(std::string(prefix) + "*.ASC");
+  return files::countMatches(setPattern(prefix));
 }
 
 // Gives the temporary file the name of page `count` (at least 1), or of the lowest number
@@ -31,17 +23,16 @@ int countOutputSet(std::string_view prefix) {
 // denied" means the name is taken (renaming never replaces), so the next number is tried.
 int nameFinalPage(std::string_view prefix, const std::string& temporaryName, int count,
                   std::string& name) {
-  for (int page = count < 1 ? 1 : count;; ++page) {
-    name = finalPageName(prefix, page);
-    // Page 68 is the temporary file's own name: it already holds it.
-    if (files::equalsIgnoringAsciiCase(name, temporaryName)) return page;
-    const files::Status status = files::renameFile(temporaryName, name);
-    if (status == files::kSuccess) return page;
-    if (status != files::kAccessDenied)
+  const int page = findFinalPage(prefix, count, [&](const std::string& candidate) {
+    const files::Status status = files::renameFile(temporaryName, candidate);
+    if (status != files::kSuccess && status != files::kAccessDenied) {
       files::raiseFatal(files::failureOfStatus(status), temporaryName);
-    if (page >= kHighestFinalPage)
-      files::raiseFatal(files::Failure::PermissionDenied, temporaryName);
-  }
+    }
+    return status == files::kSuccess;
+  });
+  if (page == 0) files::raiseFatal(files::Failure::PermissionDenied, temporaryName);
+  name = pageName(prefix, page);
+  return page;
 }
 
 // Reads the lines of a file that has the temporary name before the job into slots 1, 2, ...
@@ -49,12 +40,7 @@ int nameFinalPage(std::string_view prefix, const std::string& temporaryName, int
 LineNumber readEarlierContent(const std::string& temporaryName, LineStore& store) {
   // No such file is the usual case: it is told apart without raising (and unwinding) the
   // open's error. Anything else is left to the open.
-  const files::ResolvedName resolved = files::resolveDosName(files::cleanDosName(temporaryName));
-  struct stat st {};
-  if (resolved.directoryError == 0 && !resolved.leafFound &&
-      ::lstat(resolved.path().c_str(), &st) != 0 && errno == ENOENT) {
-    return 0;
-  }
+  if (files::noEntryNamed(temporaryName)) return 0;
   std::optional<files::TextInput> earlier;
   try {
     earlier.emplace(files::TextInput::open(temporaryName));
@@ -76,29 +62,6 @@ void writeLines(files::TextOutput& out, const LineStore& store, LineNumber first
 }
 
 }  // namespace
-
-std::string temporaryPageName(std::string_view prefix) {
-  std::string name(prefix);
-  name += "068.ASC";
-  return name;
-}
-
-std::string finalPageName(std::string_view prefix, int page) {
-  // The number is composed as a count is shown (a blank, then its digits) and the blanks
-  // are squeezed out of the whole name afterwards.
-  std::string name(prefix);
-  name += page < 10 ? "00" : "0";
-  name += ' ';
-  name += std::to_string(page);
-  name += ".ASC";
-  name.resize(static_cast<std::size_t>(files::removeChars(name, " ")));
-  // From 100 up the number has four digits with its zero. Where that would give the name a
-  // ninth character before the dot, outside the set's pattern prefix*.ASC, the zero is
-  // left out (ABCDE103.ASC).
-  const std::size_t base = name.size() - 4;  // the characters before ".ASC"
-  if (page >= 100 && base > kLongestBaseName) name.erase(base - 4, 1);
-  return name;
-}
 
 void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRead,
                        SplitProgress& progress) {
@@ -127,7 +90,7 @@ void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRe
   temporary.write("\r\n\r\n");
   const std::vector<std::string_view> body(remainder.begin(), remainder.end());
   temporary.writeLines(body);
-  temporary.write("\r\n\r\n\r\n");
+  temporary.write(kPageTrailer);
   temporary.close();
   if (unreadable) std::rethrow_exception(unreadable);
 
@@ -144,7 +107,7 @@ void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRe
   writeLines(out, store, 1, earlier);
   out.write("\r\n\r\n");
   out.writeLines(body);
-  out.write("\r\n\r\n\r\n");
+  out.write(kPageTrailer);
   out.close();
 }
 

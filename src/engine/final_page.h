@@ -19,24 +19,15 @@
 #include <string_view>
 
 #include "engine/line_store.h"
+#include "engine/page_set.h"
 #include "engine/split_job.h"
 #include "engine/split_progress.h"
 
 namespace splintra::engine {
 
-inline constexpr int kHighestFinalPage = 999;
-
-// prefix + "068.ASC".
-std::string temporaryPageName(std::string_view prefix);
-
-// prefix, "00" below 10 and "0" otherwise, the number, ".ASC", with every blank removed
-// (also any blank of the prefix): page 3 of ABC is ABC003.ASC, page 100 ABC0100.ASC. The
-// name never has more than 8 characters before the dot, so the set's pattern matches it:
-// where the zero in front of a number from 100 up would make a ninth, it is left out
-// (page 103 of ABCDE is ABCDE103.ASC).
-std::string finalPageName(std::string_view prefix, int page);
-
-// Writes the final page from slots 1 to linesRead (the result of splitInput).
+// Writes the final page from slots 1 to linesRead (the result of splitInput). The set is
+// counted from the names the job listed when it began (PageSet::list), as its own changes
+// since have left them, when there are such names; else the folder is listed.
 void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRead,
                        SplitProgress& progress);
 

@@ -53,26 +53,6 @@ Lines sorted(Lines names) {
   return names;
 }
 
-TEST(FinalPageName, SqueezesTheBlanksOut) {
-  EXPECT_EQ(finalPageName("ABC", 3), "ABC003.ASC");
-  EXPECT_EQ(finalPageName("ABC", 10), "ABC010.ASC");
-  EXPECT_EQ(finalPageName("ABC", 67), "ABC067.ASC");
-  EXPECT_EQ(finalPageName("ABC", 100), "ABC0100.ASC");
-  EXPECT_EQ(finalPageName("A C", 5), "AC005.ASC");
-  EXPECT_EQ(temporaryPageName("ABC"), "ABC068.ASC");
-}
-
-// A name never has more than 8 characters before the dot, so the set's pattern matches it:
-// the zero in front of a number from 100 up is left out where it would make a ninth.
-TEST(FinalPageName, StaysWithinEightCharactersBeforeTheDot) {
-  EXPECT_EQ(finalPageName("ABCD", 100), "ABCD0100.ASC");
-  EXPECT_EQ(finalPageName("ABCD", 999), "ABCD0999.ASC");
-  EXPECT_EQ(finalPageName("ABCDE", 99), "ABCDE099.ASC");
-  EXPECT_EQ(finalPageName("ABCDE", 100), "ABCDE100.ASC");
-  EXPECT_EQ(finalPageName("ABCDE", 103), "ABCDE103.ASC");
-  EXPECT_EQ(finalPageName("AB DE", 103), "ABDE0103.ASC");
-}
-
 TEST(CompleteFinalPage, TheWorkedExample) {
   ScratchDirectory dir;
   writeFile("IN.TXT", numberedLines(130));
@@ -93,18 +73,14 @@ TEST(CompleteFinalPage, TheWorkedExample) {
 // A blank inside the prefix stays in the regular pages' names and is squeezed out of the
 // final page's; the regular pages and the temporary file are counted all the same, and the
 // next job's deletion of the set finds them.
-TEST(CompleteFinalPage, APrefixWithABlankCountsItsOwnPages) {
+// Every page name loses the blanks of its prefix (both forms refuse such a prefix: the
+// set's pattern keeps the blank, so it would not hold the job's own pages).
+TEST(CompleteFinalPage, APrefixWithABlankLosesItInEveryPageName) {
   ScratchDirectory dir;
   writeFile("IN.TXT", numberedLines(130));
   runJob(SplitJob{"IN.TXT", "A B", "T"});
-  EXPECT_EQ(sorted(entriesOf(".")), (Lines{"A B001.ASC", "A B002.ASC", "AB003.ASC", "IN.TXT"}));
+  EXPECT_EQ(sorted(entriesOf(".")), (Lines{"AB001.ASC", "AB002.ASC", "AB003.ASC", "IN.TXT"}));
   EXPECT_EQ(readFile("AB003.ASC"), finalBytes(3, numberedRange(120, 130)));
-
-  RecordingProgress deletions;
-  deleteOutputSet("A B", deletions);
-  EXPECT_EQ(sorted(deletions.events),
-            (Lines{"deletingFile A B001.ASC  ", "deletingFile A B002.ASC  "}));
-  EXPECT_EQ(sorted(entriesOf(".")), (Lines{"AB003.ASC", "IN.TXT"}));
 }
 
 TEST(CompleteFinalPage, PagesOfLongLinesHaveTheSameLayout) {
@@ -139,7 +115,7 @@ TEST(CompleteFinalPage, NumbersTheFinalPageAfterTheRegularOnes) {
     runJob(SplitJob{"IN.TXT", "ABC", "T"});
     const int regular = total / 60;
     const int first = regular == 0 ? 1 : 60 * regular;
-    EXPECT_EQ(readFile(finalPageName("ABC", regular + 1)),
+    EXPECT_EQ(readFile(pageName("ABC", regular + 1)),
               finalBytes(regular + 1, numberedRange(first, total)));
     EXPECT_EQ(entriesOf(".").size(), static_cast<std::size_t>(regular + 2));
     EXPECT_FALSE(std::filesystem::exists("ABC068.ASC"));
@@ -266,7 +242,7 @@ TEST(CompleteFinalPage, ALeftoverThatCannotBeReadBackKeepsTheRemainder) {
 // so a later deletion of the set takes it too.
 TEST(CompleteFinalPage, AFinalPageFrom100UpBelongsToItsSet) {
   ScratchDirectory dir;
-  for (int page = 100; page <= 199; ++page) writeFile(pageFileName("ABCDE", page), "other\r\n");
+  for (int page = 100; page <= 199; ++page) writeFile(pageName("ABCDE", page), "other\r\n");
   writeFile("IN.TXT", numberedLines(130));
   const auto progress = runJob(SplitJob{"IN.TXT", "ABCDE", "T"});
 
@@ -276,7 +252,7 @@ TEST(CompleteFinalPage, AFinalPageFrom100UpBelongsToItsSet) {
   EXPECT_EQ(readFile("ABCDE150.ASC"), "other\r\n");
 
   RecordingProgress deletions;
-  deleteOutputSet("ABCDE", deletions);
+  deleteOutputSet(PageSet::list("ABCDE"), deletions);
   EXPECT_EQ(deletions.events.size(), 103u);
   EXPECT_EQ(entriesOf("."), (Lines{"IN.TXT"}));
 }
@@ -284,7 +260,7 @@ TEST(CompleteFinalPage, AFinalPageFrom100UpBelongsToItsSet) {
 TEST(CompleteFinalPage, TheSearchForAFreeNumberEndsForAFiveCharacterPrefix) {
   ScratchDirectory dir;
   for (int page = 1; page <= 999; ++page) {
-    if (page != 68) writeFile(pageFileName("ABCDE", page), "other\r\n");
+    if (page != 68) writeFile(pageName("ABCDE", page), "other\r\n");
   }
   writeFile("IN.TXT", numberedLines(5));
   EXPECT_THROW(runJob(SplitJob{"IN.TXT", "ABCDE", "T"}), files::FatalError);
@@ -305,7 +281,7 @@ TEST(CompleteFinalPage, WithNoFreeNumberUpTo999TheTemporaryFileStays) {
   ScratchDirectory dir;
   // 998 files besides the temporary one: the count is 999 and its name is taken too.
   for (int page = 1; page <= 999; ++page) {
-    if (page != 68) writeFile(finalPageName("ABC", page), "other\r\n");
+    if (page != 68) writeFile(pageName("ABC", page), "other\r\n");
   }
   const std::size_t filesBefore = entriesOf(".").size();
   writeFile("IN.TXT", numberedLines(5));

@@ -1,10 +1,8 @@
 #include "engine/job_checks.h"
 
-#include <sys/stat.h>
-
+#include <optional>
 #include <string>
 
-#include "files/dos_name.h"
 #include "files/file_services.h"
 
 namespace splintra::engine {
@@ -12,22 +10,6 @@ namespace splintra::engine {
 namespace {
 
 constexpr std::string_view kForbidden = "/\\:*?.\"<>|+,;=[]";
-
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-
-// The file a DOS name leads to, links followed; false when there is none.
-bool identify(std::string_view name, FileIdentity& identity) {
-  const files::ResolvedName resolved = files::resolveDosName(files::cleanDosName(name));
-  if (resolved.directoryError != 0 || !resolved.leafFound) return false;
-  struct stat info {};
-  if (::stat(resolved.path().c_str(), &info) != 0) return false;
-  identity.device = info.st_dev;
-  identity.inode = info.st_ino;
-  return true;
-}
 
 // A blank or a character no DOS name may hold; None when there is neither.
 PrefixFault unsafeFault(std::string_view prefix) {
@@ -65,14 +47,11 @@ bool tagIsValid(std::string_view tag) {
   return tag.size() <= kTagLength && typedInAField(tag);
 }
 
-bool inputInOutputSet(std::string_view inputPath, std::string_view prefix) {
-  FileIdentity input;
-  if (!identify(inputPath, input)) return false;
-  for (const std::string& name : files::matchingNames(std::string(prefix) + "*.ASC")) {
-    FileIdentity member;
-    if (identify(name, member) && member.device == input.device && member.inode == input.inode) {
-      return true;
-    }
+bool inputInOutputSet(std::string_view inputPath, const PageSet& set) {
+  const std::optional<files::FileKey> input = files::identifyFile(inputPath);
+  if (!input) return false;
+  for (const std::string& name : set.members()) {
+    if (files::identifyFile(name) == input) return true;
   }
   return false;
 }

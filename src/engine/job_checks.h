@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "engine/page_set.h"
+
 namespace splintra::engine {
 
 inline constexpr std::size_t kPrefixLength = 5;
@@ -34,9 +36,9 @@ bool prefixIsSafe(std::string_view prefix);
 // 126: letters, digits, the blank and the other printable ASCII characters).
 bool tagIsValid(std::string_view tag);
 
-// True when the input file is itself one of the files the scan of prefix + "*.ASC"
-// delivers: the same file, also when reached through another name or a link. Deleting
-// or writing that set would then destroy the input.
-bool inputInOutputSet(std::string_view inputPath, std::string_view prefix);
+// True when the input file is itself one of the set's plain files: the same file, also
+// when reached through another name or a link. Deleting or writing that set would then
+// destroy the input.
+bool inputInOutputSet(std::string_view inputPath, const PageSet& set);
 
 }  // namespace splintra::engine

@@ -248,7 +248,7 @@ LineNumber splitLines(const SplitJob& job, LineNumber lineCount,
     if (n % kPageLines == 0) {
       // Line n completes page k and stays in its slot as the first line of page k + 1.
       const LineNumber page = n / kPageLines;
-      const LineNumber first = page == 1 ? 1 : kPageLines * (page - 1);
+      const LineNumber first = firstLineOfPage(page);
       const std::uint64_t* digest =
           checked ? &examined->digests[static_cast<std::size_t>(page) - 1] : nullptr;
       writeCheckedPage(job, page, store, first, n - 1, progress, input, digest,

@@ -123,13 +123,13 @@ TEST(SplitInput, WritesEveryFullPageAndKeepsTheRemainder) {
     Events expected{"splitStarted IN.TXT"};
     for (int n = 1; n <= total; ++n) {
       expected.push_back("lineRead " + std::to_string(n));
-      if (n % 60 == 0) expected.push_back("pageFileStarted " + pageFileName("ABC", n / 60));
+      if (n % 60 == 0) expected.push_back("pageFileStarted " + pageName("ABC", n / 60));
     }
     EXPECT_EQ(progress.events, expected);
 
     for (int k = 1; k <= pages; ++k) {
       const int first = k == 1 ? 1 : 60 * (k - 1);
-      EXPECT_EQ(readFile(pageFileName("ABC", k)),
+      EXPECT_EQ(readFile(pageName("ABC", k)),
                 pageBytes(headerLine(k), numberedRange(first, 60 * k - 1)))
           << "page " << k;
     }
@@ -237,12 +237,12 @@ TEST(SplitInput, AnInputChangedAfterItsExaminationGivesTheLinesCountedOrFails) {
     // Regular pages 1 .. examined / 60, then the final page numbered one above them.
     const int finalPage = c.examined / kPageLines + 1;
     std::vector<std::string> expected{"IN.TXT"};
-    for (int page = 1; page <= finalPage; ++page) expected.push_back(pageFileName("ABC", page));
+    for (int page = 1; page <= finalPage; ++page) expected.push_back(pageName("ABC", page));
     std::vector<std::string> entries = entriesOf(".");
     std::sort(entries.begin(), entries.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(entries, expected);
-    const std::string last = readFile(pageFileName("ABC", finalPage));
+    const std::string last = readFile(pageName("ABC", finalPage));
     EXPECT_NE(last.find(headerLine(finalPage) + "\r\n"), std::string::npos);
     EXPECT_NE(last.find("L" + std::to_string(c.examined) + "\r\n"), std::string::npos);
     EXPECT_EQ(last.find("L" + std::to_string(c.examined + 1) + "\r\n"), std::string::npos);
@@ -450,7 +450,7 @@ TEST(SplitInput, LinesTakenWhereTheExaminationFoundThemGiveTheSamePages) {
         lines = splitInput(job, kUncounted, store, progress);
       }
       std::vector<std::string> pages;
-      for (int k = 1; k <= lines / 60; ++k) pages.push_back(readFile(pageFileName("ABC", k)));
+      for (int k = 1; k <= lines / 60; ++k) pages.push_back(readFile(pageName("ABC", k)));
       std::vector<std::string> remainder;
       for (LineNumber n = 1; n <= lines; ++n) remainder.emplace_back(store.text(n));
       if (!examined) {
@@ -546,7 +546,7 @@ TEST(Passes, AnInputCutOrWrittenOverWhileItIsReadEndsTheJobWithEveryPageWrittenW
     });
     EXPECT_EQ(e.failure(), files::Failure::InputChanged);
     EXPECT_EQ(e.fileName(), "IN.TXT");
-    for (int k = 1; k <= c.pagesWhole; ++k) EXPECT_EQ(readFile(pageFileName("ABC", k)), page(k));
+    for (int k = 1; k <= c.pagesWhole; ++k) EXPECT_EQ(readFile(pageName("ABC", k)), page(k));
     EXPECT_EQ(entriesOf(".").size(), 1u + static_cast<std::size_t>(c.pagesWhole));
   }
 }

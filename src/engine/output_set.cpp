@@ -14,14 +14,15 @@ constexpr std::size_t kReportedNameWidth = 12;
 
 }  // namespace
 
-bool outputSetExists(std::string_view prefix) {
-  std::string name(prefix);
+bool outputSetExists(const PageSet& set) {
+  std::string name = set.prefix();
   name += "001.ASC";
-  return files::fileExists(name);
+  // A name the listing did not find is not there; one it found is looked at as ever.
+  return set.find(name) != nullptr && files::fileExists(name);
 }
 
-void deleteOutputSet(std::string_view prefix, SplitProgress& progress) {
-  for (const std::string& name : files::matchingNames(std::string(prefix) + "*.ASC")) {
+void deleteOutputSet(const PageSet& set, SplitProgress& progress) {
+  for (const std::string& name : set.members()) {
     // A file that stays is reported all the same: deleting is not examined.
     (void)files::deleteFile(name);
     progress.deletingFile(name + std::string(kReportedNameWidth - name.size(), ' '));

@@ -1,20 +1,19 @@
 #pragma once
-// The output set of a prefix: the plain files of the current directory matching
-// prefix + "*.ASC" (page files of earlier jobs, a leftover temporary page, and any other
-// file such as ABOUT.ASC for the prefix AB).
+// The output set of a prefix, as the job's one listing found it (PageSet): the plain files
+// of the current directory matching prefix + "*.ASC" (page files of earlier jobs, a
+// leftover temporary page, and any other file such as ABOUT.ASC for the prefix AB).
 
-#include <string_view>
-
+#include "engine/page_set.h"
 #include "engine/split_progress.h"
 
 namespace splintra::engine {
 
 // True when prefix + "001.ASC" exists; only the first page file is looked at.
-bool outputSetExists(std::string_view prefix);
+bool outputSetExists(const PageSet& set);
 
 // Deletes every file of the set in directory order and reports each one with its name
 // padded with blanks to 12 characters. A file that cannot be deleted is reported too and
 // stays where it is.
-void deleteOutputSet(std::string_view prefix, SplitProgress& progress);
+void deleteOutputSet(const PageSet& set, SplitProgress& progress);
 
 }  // namespace splintra::engine

@@ -30,12 +30,12 @@ Lines expectedReports(const std::vector<std::string>& set) {
 
 TEST(OutputSet, ExistsOnlyWithItsFirstPage) {
   ScratchDirectory dir;
-  EXPECT_FALSE(outputSetExists("ABC"));
+  EXPECT_FALSE(outputSetExists(PageSet::list("ABC")));
   writeFile("ABC002.ASC", "x");
-  EXPECT_FALSE(outputSetExists("ABC"));
+  EXPECT_FALSE(outputSetExists(PageSet::list("ABC")));
   writeFile("ABC001.ASC", "x");
-  EXPECT_TRUE(outputSetExists("ABC"));
-  EXPECT_FALSE(outputSetExists("AB"));
+  EXPECT_TRUE(outputSetExists(PageSet::list("ABC")));
+  EXPECT_FALSE(outputSetExists(PageSet::list("AB")));
 }
 
 TEST(OutputSet, DeletesEveryFileOfThePrefixInDirectoryOrder) {
@@ -57,7 +57,7 @@ TEST(OutputSet, DeletesEveryFileOfThePrefixInDirectoryOrder) {
     const Lines expected = expectedReports(c.set);
 
     RecordingProgress progress;
-    deleteOutputSet(c.prefix, progress);
+    deleteOutputSet(PageSet::list(c.prefix), progress);
 
     EXPECT_EQ(progress.events, expected) << c.prefix;
     for (const auto& name : c.set) EXPECT_FALSE(std::filesystem::exists(name)) << name;
@@ -73,7 +73,7 @@ TEST(OutputSet, AFileThatCannotBeDeletedIsReportedAndStays) {
   std::filesystem::permissions("ABC001.ASC", std::filesystem::perms::owner_read);
   const Lines expected = expectedReports({"ABC001.ASC", "ABC002.ASC"});
   RecordingProgress progress;
-  deleteOutputSet("ABC", progress);
+  deleteOutputSet(PageSet::list("ABC"), progress);
   EXPECT_EQ(progress.events, expected);
   EXPECT_TRUE(std::filesystem::exists("ABC001.ASC"));
   EXPECT_FALSE(std::filesystem::exists("ABC002.ASC"));
@@ -83,7 +83,7 @@ TEST(OutputSet, AnEmptySetGivesNoReport) {
   ScratchDirectory dir;
   writeFile("ABX001.ASC", "other");
   RecordingProgress progress;
-  deleteOutputSet("ABC", progress);
+  deleteOutputSet(PageSet::list("ABC"), progress);
   EXPECT_TRUE(progress.events.empty());
   EXPECT_TRUE(std::filesystem::exists("ABX001.ASC"));
 }

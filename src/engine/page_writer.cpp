@@ -1,13 +1,11 @@
 #include "engine/page_writer.h"
 
-#include <cstdio>
 #include <vector>
 
 namespace splintra::engine {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kTrailer = "\r\n\r\n\r\n";
 
 // Builds a text while knowing the column its next character will take.
 class ColumnText {
@@ -37,15 +35,6 @@ class ColumnText {
 
 }  // namespace
 
-std::string pageFileName(std::string_view prefix, int page) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%03d", page);
-  std::string name(prefix);
-  name += digits;
-  name += ".ASC";
-  return name;
-}
-
 int headerColumn(int tagLength) {
   if (tagLength % 2 == 0) return 40 - tagLength / 2;
   // 40 - L/2 ends in .5: x.5 goes to x when x is even, to x + 1 when x is odd.
@@ -68,7 +57,7 @@ void writePageHeader(files::TextOutput& out, std::string_view tag, int page) {
 
 void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first, LineNumber last,
                SplitProgress& progress) {
-  const std::string name = pageFileName(job.filePrefix, page);
+  const std::string name = pageName(job.filePrefix, page);
   auto out = files::TextOutput::create(name, kPageWriteBuffer);
   writePageHeader(out, job.headerTag, page);
   progress.pageFileStarted(name);
@@ -79,16 +68,16 @@ void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first
   for (LineNumber n = first; n <= last; ++n) lines.push_back(store.text(n));
   out.writeLines(lines);
   for (LineNumber n = first; n <= last; ++n) store.clear(n);
-  out.write(kTrailer);
+  out.write(kPageTrailer);
   out.close();
 }
 
 void writePageBody(const SplitJob& job, int page, std::string_view body, SplitProgress& progress) {
-  const std::string name = pageFileName(job.filePrefix, page);
+  const std::string name = pageName(job.filePrefix, page);
   auto out = files::TextOutput::create(name, kPageWriteBuffer);
   writePageHeader(out, job.headerTag, page);  // buffered: it goes out with the body
   progress.pageFileStarted(name);
-  const std::string_view pieces[] = {body, kTrailer};
+  const std::string_view pieces[] = {body, kPageTrailer};
   out.writeGathered(pieces);
   out.close();
 }

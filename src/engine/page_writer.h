@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/line_store.h"
+#include "engine/page_set.h"
 #include "engine/split_job.h"
 #include "engine/split_progress.h"
 #include "files/text_file.h"
@@ -18,9 +19,6 @@ inline constexpr int kLabelColumn = 70;
 // Page files are written through a buffer of this size (a page of long lines is about
 // 2 MB; fewer, larger writes cost the file system less).
 inline constexpr std::size_t kPageWriteBuffer = 128 * 1024;
-
-// prefix + the page number in three digits with leading zeros + ".ASC".
-std::string pageFileName(std::string_view prefix, int page);
 
 // The column of the tag's first character: 40 - length / 2, a half rounded to the even
 // neighbour (lengths 3, 4 and 5 all give 38).

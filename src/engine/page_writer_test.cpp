@@ -30,14 +30,6 @@ std::string headerOf(std::string_view tag, int page) {
   return readFile("H.ASC");
 }
 
-TEST(PageFileName, IsPrefixThreeDigitsAndAsc) {
-  EXPECT_EQ(pageFileName("ABC", 1), "ABC001.ASC");
-  EXPECT_EQ(pageFileName("ABC", 9), "ABC009.ASC");
-  EXPECT_EQ(pageFileName("ABC", 10), "ABC010.ASC");
-  EXPECT_EQ(pageFileName("ABCDE", 66), "ABCDE066.ASC");
-  EXPECT_EQ(pageFileName("X", 123), "X123.ASC");
-}
-
 TEST(HeaderColumn, RoundsTheHalfToTheEvenNeighbour) {
   // Tag lengths 0 to 30.
   const int expected[] = {40, 40, 39, 38, 38, 38, 37, 36, 36, 36, 35, 34, 34, 34, 33, 32,

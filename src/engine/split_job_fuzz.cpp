@@ -322,7 +322,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (afterNow != expectedNow)
     mismatch(expectedNow, afterNow, "the page files differ from the model");
 
-  engine::deleteOutputSet(prefix, progress);
+  engine::deleteOutputSet(engine::PageSet::list(prefix), progress);
   for (const auto& name : written) {
     if (fs::exists(name))
       mismatch({}, {{name, ""}}, "a page file outlived the deletion of its set");

@@ -25,6 +25,25 @@ std::int16_t dosAttributes(std::string_view name, const struct stat& followed) {
   return attributes;
 }
 
+bool dosAttributesOfType(std::string_view name, unsigned char type, std::int16_t& attributes) {
+  attributes = !name.empty() && name.front() == '.' ? kAttrHidden : 0;
+  switch (type) {
+    case DT_REG:
+      return true;
+    case DT_DIR:
+      attributes |= kAttrDirectory;
+      return true;
+    case DT_FIFO:
+    case DT_SOCK:
+    case DT_CHR:
+    case DT_BLK:
+      attributes |= kAttrSystem;
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool passesAttributeMask(std::int16_t attributes, std::int16_t attributeMask) {
   const std::int16_t special = attributes & (kAttrHidden | kAttrSystem | kAttrDirectory);
   return (special & ~attributeMask) == 0;
@@ -43,7 +62,7 @@ int DirectoryScan::start(std::string directoryPath, std::string_view wildcard, s
   errno = 0;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view name(entry->d_name);
-    listed.add(name);
+    listed.add(name, entry->d_type);
     if (dosWildcardMatch(pattern, name)) {
       struct stat followed {};
       if (::fstatat(dirFd, entry->d_name, &followed, 0) == 0 &&

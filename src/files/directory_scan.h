@@ -24,6 +24,11 @@ namespace splintra::files {
 
 std::int16_t dosAttributes(std::string_view name, const struct stat& followed);
 
+// The attributes of an entry as its d_type tells them, without a look at the entry (so
+// never read-only, which the mask does not judge); false for a link or an unknown type,
+// which must be looked at.
+bool dosAttributesOfType(std::string_view name, unsigned char type, std::int16_t& attributes);
+
 bool passesAttributeMask(std::int16_t attributes, std::int16_t attributeMask);
 
 struct DirectoryScan {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/directory_listing.h"
+#include "files/wildcard.h"
 
 namespace splintra::files {
 
@@ -52,6 +53,7 @@ struct KeptNames {
     std::uint64_t hash;
     std::uint32_t offset;
     std::uint32_t length;  // 0: removed since
+    unsigned char type;    // the entry's d_type as listed (DT_UNKNOWN when not known)
   };
 
   bool kept = false;
@@ -65,6 +67,11 @@ struct KeptNames {
   // The directory was seen unchanged (or changed only as this process told) by the latest
   // lookup in it.
   bool current = false;
+  // Empty when every name of the directory was kept; else the wildcard pattern the kept
+  // names were chosen by (a job's listing of its set): a name outside it is not known.
+  std::string coverage;
+  // Taken by a job for its splitting pass: the pass's session keeps them, once.
+  bool fresh = false;
   dev_t device = 0;
   ino_t inode = 0;
   timespec modified{};
@@ -76,6 +83,8 @@ struct KeptNames {
     kept = false;
     overflowed = false;
     current = false;
+    coverage.clear();
+    fresh = false;
     listedAs.clear();
     text.clear();
     text.shrink_to_fit();
@@ -94,9 +103,14 @@ struct KeptNames {
     current = describes(directory) && sameTime(directory.st_mtim, modified);
   }
 
-  Entry entryOf(std::string_view name) {
+  // Whether a lookup of component can be answered from the kept names.
+  bool covers(std::string_view component) const {
+    return coverage.empty() || dosWildcardMatch(coverage, component);
+  }
+
+  Entry entryOf(std::string_view name, unsigned char type) {
     const Entry entry{foldedHash(name), static_cast<std::uint32_t>(text.size()),
-                      static_cast<std::uint32_t>(name.size())};
+                      static_cast<std::uint32_t>(name.size()), type};
     text.append(name);
     return entry;
   }
@@ -113,13 +127,13 @@ struct KeptNames {
     modified = listed.st_mtim;
     return true;
   }
-  void list(std::string_view name) {
+  void list(std::string_view name, unsigned char type) {
     if (name == "." || name == "..") return;
     if (text.size() > UINT32_MAX - name.size()) {
       overflowed = true;  // more names than an entry can point into: nothing is kept
       return;
     }
-    entries.push_back(entryOf(name));
+    entries.push_back(entryOf(name, type));
   }
   void finish() {
     if (overflowed) {
@@ -138,7 +152,7 @@ struct KeptNames {
     if (!begin(::dirfd(dir.get()))) return false;
     errno = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
-      list(entry->d_name);
+      list(entry->d_name, entry->d_type);
       errno = 0;
     }
     const bool complete = errno == 0;
@@ -189,17 +203,24 @@ struct KeptNames {
     return nullptr;
   }
 
-  void remove(std::string_view name) {
-    if (Entry* entry = find(name, true)) entry->length = 0;
+  // Gives the removed entry's type.
+  unsigned char remove(std::string_view name) {
+    Entry* entry = find(name, true);
+    if (entry == nullptr) return DT_UNKNOWN;
+    entry->length = 0;
+    return entry->type;
   }
 
-  void add(std::string_view name) {
-    if (find(name, true) != nullptr) return;
+  void add(std::string_view name, unsigned char type) {
+    if (Entry* entry = find(name, true)) {
+      entry->type = type;
+      return;
+    }
     if (text.size() > UINT32_MAX - name.size()) {
       current = false;  // no room: the next lookup lists again
       return;
     }
-    entries.push_back(entryOf(name));
+    entries.push_back(entryOf(name, type));
     if (2 * entries.size() + 2 > slots.size()) {
       rebuildSlots();
     } else {
@@ -223,7 +244,7 @@ bool entryExists(const std::string& directory, std::string_view name) {
 int findKeptEntry(const std::string& directory, std::string_view component, std::string& found) {
   KeptNames& kept = keptNames();
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!kept.current && !kept.take(directory)) return ENOENT;
+    if ((!kept.current || !kept.covers(component)) && !kept.take(directory)) return ENOENT;
     const KeptNames::Entry* entry = kept.find(component, false);
     if (entry == nullptr) return ENOENT;
     const std::string_view name = kept.nameOf(*entry);
@@ -244,10 +265,15 @@ int findKeptEntry(const std::string& directory, std::string_view component, std:
 // is not there, and a file created under it with O_EXCL finds out if it is.
 int findEntry(const std::string& directory, std::string_view component, std::string& found) {
   KeptNames& kept = keptNames();
-  if (kept.serves(directory)) return findKeptEntry(directory, component, found);
-  struct stat now {};
-  if (::stat(directory.c_str(), &now) != 0) return errno;
-  kept.check(now);
+  const bool serving = kept.serves(directory);
+  if (serving && kept.covers(component)) return findKeptEntry(directory, component, found);
+  // Outside a session's names (a name a job's listing of its set did not choose, such as
+  // the input's) the entry is looked up exactly first; the session's names stay as they are.
+  if (!serving) {
+    struct stat now {};
+    if (::stat(directory.c_str(), &now) != 0) return errno;
+    kept.check(now);
+  }
   struct stat st {};
   const std::string exact = join(directory, component);
   if (::fstatat(AT_FDCWD, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -286,8 +312,12 @@ bool resolveExactly(const std::string& base, const std::vector<std::string_view>
 // therefore never trusted: the pass lists its folder afresh at its first lookup, and only
 // its own changes are followed from there.
 DirectoryListingSession::DirectoryListingSession() {
-  keptNames().drop();
-  keptNames().inSession = true;
+  KeptNames& kept = keptNames();
+  // A job's own listing, taken when it began, serves its pass: under the folder lock no
+  // other splintra changes the set meanwhile, and its own changes are followed.
+  if (!kept.fresh) kept.drop();
+  kept.fresh = false;
+  kept.inSession = true;
 }
 
 // The names kept on after the session describe the directory as the session left it: its
@@ -305,28 +335,43 @@ DirectoryListingSession::~DirectoryListingSession() {
   }
 }
 
-ListedNames::ListedNames(int directoryFd) : taking_(keptNames().begin(directoryFd)) {}
+ListedNames::ListedNames(int directoryFd, std::string_view coverage, std::string_view listedAs)
+    : taking_(keptNames().begin(directoryFd)) {
+  if (taking_) {
+    keptNames().coverage.assign(coverage);
+    keptNames().listedAs.assign(listedAs);
+  }
+}
 
 ListedNames::~ListedNames() {
   if (taking_) keptNames().drop();  // an incomplete listing keeps nothing
 }
 
-void ListedNames::add(std::string_view name) {
-  if (taking_) keptNames().list(name);
+void ListedNames::add(std::string_view name, unsigned char type) {
+  if (taking_) keptNames().list(name, type);
 }
 
 void ListedNames::complete() {
-  if (taking_) keptNames().finish();
+  if (taking_) {
+    KeptNames& kept = keptNames();
+    kept.finish();
+    kept.fresh = !kept.coverage.empty();
+  }
   taking_ = false;
 }
 
-void noteEntryChange(const std::string& directory, std::string_view removed,
-                     std::string_view added) {
+void noteEntryChange(const std::string& directory, std::string_view removed, std::string_view added,
+                     unsigned char addedType) {
   KeptNames& kept = keptNames();
   if (!kept.kept) return;
+  const auto follow = [&] {
+    const unsigned char removedType =
+        removed.empty() ? static_cast<unsigned char>(DT_UNKNOWN) : kept.remove(removed);
+    // A renamed entry keeps its type.
+    if (!added.empty()) kept.add(added, addedType != DT_UNKNOWN ? addedType : removedType);
+  };
   if (kept.serves(directory)) {
-    if (!removed.empty()) kept.remove(removed);
-    if (!added.empty()) kept.add(added);
+    follow();
     return;
   }
   struct stat now {};
@@ -335,15 +380,15 @@ void noteEntryChange(const std::string& directory, std::string_view removed,
     // Changed by someone else before this change: the next lookup lists again.
     return;
   }
-  if (!removed.empty()) kept.remove(removed);
-  if (!added.empty()) kept.add(added);
+  follow();
   kept.modified = now.st_mtim;
 }
 
-bool visitKeptNames(const std::string& directory,
-                    const std::function<void(std::string_view)>& visit) {
+bool visitKeptNames(const std::string& directory, std::string_view pattern,
+                    const std::function<void(std::string_view, unsigned char)>& visit) {
   KeptNames& kept = keptNames();
   if (!kept.kept) return false;
+  if (!kept.coverage.empty() && !equalsIgnoringAsciiCase(kept.coverage, pattern)) return false;
   if (!kept.serves(directory)) {
     struct stat now {};
     if (::stat(directory.c_str(), &now) != 0) return false;
@@ -351,7 +396,7 @@ bool visitKeptNames(const std::string& directory,
     if (!kept.current) return false;
   }
   for (const KeptNames::Entry& entry : kept.entries) {
-    if (entry.length != 0) visit(kept.nameOf(entry));
+    if (entry.length != 0) visit(kept.nameOf(entry), entry.type);
   }
   return true;
 }
@@ -362,7 +407,7 @@ void forgetKeptNames() {
 
 void noteEntryCreated(const ResolvedName& resolved) {
   noteEntryChange(resolved.directory, resolved.leafFound ? resolved.leaf : std::string(),
-                  resolved.requestedLeaf);
+                  resolved.requestedLeaf, DT_REG);
 }
 
 std::string cleanDosName(std::string_view name) {

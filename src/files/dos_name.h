@@ -13,6 +13,8 @@
 // order the directory gives them) that equals it ignoring case. "." and ".." keep their
 // usual meaning.
 
+#include <dirent.h>
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -64,12 +66,14 @@ struct ResolvedName {
 // A session marks a run of lookups in one directory (a splitting pass): names kept from
 // before it are dropped when it starts, so its first lookup lists the directory afresh
 // and a change another program made in the same clock tick as one of ours is never
-// carried from one job into the next. The session runs under the folder lock, and no other
-// program changes a job's set of page files while the job runs: the listing its first
-// lookup makes therefore serves every lookup of the same directory (as named, in the same
-// current directory) until it ends, following the process's own changes, with no look at
-// the directory's time; the one name looked up there exactly is the page created with
-// O_EXCL, which finds an entry the names did not hold (it is then looked up afresh). The
+// carried from one job into the next. The one exception is the listing the job itself
+// took when it began (ListedNames with a coverage): the session keeps it, once. The
+// session runs under the folder lock, and no other program changes a job's set of page
+// files while the job runs: the listing its first lookup makes (or the job's own)
+// therefore serves every lookup of the same directory (as named, in the same current
+// directory) until it ends, following the process's own changes, with no look at the
+// directory's time; the one name looked up there exactly is the page created with O_EXCL,
+// which finds an entry the names did not hold (it is then looked up afresh). The
 // directory's time is taken once at the session's end.
 class DirectoryListingSession {
  public:
@@ -79,16 +83,23 @@ class DirectoryListingSession {
   DirectoryListingSession& operator=(const DirectoryListingSession&) = delete;
 };
 
-// A listing made for another purpose (a wildcard scan) handing every entry to the kept
+// A listing made for another purpose (a wildcard scan) handing its entries to the kept
 // names, so that the lookups after it need no listing of their own. Nothing is kept
-// unless complete() is called once every entry has been added.
+// unless complete() is called once every entry has been added. Without a coverage every
+// entry of the directory is added; with one (a wildcard pattern, as a job's listing of its
+// set gives it) only the entries whose names match it, and a lookup of a name outside it
+// lists the directory. Such a listing is the job's own: the next session keeps it.
 class ListedNames {
  public:
-  explicit ListedNames(int directoryFd);  // the listed directory, its time taken now
+  // The listed directory, its time taken now; listedAs: the directory as the lookups name
+  // it, for a job's own listing, which then serves the job's session (see above).
+  explicit ListedNames(int directoryFd, std::string_view coverage = {},
+                       std::string_view listedAs = {});
   ~ListedNames();
   ListedNames(const ListedNames&) = delete;
   ListedNames& operator=(const ListedNames&) = delete;
-  void add(std::string_view name);
+  // type: the entry's d_type (DT_UNKNOWN when the listing does not give it).
+  void add(std::string_view name, unsigned char type);
   void complete();
 
  private:
@@ -99,22 +110,25 @@ class ListedNames {
 // none) and the entry added (empty for none), right after the lookup that resolved them.
 // The kept names then follow the change instead of being listed again. For a directory
 // whose names are not kept, or one changed by someone else meanwhile, nothing is kept on.
-void noteEntryChange(const std::string& directory, std::string_view removed,
-                     std::string_view added);
+// The added entry has addedType (a d_type); DT_UNKNOWN keeps the removed entry's type, as
+// a rename does.
+void noteEntryChange(const std::string& directory, std::string_view removed, std::string_view added,
+                     unsigned char addedType = DT_UNKNOWN);
 
 // The same for a resolved name: its found leaf (if any) removed and its requested leaf
-// created, as when a file is created anew under that name.
+// created as a regular file, as when a file is created anew under that name.
 void noteEntryCreated(const ResolvedName& resolved);
 
 // The kept names no longer serve as they are: the next lookup looks at the directory and
 // lists it again (an entry was found that they did not hold).
 void forgetKeptNames();
 
-// Hands every kept name of directory to visit, in the order they are kept, and gives true,
-// when the kept names describe the directory as it is now (the test the lookups use);
-// gives false and hands nothing when they do not, so the caller lists it itself.
-bool visitKeptNames(const std::string& directory,
-                    const std::function<void(std::string_view)>& visit);
+// Hands every kept name of directory to visit with its d_type, in the order they are kept,
+// and gives true, when the kept names describe the directory as it is now (the test the
+// lookups use) and hold every name that matches pattern; gives false and hands nothing
+// when they do not, so the caller lists it itself.
+bool visitKeptNames(const std::string& directory, std::string_view pattern,
+                    const std::function<void(std::string_view, unsigned char)>& visit);
 
 // Resolves a name already cleaned by cleanDosName. With findLeaf false only the directory
 // part is looked up (for a wildcard pattern); the leaf stays as given and not found.

@@ -1,5 +1,6 @@
 #include "files/file_services.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "files/directory_listing.h"
 #include "files/directory_scan.h"
 #include "files/dos_name.h"
 #include "files/fatal_error.h"
@@ -104,16 +106,18 @@ int countMatches(std::string_view givenPattern, std::int16_t attributeMask) {
   const ResolvedName resolved = resolveDosName(pattern, /*findLeaf=*/false);
   if (resolved.directoryError != 0) return 0;
   int count = 0;
-  const auto countName = [&](std::string_view name) {
+  const auto countName = [&](std::string_view name, unsigned char type) {
     if (!dosWildcardMatch(resolved.leaf, name)) return;
-    const std::string path = resolved.directory + "/" + std::string(name);
-    struct stat followed {};
-    if (::stat(path.c_str(), &followed) == 0 &&
-        passesAttributeMask(dosAttributes(name, followed), attributeMask)) {
-      ++count;
+    std::int16_t attributes = 0;
+    if (!dosAttributesOfType(name, type, attributes)) {
+      const std::string path = resolved.directory + "/" + std::string(name);
+      struct stat followed {};
+      if (::stat(path.c_str(), &followed) != 0) return;
+      attributes = dosAttributes(name, followed);
     }
+    if (passesAttributeMask(attributes, attributeMask)) ++count;
   };
-  if (visitKeptNames(resolved.directory, countName)) return count;
+  if (visitKeptNames(resolved.directory, resolved.leaf, countName)) return count;
   DirectoryScan scan;
   if (const int error = scan.start(resolved.directory, resolved.leaf, attributeMask); error != 0) {
     raiseFileError(error, folderName(resolved.directory));
@@ -175,6 +179,117 @@ int removeChars(std::string& text, std::string_view chars) {
   }
   std::copy(kept.begin(), kept.end(), text.begin());
   return static_cast<int>(kept.size());
+}
+
+}  // namespace splintra::files
+
+namespace splintra::files {
+
+namespace {
+
+// The characters of a wildcard pattern before its first wildcard or dot (at most the 8 of
+// a name's first part): every name the pattern matches begins with them, ignoring case.
+std::string_view literalStart(std::string_view pattern) {
+  const std::size_t end = std::min(pattern.find_first_of("*?."), std::size_t{8});
+  return pattern.substr(0, std::min(end, pattern.size()));
+}
+
+bool startsWithIgnoringCase(std::string_view name, std::string_view start) {
+  return name.size() >= start.size() &&
+         equalsIgnoringAsciiCase(name.substr(0, start.size()), start);
+}
+
+EntryKind kindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::PlainFile;
+  if (S_ISDIR(mode)) return EntryKind::Folder;
+  return EntryKind::Special;
+}
+
+// The kind of a listed entry: from its type where the listing gives one, else looked at.
+// None when the entry has gone since it was listed.
+std::optional<EntryKind> kindOf(int directoryFd, const dirent& entry) {
+  switch (entry.d_type) {
+    case DT_REG:
+      return EntryKind::PlainFile;
+    case DT_DIR:
+      return EntryKind::Folder;
+    case DT_FIFO:
+    case DT_SOCK:
+    case DT_CHR:
+    case DT_BLK:
+      return EntryKind::Special;
+    default:
+      break;
+  }
+  struct stat st {};
+  if (::fstatat(directoryFd, entry.d_name, &st, 0) == 0) return kindOfMode(st.st_mode);
+  if (::fstatat(directoryFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    return EntryKind::Dangling;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<MatchingEntry> listMatchingEntries(std::string_view givenPattern) {
+  std::vector<MatchingEntry> entries;
+  const std::string pattern = cleanDosName(givenPattern);
+  if (pattern.empty()) return entries;
+  const ResolvedName resolved = resolveDosName(pattern, /*findLeaf=*/false);
+  if (resolved.directoryError != 0) return entries;
+  DirectoryListing dir(openDirectoryListing(resolved.directory.c_str()));
+  if (dir == nullptr) raiseFatal(failureFromErrno(errno), folderName(resolved.directory));
+  const int directoryFd = ::dirfd(dir.get());
+  ListedNames listed(directoryFd, resolved.leaf, resolved.directory);
+  const std::string_view start = literalStart(resolved.leaf);
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name(entry->d_name);
+    if (startsWithIgnoringCase(name, start) && dosWildcardMatch(resolved.leaf, name)) {
+      listed.add(name, entry->d_type);
+      if (const std::optional<EntryKind> kind = kindOf(directoryFd, *entry)) {
+        entries.push_back({std::string(name), *kind});
+      }
+    }
+    errno = 0;
+  }
+  if (errno != 0) raiseFatal(failureFromErrno(errno), folderName(resolved.directory));
+  listed.complete();
+  return entries;
+}
+
+std::optional<FileKey> identifyFile(std::string_view name) {
+  const ResolvedName resolved = resolveDosName(cleanDosName(name));
+  if (resolved.directoryError != 0 || !resolved.leafFound) return std::nullopt;
+  struct stat info {};
+  if (::stat(resolved.path().c_str(), &info) != 0) return std::nullopt;
+  return FileKey{info.st_dev, info.st_ino};
+}
+
+bool isReadOnlyFile(std::string_view name) {
+  const ResolvedName resolved = resolveDosName(cleanDosName(name));
+  if (resolved.directoryError != 0 || !resolved.leafFound) return false;
+  struct stat st {};
+  return ::lstat(resolved.path().c_str(), &st) == 0 && !S_ISLNK(st.st_mode) &&
+         (st.st_mode & S_IWUSR) == 0;
+}
+
+bool noEntryNamed(std::string_view name) {
+  const ResolvedName resolved = resolveDosName(cleanDosName(name));
+  struct stat st {};
+  return resolved.directoryError == 0 && !resolved.leafFound &&
+         ::lstat(resolved.path().c_str(), &st) != 0 && errno == ENOENT;
+}
+
+std::vector<std::string> namesIgnoringCase(const std::string& folder, std::string_view name) {
+  std::vector<std::string> names;
+  DirectoryListing dir(openDirectoryListing(folder.c_str()));
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (equalsIgnoringAsciiCase(entry->d_name, name)) names.emplace_back(entry->d_name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace splintra::files

@@ -6,7 +6,10 @@
 // blanks ignored, resolved one path component at a time without regard to ASCII case
 // (an exact entry first). Statuses are DOS error numbers (error_vocabulary.h).
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,12 +36,58 @@ inline constexpr std::int16_t kAttrDirectory = 16;
 // deleted or counted from it.
 std::vector<std::string> matchingNames(std::string_view pattern, std::int16_t attributeMask = 0);
 
-// How many names a whole scan of pattern delivers. While the names kept from the
-// directory's last listing still describe it (see dos_name.h), they are counted instead of
-// listing it again, each match's entry looked at as the scan looks at it; otherwise the
-// directory is listed. 0 when the pattern is empty
-// or its directory part is missing; fatal as matchingNames is.
+// How many names a whole scan of pattern delivers.
+// While the names kept from the directory's last listing still describe it and hold every
+// name the pattern matches (see dos_name.h), they are counted instead of listing it again:
+// an entry whose type the listing gave is judged by it, only links and entries of unknown
+// type are looked at, as the scan looks at them. Otherwise the directory is listed. 0 when
+// the pattern is empty or its directory part is missing; fatal as matchingNames is.
 [[nodiscard]] int countMatches(std::string_view pattern, std::int16_t attributeMask = 0);
+
+// What an entry of a folder is, links followed.
+enum class EntryKind {
+  PlainFile,  // a regular file
+  Folder,
+  Special,   // a FIFO, a socket or a device
+  Dangling,  // a link that leads nowhere
+};
+
+struct MatchingEntry {
+  std::string name;  // as the folder holds it
+  EntryKind kind;
+};
+
+// One listing of the pattern's folder, keeping only the entries whose names match the
+// pattern (one component that may hold "*" and "?"): a cheap test of the pattern's
+// characters before its first wildcard, ignoring case, comes before the wildcard match,
+// and each name is matched once. The entries come in the order the folder gives them,
+// each with its kind as the listing's type tells it (only links and entries of unknown
+// type are looked at). The kept names (dos_name.h) take these entries as the folder's
+// names for every name the pattern matches, so that lookups of such names, and
+// countMatches of the same pattern, need no listing of their own. Empty when the pattern
+// is empty or its directory part is missing; fatal as matchingNames is.
+std::vector<MatchingEntry> listMatchingEntries(std::string_view pattern);
+
+// Which file a name leads to: its device and inode.
+struct FileKey {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileKey&) const = default;
+};
+
+// The file a name leads to, links followed; none when there is no such file.
+std::optional<FileKey> identifyFile(std::string_view name);
+
+// True for a file of that name that is no link and whose owner's write bit is off: one
+// deleteFile refuses to delete.
+[[nodiscard]] bool isReadOnlyFile(std::string_view name);
+
+// True when the folder holds no entry of that name, a dangling link included.
+[[nodiscard]] bool noEntryNamed(std::string_view name);
+
+// The names of the entries of a host folder that equal name without regard to ASCII
+// case, sorted; lists the folder. Empty when it cannot be listed.
+std::vector<std::string> namesIgnoringCase(const std::string& folder, std::string_view name);
 
 [[nodiscard]] Status deleteFile(std::string_view name);
 [[nodiscard]] Status renameFile(std::string_view oldName, std::string_view newName);

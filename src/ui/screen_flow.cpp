@@ -74,14 +74,19 @@ FlowState ScreenFlow::prefixEntry() {
   // A prefix that would lead out of the current directory, widen the set's pattern or split
   // the set (a blank), or whose set holds the input itself, is refused before anything is
   // asked or deleted.
-  if (!engine::prefixIsSafe(job_.filePrefix) ||
-      engine::inputInOutputSet(job_.inputPath, job_.filePrefix)) {
+  if (!engine::prefixIsSafe(job_.filePrefix)) {
     screen::soundBell();
     return FlowState::PrefixEntry;
   }
-  if (!engine::outputSetExists(job_.filePrefix)) return FlowState::TagEntry;
+  // The job's one listing of its folder: it serves the job to its final page.
+  const engine::PageSet set = engine::PageSet::list(job_.filePrefix);
+  if (engine::inputInOutputSet(job_.inputPath, set)) {
+    screen::soundBell();
+    return FlowState::PrefixEntry;
+  }
+  if (!engine::outputSetExists(set)) return FlowState::TagEntry;
   if (askOverwrite(drawing_) == OverwriteAnswer::Yes) {
-    engine::deleteOutputSet(job_.filePrefix, progress_);
+    engine::deleteOutputSet(set, progress_);
     blankDeletionLine();
     return FlowState::TagEntry;
   }

@@ -2,7 +2,9 @@
 // run both ways, the form with scripted keys in-process and the command line as a
 // process, in two folders that start alike. Every page file must be byte-identical. Text
 // without a lone LF reads alike under both line rules and runs with the command line's
-// default; text that holds lone LFs runs with --dos, the screen program's rules.
+// default; text that holds lone LFs runs with --dos, the screen program's rules. (Where the
+// folder holds members of the set that the screen program does not ask about, the command
+// line stops instead: see its own tests.)
 
 #include <gtest/gtest.h>
 
@@ -147,13 +149,6 @@ INSTANTIATE_TEST_SUITE_P(
                      "abc",
                      "Again",
                      true},
-        IdentityCase{
-            "LeftoversNumberTheFinalPage",
-            {{"REPORT.TXT", lines(70)}, {"ABC002.ASC", "old 2\r\n"}, {"ABC009.ASC", "old 9\r\n"}},
-            "report.txt",
-            "abc",
-            "Leftovers",
-            false},
         IdentityCase{
             "InASubfolder", {{"Docs/Notes.txt", lines(61)}}, "docs/NOTES.TXT", "n", "Sub", false}),
     [](const auto& job) { return std::string(job.param.name); });

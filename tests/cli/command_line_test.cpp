@@ -249,30 +249,34 @@ TEST_F(CommandLineTest, NoReadOrWritePermissionIsStatusOne) {
   EXPECT_EQ(file("unlisted/X001.ASC"), "old\r\n");
 }
 
+// Any member of the set stops a job without --yes; with it, every member goes first, each
+// named, and the pages are 1 to N.
 TEST_F(CommandLineTest, AnEarlierSetNeedsYes) {
   writeFile(scratch / "REPORT.TXT", crlfLines(130));
   writeFile(scratch / "abc001.asc", "old 1\r\n");
   writeFile(scratch / "ABC009.ASC", "old 9\r\n");
   writeFile(scratch / "ABOUT.ASC", "not of the set\r\n");
-  for (const auto& extra : {Names{}, Names{"-n"}}) {
-    Names arguments = {"-p", "abc", "REPORT.TXT"};
-    arguments.insert(arguments.begin(), extra.begin(), extra.end());
-    const ProgramRun r = job(arguments);
-    EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "splintra: abc001.asc exists; --yes deletes every ABC*.ASC first\n");
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(file("abc001.asc"), "old 1\r\n");
-  }
+  const std::string refusal =
+      "splintra: ABC*.ASC matches 2 files (ABC009.ASC, abc001.asc); --yes deletes them first\n";
+  ProgramRun r = job({"-p", "abc", "REPORT.TXT"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, refusal);
+  EXPECT_EQ(r.out, "");
+  // The dry run shows the members and the refusal, and stops as the real run does.
+  r = job({"-n", "-p", "abc", "REPORT.TXT"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, refusal);
+  EXPECT_EQ(r.out,
+            "member ABC009.ASC\nmember abc001.asc\n"
+            "stop with status 3 (--yes deletes the members first)\n");
+  EXPECT_EQ(file("abc001.asc"), "old 1\r\n");
 
-  // A dry run with --yes lists what it would delete and write, and deletes nothing.
-  ProgramRun r = job({"--yes", "--dry-run", "-p", "abc", "REPORT.TXT"});
+  // A dry run with --yes lists what it would delete and write, sorted, and deletes nothing.
+  r = job({"--yes", "--dry-run", "-p", "abc", "REPORT.TXT"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  const std::string deletions = r.out.substr(0, r.out.find("write"));
-  EXPECT_EQ(std::count(deletions.begin(), deletions.end(), '\n'), 2) << r.out;
-  EXPECT_NE(deletions.find("delete abc001.asc\n"), std::string::npos) << r.out;
-  EXPECT_NE(deletions.find("delete ABC009.ASC\n"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.substr(r.out.find("write")),
+  EXPECT_EQ(r.out,
+            "delete ABC009.ASC\ndelete abc001.asc\n"
             "write ABC001.ASC: lines 1 to 59\n"
             "write ABC002.ASC: lines 60 to 119\n"
             "write ABC003.ASC: lines 120 to 130\n");
@@ -282,54 +286,11 @@ TEST_F(CommandLineTest, AnEarlierSetNeedsYes) {
   r = job({"-y", "-p", "abc", "REPORT.TXT"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "ABC001.ASC\nABC002.ASC\nABC003.ASC\n");
-  EXPECT_EQ(r.err, "REPORT.TXT: 130 lines in 3 page files, ABC001.ASC to ABC003.ASC\n");
+  EXPECT_EQ(r.err,
+            "splintra: deleted ABC009.ASC\nsplintra: deleted abc001.asc\n"
+            "REPORT.TXT: 130 lines in 3 page files, ABC001.ASC to ABC003.ASC\n");
   EXPECT_EQ(sortedEntriesOf(scratch.path()),
             (Names{"ABC001.ASC", "ABC002.ASC", "ABC003.ASC", "ABOUT.ASC", "REPORT.TXT"}));
-}
-
-// The dry run gives the names and lines the real run then writes, also where leftovers of
-// the set push the final page's number up.
-TEST_F(CommandLineTest, ADryRunForetellsTheRealRun) {
-  writeFile(scratch / "REPORT.TXT", crlfLines(200));
-  writeFile(scratch / "EMPTY.TXT", "");
-  struct Case {
-    Names leftovers;
-    const char* input;
-    const char* listing;
-  };
-  const Case cases[] = {
-      {{},
-       "REPORT.TXT",
-       "write P001.ASC: lines 1 to 59\nwrite P002.ASC: lines 60 to 119\n"
-       "write P003.ASC: lines 120 to 179\nwrite P004.ASC: lines 180 to 200\n"},
-      {{"P002.ASC", "P007.ASC"},
-       "REPORT.TXT",
-       "write P001.ASC: lines 1 to 59\nwrite P002.ASC: lines 60 to 119\n"
-       "write P003.ASC: lines 120 to 179\nwrite P005.ASC: lines 180 to 200\n"},
-      {{"P005.ASC", "P006.ASC"},
-       "REPORT.TXT",
-       "write P001.ASC: lines 1 to 59\nwrite P002.ASC: lines 60 to 119\n"
-       "write P003.ASC: lines 120 to 179\nwrite P007.ASC: lines 180 to 200\n"},
-      {{}, "EMPTY.TXT", "write P001.ASC: no lines\n"},
-  };
-  for (const Case& c : cases) {
-    for (const auto& name : sortedEntriesOf(scratch.path())) {
-      if (name.rfind("P0", 0) == 0) std::filesystem::remove(scratch / name);
-    }
-    for (const auto& name : c.leftovers) writeFile(scratch / name, "left\r\n");
-    const ProgramRun dry = job({"-n", "-p", "p", c.input});
-    EXPECT_EQ(dry.status, 0);
-    EXPECT_EQ(dry.out, c.listing);
-    const ProgramRun real = job({"-p", "p", c.input});
-    EXPECT_EQ(real.status, 0) << real.err;
-    std::string written;
-    std::size_t at = 0;
-    for (std::size_t next; (next = dry.out.find(": ", at)) != std::string::npos;) {
-      written += dry.out.substr(at + 6, next - at - 6) + "\n";
-      at = dry.out.find('\n', next) + 1;
-    }
-    EXPECT_EQ(real.out, written) << c.listing;
-  }
 }
 
 TEST_F(CommandLineTest, TooLargeInputsAreStatusFourAndWriteNothing) {
@@ -449,9 +410,14 @@ TEST_F(CommandLineTest, JobsWriteTheirPagesAndNameThem) {
        "."},
       {{"-C", "out", "-p", "c", "REPORT.TXT"},
        "",
-       "C001.ASC\nC002.ASC\nC003.ASC\n",
-       "REPORT.TXT: 130 lines in 3 page files, C001.ASC to C003.ASC\n",
-       "out"},
+       "out/C001.ASC\nout/C002.ASC\nout/C003.ASC\n",
+       "REPORT.TXT: 130 lines in 3 page files, out/C001.ASC to out/C003.ASC\n",
+       "."},
+      {{"-C", "out/", "-p", "e", "-"},
+       crlfLines(3),
+       "out/E001.ASC\n",
+       "standard input: 3 lines in 1 page file, out/E001.ASC\n",
+       "."},
       {{"-p", "s", "-"},
        crlfLines(70),
        "S001.ASC\nS002.ASC\n",

@@ -299,11 +299,12 @@ TEST_F(InputChangeTest, StandardInputIsCopiedNoFurtherThanItsText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
+    fs::remove(folder + "/Z001.ASC");
     const auto start = std::chrono::steady_clock::now();
     const CommandResult r =
         runCommand({"sh", "-c",
                     "cd " + shellQuoted(folder) + " && " + c.command + "timeout 20 " +
-                        shellQuoted(programPath()) + " -y -p z - 2>&1"});
+                        shellQuoted(programPath()) + " -p z - 2>&1"});
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output, std::string("Z001.ASC\n") + c.err);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));

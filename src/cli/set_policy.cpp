@@ -1,0 +1,146 @@
+#include "cli/set_policy.h"
+
+#include <algorithm>
+
+#include "cli/command_line.h"
+#include "engine/grouped_number.h"
+#include "files/error_vocabulary.h"
+#include "files/file_services.h"
+#include "files/printable_name.h"
+#include "terminal/standard_streams.h"
+
+namespace splintra::cli {
+namespace {
+
+// Members named in a message before the rest is only counted.
+constexpr std::size_t kNamedMembers = 5;
+
+std::vector<std::string> sortedMembers(const engine::PageSet& set) {
+  std::vector<std::string> members = set.members();
+  std::sort(members.begin(), members.end());
+  return members;
+}
+
+std::string kindText(files::EntryKind kind) {
+  switch (kind) {
+    case files::EntryKind::Folder:
+      return "a folder";
+    case files::EntryKind::Special:
+      return "not a plain file";
+    case files::EntryKind::Dangling:
+      return "a link that leads nowhere";
+    case files::EntryKind::PlainFile:
+      break;
+  }
+  return "a plain file";
+}
+
+std::string lineRange(engine::LineNumber first, engine::LineNumber last) {
+  const auto number = [](engine::LineNumber n) {
+    return engine::groupedNumber(static_cast<std::uint64_t>(n));
+  };
+  if (last < first) return "no lines";
+  if (first == last) return "line " + number(first);
+  return "lines " + number(first) + " to " + number(last);
+}
+
+// A name of the job's folder as a message shows it.
+std::string named(const Options& options, std::string_view name) {
+  return files::printableName(shownPath(options, name));
+}
+
+}  // namespace
+
+std::string shownPath(const Options& options, std::string_view name) {
+  if (options.directory.empty() || (!name.empty() && name.front() == '/')) {
+    return std::string(name);
+  }
+  std::string path = options.directory;
+  if (path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+std::string countOf(std::uint64_t count, std::string_view one, std::string_view many) {
+  const std::string digits = engine::groupedNumber(count);
+  const std::string_view noun = count == 1 ? one : many;
+  if (noun.empty()) return digits;
+  return digits + " " + std::string(noun);
+}
+
+int refuseExistingSet(const Options& options, const engine::PageSet& set) {
+  const std::vector<std::string> members = sortedMembers(set);
+  if (options.yes || members.empty()) return kWritten;
+  std::string listed;
+  for (std::size_t i = 0; i < members.size() && i < kNamedMembers; ++i) {
+    if (i != 0) listed += ", ";
+    listed += named(options, members[i]);
+  }
+  if (members.size() > kNamedMembers) {
+    listed += " and " + countOf(members.size() - kNamedMembers, "more", "more");
+  }
+  if (options.dryRun) {
+    std::string out;
+    for (const std::string& member : members) out += "member " + shownPath(options, member) + "\n";
+    out += "stop with status 3 (--yes deletes the members first)\n";
+    if (!terminal::printOutput(out)) return kFileError;
+  }
+  terminal::printMessage(named(options, engine::setPattern(set.prefix())) + " matches " +
+                         countOf(members.size(), "file", "files") + " (" + listed +
+                         "); --yes deletes " + (members.size() == 1 ? "it" : "them") + " first");
+  return kSetExists;
+}
+
+int planJob(const Options& options, const engine::PageSet& set, engine::LineNumber lines,
+            JobPlan& plan) {
+  // Every name the job writes under, the temporary page's too, must be free for a plain
+  // file: a folder, a pipe or a dangling link there would turn the page numbers aside.
+  std::vector<std::string> names;
+  const int pages = engine::regularPages(lines) + 1;
+  for (int page = 1; page <= pages; ++page) names.push_back(engine::pageName(set.prefix(), page));
+  names.push_back(engine::temporaryPageName(set.prefix()));
+  for (const std::string& name : names) {
+    const files::MatchingEntry* entry = set.find(name);
+    if (entry != nullptr && entry->kind != files::EntryKind::PlainFile) {
+      terminal::printMessage(named(options, entry->name) + " is " + kindText(entry->kind) +
+                             ", and the job writes a page file of that name");
+      return kFileError;
+    }
+  }
+  plan.deletions = options.yes ? sortedMembers(set) : std::vector<std::string>{};
+  // Every member is looked at before any is deleted.
+  for (const std::string& member : plan.deletions) {
+    if (files::isReadOnlyFile(member)) {
+      terminal::printMessage("cannot delete " + named(options, member) + ": the file is read-only");
+      return kFileError;
+    }
+  }
+  plan.pages = set.plan(lines, plan.deletions);
+  return kWritten;
+}
+
+int printPlan(const Options& options, const JobPlan& plan) {
+  std::string out;
+  for (const std::string& name : plan.deletions) out += "delete " + shownPath(options, name) + "\n";
+  for (const engine::PlannedPage& page : plan.pages) {
+    out +=
+        "write " + shownPath(options, page.name) + ": " + lineRange(page.first, page.last) + "\n";
+  }
+  return terminal::printOutput(out) ? kWritten : kFileError;
+}
+
+int deleteMembers(const Options& options, const JobPlan& plan) {
+  for (const std::string& name : plan.deletions) {
+    const files::Status status = files::deleteFile(name);
+    if (status == files::kFileNotFound) continue;  // gone already: nothing to say
+    if (status != files::kSuccess) {
+      terminal::printMessage("cannot delete " + named(options, name) + ": " +
+                             std::string(files::failureText(files::failureOfStatus(status))));
+      return kFileError;
+    }
+    if (!options.quiet) terminal::printMessage("deleted " + named(options, name));
+  }
+  return kWritten;
+}
+
+}  // namespace splintra::cli

@@ -1,0 +1,124 @@
+#include "engine/page_set.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+#include "engine/line_passes.h"
+#include "files/ascii_case.h"
+
+namespace splintra::engine {
+namespace {
+
+// Characters before the dot of a DOS name.
+constexpr std::size_t kLongestBaseName = 8;
+constexpr int kTemporaryPage = 68;
+
+bool contains(const std::vector<std::string>& names, std::string_view name) {
+  return std::any_of(names.begin(), names.end(), [&](const std::string& held) {
+    return files::equalsIgnoringAsciiCase(held, name);
+  });
+}
+
+}  // namespace
+
+std::string setPattern(std::string_view prefix) {
+  std::string pattern(prefix);
+  pattern += "*.ASC";
+  return pattern;
+}
+
+std::string pageName(std::string_view prefix, int page) {
+  // The number is composed as a count is shown (a blank, then its digits) and the blanks
+  // are squeezed out of the whole name afterwards.
+  std::string name(prefix);
+  name += page < 10 ? "00" : "0";
+  name += ' ';
+  name += std::to_string(page);
+  name += ".ASC";
+  name.resize(static_cast<std::size_t>(files::removeChars(name, " ")));
+  // From 100 up the number has four digits with its zero. Where that would give the name a
+  // ninth character before the dot, outside the set's pattern, the zero is left out.
+  const std::size_t base = name.size() - 4;  // the characters before ".ASC"
+  if (page >= 100 && base > kLongestBaseName) name.erase(base - 4, 1);
+  return name;
+}
+
+std::string temporaryPageName(std::string_view prefix) {
+  std::string name(prefix);
+  name += "068.ASC";
+  return name;
+}
+
+LineNumber firstLineOfPage(int page) {
+  return page == 1 ? 1 : kPageLines * (page - 1);
+}
+
+LineNumber lastLineOfPage(int page) {
+  return kPageLines * page - 1;
+}
+
+int regularPages(LineNumber lines) {
+  return lines / kPageLines;
+}
+
+int findFinalPage(std::string_view prefix, int count,
+                  const std::function<bool(const std::string& name)>& claim) {
+  const std::string temporary = temporaryPageName(prefix);
+  for (int page = std::max(count, 1); page <= kHighestFinalPage; ++page) {
+    const std::string name = pageName(prefix, page);
+    if (files::equalsIgnoringAsciiCase(name, temporary) || claim(name)) return page;
+  }
+  return 0;
+}
+
+PageSet PageSet::list(std::string_view prefix) {
+  return PageSet(std::string(prefix), files::listMatchingEntries(setPattern(prefix)));
+}
+
+PageSet::PageSet(std::string prefix, std::vector<files::MatchingEntry> entries)
+    : prefix_(std::move(prefix)), entries_(std::move(entries)) {}
+
+std::vector<std::string> PageSet::members() const {
+  std::vector<std::string> names;
+  for (const files::MatchingEntry& entry : entries_) {
+    if (entry.kind == files::EntryKind::PlainFile) names.push_back(entry.name);
+  }
+  return names;
+}
+
+const files::MatchingEntry* PageSet::find(std::string_view name) const {
+  for (const files::MatchingEntry& entry : entries_) {
+    if (files::equalsIgnoringAsciiCase(entry.name, name)) return &entry;
+  }
+  return nullptr;
+}
+
+std::vector<PlannedPage> PageSet::plan(LineNumber lines,
+                                       const std::vector<std::string>& deleted) const {
+  // What the folder holds under the set's names once the job has written its regular pages
+  // and its temporary page, and which of those are plain files.
+  std::vector<std::string> held;
+  std::vector<std::string> plain;
+  for (const files::MatchingEntry& entry : entries_) {
+    if (contains(deleted, entry.name)) continue;
+    held.push_back(entry.name);
+    if (entry.kind == files::EntryKind::PlainFile) plain.push_back(entry.name);
+  }
+  std::vector<PlannedPage> pages;
+  const int regular = regularPages(lines);
+  for (int page = 1; page <= regular; ++page) {
+    pages.push_back({page, pageName(prefix_, page), firstLineOfPage(page), lastLineOfPage(page)});
+    if (!contains(plain, pages.back().name)) plain.push_back(pages.back().name);
+    if (!contains(held, pages.back().name)) held.push_back(pages.back().name);
+  }
+  const std::string temporary = temporaryPageName(prefix_);
+  if (!contains(plain, temporary)) plain.push_back(temporary);
+  const int count = static_cast<int>(plain.size());
+  const int final =
+      findFinalPage(prefix_, count, [&](const std::string& name) { return !contains(held, name); });
+  pages.push_back({final, pageName(prefix_, final), firstLineOfPage(regular + 1), lines});
+  return pages;
+}
+
+}  // namespace splintra::engine
