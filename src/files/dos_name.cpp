@@ -426,78 +426,95 @@ std::string ResolvedName::requestedPath() const {
   return join(directory, requestedLeaf);
 }
 
-ResolvedName resolveDosName(std::string_view name, bool findLeaf) {
-  ResolvedName resolved;
+namespace {
 
+// A name taken apart: where it starts, its directory components and its leaf ("." for a
+// name that ends in a separator or names nothing but a drive).
+struct NameParts {
+  bool absolute = false;
+  std::vector<std::string_view> directories;
+  std::string_view leaf = ".";
+  std::string base() const { return absolute ? "/" : "."; }
+};
+
+NameParts splitName(std::string_view name) {
+  NameParts parts;
   if (name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':') name.remove_prefix(2);
-  const bool absolute = !name.empty() && isSeparator(name.front());
+  parts.absolute = !name.empty() && isSeparator(name.front());
   const bool endsInSeparator = !name.empty() && isSeparator(name.back());
-
-  std::vector<std::string_view> components;
   std::size_t start = 0;
   while (start < name.size()) {
     std::size_t end = start;
     while (end < name.size() && !isSeparator(name[end])) ++end;
-    if (end > start) components.push_back(name.substr(start, end - start));
+    if (end > start) parts.directories.push_back(name.substr(start, end - start));
     start = end + 1;
   }
-
-  std::string_view leaf = ".";
-  if (!components.empty() && !endsInSeparator) {
-    leaf = components.back();
-    components.pop_back();
+  if (!parts.directories.empty() && !endsInSeparator) {
+    parts.leaf = parts.directories.back();
+    parts.directories.pop_back();
   }
+  return parts;
+}
 
-  resolved.requestedLeaf.assign(leaf);
-  std::string directory = absolute ? "/" : ".";
-  if (!components.empty() && resolveExactly(directory, components, leaf, findLeaf, resolved)) {
-    return resolved;
-  }
-  for (std::string_view component : components) {
+// Looks up each directory component in turn, as the directories are on disk; gives 0 with
+// resolved.directory set, or the errno of the first component that is missing, dangling or
+// no directory (resolved.directory then the path up to it, and with it once it was found).
+int resolveDirectories(const NameParts& parts, ResolvedName& resolved) {
+  std::string directory = parts.base();
+  int error = 0;
+  for (const std::string_view component : parts.directories) {
     if (component == "." || component == "..") {
       directory = join(directory, component);
       continue;
     }
     std::string entry;
-    if (int error = findEntry(directory, component, entry); error != 0) {
-      resolved.directoryError = error;
-      resolved.directory = std::move(directory);
-      resolved.leaf.assign(leaf);
-      return resolved;
-    }
+    error = findEntry(directory, component, entry);
+    if (error != 0) break;
     directory = join(directory, entry);
     struct stat st {};
     if (::stat(directory.c_str(), &st) != 0) {
-      resolved.directoryError = errno;  // a dangling link in the directory part: ENOENT
-      resolved.directory = std::move(directory);
-      resolved.leaf.assign(leaf);
-      return resolved;
+      error = errno;  // a dangling link in the directory part: ENOENT
+      break;
     }
     if (!S_ISDIR(st.st_mode)) {
-      resolved.directoryError = ENOTDIR;
-      resolved.directory = std::move(directory);
-      resolved.leaf.assign(leaf);
-      return resolved;
+      error = ENOTDIR;
+      break;
     }
   }
-
   resolved.directory = std::move(directory);
-  if (!findLeaf) {
-    resolved.leaf.assign(leaf);
-    return resolved;
-  }
+  return error;
+}
+
+// Finds the leaf in the resolved directory: as on disk when an entry matches.
+void findLeafEntry(std::string_view leaf, ResolvedName& resolved) {
+  resolved.leaf.assign(leaf);
   if (leaf == "." || leaf == "..") {
-    resolved.leaf.assign(leaf);
     resolved.leafFound = true;
-    return resolved;
+    return;
   }
   std::string entry;
   if (findEntry(resolved.directory, leaf, entry) == 0) {
     resolved.leaf = std::move(entry);
     resolved.leafFound = true;
-  } else {
-    resolved.leaf.assign(leaf);
   }
+}
+
+}  // namespace
+
+ResolvedName resolveDosName(std::string_view name, bool findLeaf) {
+  const NameParts parts = splitName(name);
+  ResolvedName resolved;
+  resolved.requestedLeaf.assign(parts.leaf);
+  if (!parts.directories.empty() &&
+      resolveExactly(parts.base(), parts.directories, parts.leaf, findLeaf, resolved)) {
+    return resolved;
+  }
+  resolved.directoryError = resolveDirectories(parts, resolved);
+  if (resolved.directoryError != 0 || !findLeaf) {
+    resolved.leaf.assign(parts.leaf);
+    return resolved;
+  }
+  findLeafEntry(parts.leaf, resolved);
   return resolved;
 }
 
