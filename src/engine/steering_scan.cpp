@@ -6,14 +6,8 @@
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
-// The C library's record of the processor's features. Its header is C that clang's C++
-// does not take (it uses _Bool), so clang builds ask the compiler's builtin instead.
-#if defined(__x86_64__) && defined(__has_include) && !defined(__clang__)
-#if __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
-#define SPLINTRA_HAVE_LIBC_CPU_FEATURES 1
-#endif
-#endif
+
+#include "engine/processor_features.h"
 
 namespace splintra::engine {
 namespace {
@@ -130,19 +124,6 @@ __attribute__((target("avx2"))) const std::uint8_t* scanAvx2(const std::uint8_t*
     }
   }
   return scanSse2(p, end);
-}
-#endif
-
-// Whether the processor and the system let the AVX2 scan run. The C library has already
-// asked the processor at start-up, so its answer is taken where it offers one: asking
-// again costs every process a round of CPUID, which a virtual machine traps one by one.
-#if defined(SPLINTRA_AVX2_SCAN)
-bool avx2Usable() {
-#if defined(SPLINTRA_HAVE_LIBC_CPU_FEATURES)
-  return CPU_FEATURE_ACTIVE(AVX2);
-#else
-  return __builtin_cpu_supports("avx2");
-#endif
 }
 #endif
 
