@@ -33,6 +33,14 @@ inline bool avx512fUsable() {
   return __builtin_cpu_supports("avx512f");
 #endif
 }
+
+inline bool avx512bwUsable() {
+#if defined(SPLINTRA_HAVE_LIBC_CPU_FEATURES)
+  return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW);
+#else
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#endif
+}
 #endif
 
 }  // namespace splintra::engine

@@ -125,9 +125,44 @@ __attribute__((target("avx2"))) const std::uint8_t* scanAvx2(const std::uint8_t*
   }
   return scanSse2(p, end);
 }
+
+#define SPLINTRA_AVX512_SCAN 1
+#define SPLINTRA_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+SPLINTRA_AVX512 inline __m512i load64(const std::uint8_t* at) {
+  return _mm512_loadu_si512(at);
+}
+
+// The same with 64-byte blocks, 256 bytes per test over long runs: the bytewise minimum of
+// four blocks is at or below 1Ah exactly when one of their bytes is.
+SPLINTRA_AVX512 const std::uint8_t* scanAvx512(const std::uint8_t* p, const std::uint8_t* end) {
+  const __m512i highest = _mm512_set1_epi8(static_cast<char>(kCtrlZ));
+  const __m512i lf = _mm512_set1_epi8(static_cast<char>(kLf));
+  const __m512i cr = _mm512_set1_epi8(static_cast<char>(kCr));
+  while (end - p >= 64) {
+    while (end - p >= 256) {
+      const __m512i lowest = _mm512_min_epu8(_mm512_min_epu8(load64(p), load64(p + 64)),
+                                             _mm512_min_epu8(load64(p + 128), load64(p + 192)));
+      if (_mm512_cmple_epu8_mask(lowest, highest) != 0) break;
+      p += 256;
+    }
+    for (int block = 0; block < 4 && end - p >= 64; ++block, p += 64) {
+      const __m512i v = load64(p);
+      if (_mm512_cmple_epu8_mask(v, highest) == 0) continue;
+      const __mmask64 hits = _mm512_cmpeq_epi8_mask(v, _mm512_setzero_si512()) |
+                             _mm512_cmpeq_epi8_mask(v, lf) | _mm512_cmpeq_epi8_mask(v, cr) |
+                             _mm512_cmpeq_epi8_mask(v, highest);
+      if (hits != 0) return p + __builtin_ctzll(hits);
+    }
+  }
+  return scanAvx2(p, end);
+}
 #endif
 
 SteeringScanner widestScanner() {
+#if defined(SPLINTRA_AVX512_SCAN)
+  if (avx512bwUsable()) return scanAvx512;
+#endif
 #if defined(SPLINTRA_AVX2_SCAN)
   if (avx2Usable()) return scanAvx2;
 #endif
@@ -187,6 +222,11 @@ SteeringScanner steeringScanner(ScanVariant variant) {
     case ScanVariant::Avx2:
 #if defined(SPLINTRA_AVX2_SCAN)
       if (avx2Usable()) return scanAvx2;
+#endif
+      return nullptr;
+    case ScanVariant::Avx512:
+#if defined(SPLINTRA_AVX512_SCAN)
+      if (avx512bwUsable()) return scanAvx512;
 #endif
       return nullptr;
   }
