@@ -82,7 +82,7 @@ constexpr std::size_t kPageBodyCapacity = kPageLines * (kMaxLineLength + kLineEn
 // Digests the body while it is put together, reading each line's text once for both.
 class PageBody {
  public:
-  PageBody() : bytes_(kPageBodyCapacity) {}
+  explicit PageBody(std::size_t capacity) : bytes_(capacity) {}
   void clear() {
     bytes_.clear();
     digest_ = TextDigest();
@@ -101,6 +101,20 @@ class PageBody {
   files::PageAlignedBuffer bytes_;
   TextDigest digest_;
 };
+
+// The bytes of the largest regular page of lines of those lengths.
+std::size_t largestPageBody(const std::vector<std::uint32_t>& lengths) {
+  std::size_t largest = 0;
+  const auto lines = static_cast<LineNumber>(lengths.size());
+  for (int page = 1; page <= regularPages(lines); ++page) {
+    std::size_t bytes = 0;
+    for (LineNumber n = firstLineOfPage(page); n <= lastLineOfPage(page); ++n) {
+      bytes += lengths[static_cast<std::size_t>(n) - 1] + kLineEnd.size();
+    }
+    largest = std::max(largest, bytes);
+  }
+  return largest;
+}
 
 // Writes regular page `page` of lines first to last, the text of line n given by
 // textOf(n). With a digest the page's text is put together in body, checked against the
@@ -215,8 +229,10 @@ LineNumber splitLines(const SplitJob& job, LineNumber lineCount,
   // Mapped, the lines are taken where the examination found them and shown by the store
   // without a copy until their page is put together.
   const std::vector<LineSpan>* spans = examined && input.contiguous() ? &examined->spans : nullptr;
+  // Checked, every line of a page has the length counted (or the job ends first), so the
+  // body takes no more than the largest page counted.
   std::optional<PageBody> body;
-  if (kCheckPages) body.emplace();
+  if (kCheckPages) body.emplace(checked ? largestPageBody(examined->lengths) : kPageBodyCapacity);
   // A line taken by its span is read from the mapping when its page is put together, without
   // passing through the store; bit i of bySpan marks line pageFirst + i as one. Only the
   // lines after the last page are put in the store, for the final page.
