@@ -5,11 +5,14 @@
 //   failing_fs MOUNT_POINT BACKING_FILE FAIL_OFFSET
 //
 // The file shows in MOUNT_POINT under the backing file's own name. Prints "ready" on
-// standard output once the mount is there. Needs root (it mounts with mount(2)).
+// standard output once the mount is there. Needs root (it mounts with mount(2)). Should the
+// process that started it end first (a test that dies), it takes its mount away and ends.
 
 #include <fcntl.h>
 #include <linux/fuse.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +33,12 @@ int device = -1;
 int backing = -1;
 std::string fileName;
 std::uint64_t failAt = 0;
+const char* mountPoint = nullptr;
+
+void onParentGone(int) {
+  ::umount2(mountPoint, MNT_DETACH);
+  ::_exit(1);
+}
 
 void reply(std::uint64_t unique, int error, const void* data = nullptr, std::size_t size = 0) {
   fuse_out_header header{};
@@ -155,6 +164,9 @@ int main(int argc, char** argv) {
     std::perror("mount");
     return 1;
   }
+  mountPoint = argv[1];
+  ::signal(SIGTERM, onParentGone);
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
   std::printf("ready\n");
   std::fflush(stdout);
   std::vector<char> buffer(FUSE_MIN_READ_BUFFER + 1024 * 1024);
