@@ -207,7 +207,179 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
 
 namespace {
 
-// The splitting pass, over the examined text when there is one.
+// The splitting pass, over the examined text when there is one. Line n is taken, by its span
+// or by reading it; each 60th line finishes a page; at the end the lines after the last page
+// are kept in the store and checked, and the input's size is checked.
+class SplittingPass {
+ public:
+  SplittingPass(const SplitJob& job, LineNumber lineCount, std::optional<ExaminedText> examined,
+                LineStore& store, SplitProgress& progress)
+      : job_(job),
+        lineCount_(lineCount),
+        examined_(std::move(examined)),
+        store_(store),
+        progress_(progress),
+        input_(openInput(job, examined_)),
+        reports_(progress),
+        // The pages are checked against what the examination counted.
+        checked_(examined_ && !examined_->digests.empty()),
+        // Mapped, the lines are taken where the examination found them and shown by the store
+        // without a copy until their page is put together.
+        spans_(examined_ && input_.contiguous() ? &examined_->spans : nullptr) {
+    input_.setListener(&reports_);
+    // Checked, every line of a page has the length counted (or the job ends first), so the
+    // body takes no more than the largest page counted.
+    if (kCheckPages) {
+      body_.emplace(checked_ ? largestPageBody(examined_->lengths) : kPageBodyCapacity);
+    }
+  }
+  SplittingPass(const SplittingPass&) = delete;
+  SplittingPass& operator=(const SplittingPass&) = delete;
+
+  // Reads the lines and writes the pages; gives the number of lines read.
+  LineNumber run(bool* grew) {
+    LineNumber n = 1;
+    while (n <= lineCount_ && more(n)) {
+      takeLine(n);
+      progress_.lineConsumed(input_.consumed(), input_.size());
+      progress_.lineRead(n);
+      if (n % kPageLines == 0) finishPage(n);
+      ++n;
+    }
+    const LineNumber read = n - 1;
+    keepRemainder(read);
+    checkFaults(input_);
+    if (checked_) checkRemainder(read);
+    if (examined_) *grew = checkSize();
+    input_.reportConsumed();
+    input_.close();
+    return read;
+  }
+
+ private:
+  static files::TextInput openInput(const SplitJob& job, std::optional<ExaminedText>& examined) {
+    if (!examined) return files::TextInput::map(job.inputPath);
+    files::TextInput input = std::move(examined->input);
+    input.rewind();
+    return input;
+  }
+
+  // Where the n-th line (or page) is kept in the examination's lists, which count from 1.
+  static std::size_t indexOf(LineNumber n) { return static_cast<std::size_t>(n) - 1; }
+
+  // Whether line n is there to be taken.
+  bool more(LineNumber n) {
+    if (spans_ == nullptr) return !atTextEnd(input_);
+    return indexOf(n) < spans_->size();
+  }
+
+  std::string_view spanText(LineNumber line) const {
+    const LineSpan& taken = (*spans_)[indexOf(line)];
+    return {reinterpret_cast<const char*>(input_.base() + taken.start), taken.length};
+  }
+
+  bool takenBySpan(LineNumber line) const { return ((bySpan_ >> (line - pageFirst_)) & 1) != 0; }
+
+  std::string_view textOf(LineNumber line) const {
+    if (takenBySpan(line)) return spanText(line);
+    return store_.text(line);
+  }
+
+  // A line is taken by its span when its text is one stretch and the line with its line end
+  // is short enough to be stepped over at once (a long run of NULs is read again, so that
+  // its progress is heard).
+  void takeLine(LineNumber n) {
+    const LineSpan* span = spans_ != nullptr ? &(*spans_)[indexOf(n)] : nullptr;
+    const std::uint64_t lineStart = input_.consumed();
+    if (span != nullptr && !span->gapped && span->end - lineStart <= kLongestStep) {
+      takeBySpan(n, *span);
+    } else {
+      readLine(n);
+    }
+  }
+
+  // A line taken by its span is read from the mapping when its page is put together, without
+  // passing through the store; bit i of bySpan_ marks line pageFirst_ + i as one. Only the
+  // lines after the last page are put in the store, for the final page.
+  void takeBySpan(LineNumber n, const LineSpan& span) {
+    if (kCheckPages) {
+      bySpan_ |= std::uint64_t{1} << (n - pageFirst_);
+    } else {
+      store_.show(n, spanText(n));
+    }
+    input_.skipTo(span.end);
+  }
+
+  void readLine(LineNumber n) {
+    std::string& spill = store_.slot(n);
+    const std::string_view text = readText(spill);
+    if (text.data() != spill.data()) store_.show(n, text);
+    if (checked_ && text.size() != examined_->lengths[indexOf(n)]) inputChanged(input_);
+  }
+
+  std::string_view readText(std::string& spill) {
+    try {
+      return takeTextLine(input_, spill, job_.lfEndsLine);
+    } catch (const files::FatalError& e) {
+      // Counted, the line was not too long: it has changed since.
+      if (checked_ && e.failure() == files::Failure::LineTooLong) inputChanged(input_);
+      throw;
+    }
+  }
+
+  // Line n completes page k and stays in its slot as the first line of page k + 1.
+  void finishPage(LineNumber n) {
+    const LineNumber page = n / kPageLines;
+    const std::uint64_t* digest = checked_ ? &examined_->digests[indexOf(page)] : nullptr;
+    writeCheckedPage(job_, page, store_, firstLineOfPage(page), n - 1, progress_, input_, digest,
+                     body_ ? &*body_ : nullptr, [this](LineNumber line) { return textOf(line); });
+    bySpan_ >>= n - pageFirst_;
+    pageFirst_ = n;
+  }
+
+  // The lines after the last page are copied out of the input before it is closed.
+  void keepRemainder(LineNumber read) {
+    for (LineNumber line = pageFirst_; line <= read; ++line) {
+      if (takenBySpan(line)) store_.show(line, spanText(line));
+    }
+    store_.ownTexts();
+  }
+
+  // All the lines counted were read, and those after the last page are the ones counted.
+  void checkRemainder(LineNumber read) const {
+    if (read != lineCount_) inputChanged(input_);
+    TextDigest digest;
+    for (LineNumber line = std::max(1, kPageLines * (read / kPageLines)); line <= read; ++line) {
+      digest.add(store_.text(line));
+      digest.add(kLineEnd);
+    }
+    if (digest.value() != examined_->digests[static_cast<std::size_t>(read / kPageLines)]) {
+      inputChanged(input_);
+    }
+  }
+
+  // Cut short, the file may have lost bytes the pages hold (and then got them back); gives
+  // whether it has grown.
+  bool checkSize() const {
+    const std::uint64_t size = input_.sizeNow();
+    if (size < input_.size()) inputChanged(input_);
+    return size > input_.size();
+  }
+
+  const SplitJob& job_;
+  const LineNumber lineCount_;
+  std::optional<ExaminedText> examined_;
+  LineStore& store_;
+  SplitProgress& progress_;
+  files::TextInput input_;
+  AdvanceReports reports_;
+  const bool checked_;
+  const std::vector<LineSpan>* const spans_;
+  std::optional<PageBody> body_;
+  LineNumber pageFirst_ = 1;
+  std::uint64_t bySpan_ = 0;
+};
+
 LineNumber splitLines(const SplitJob& job, LineNumber lineCount,
                       std::optional<ExaminedText> examined, bool* grew, LineStore& store,
                       SplitProgress& progress) {
@@ -215,112 +387,8 @@ LineNumber splitLines(const SplitJob& job, LineNumber lineCount,
   // Every page file is created in the same directory: its listing (to replace a file whose
   // name differs only in case) is kept open for the pass rather than opened for each page.
   const files::DirectoryListingSession listing;
-  files::TextInput input;
-  if (examined) {
-    input = std::move(examined->input);
-    input.rewind();
-  } else {
-    input = files::TextInput::map(job.inputPath);
-  }
-  AdvanceReports reports(progress);
-  input.setListener(&reports);
-  // The pages are checked against what the examination counted.
-  const bool checked = examined && !examined->digests.empty();
-  // Mapped, the lines are taken where the examination found them and shown by the store
-  // without a copy until their page is put together.
-  const std::vector<LineSpan>* spans = examined && input.contiguous() ? &examined->spans : nullptr;
-  // Checked, every line of a page has the length counted (or the job ends first), so the
-  // body takes no more than the largest page counted.
-  std::optional<PageBody> body;
-  if (kCheckPages) body.emplace(checked ? largestPageBody(examined->lengths) : kPageBodyCapacity);
-  // A line taken by its span is read from the mapping when its page is put together, without
-  // passing through the store; bit i of bySpan marks line pageFirst + i as one. Only the
-  // lines after the last page are put in the store, for the final page.
-  LineNumber pageFirst = 1;
-  std::uint64_t bySpan = 0;
-  const auto spanText = [&](LineNumber line) {
-    const LineSpan& taken = (*spans)[static_cast<std::size_t>(line) - 1];
-    return std::string_view(reinterpret_cast<const char*>(input.base() + taken.start),
-                            taken.length);
-  };
-  const auto textOf = [&](LineNumber line) {
-    if (((bySpan >> (line - pageFirst)) & 1) != 0) return spanText(line);
-    return store.text(line);
-  };
-  LineNumber n = 1;
-  const auto more = [&] {
-    if (spans == nullptr) return !atTextEnd(input);
-    return static_cast<std::size_t>(n) <= spans->size();
-  };
-  while (n <= lineCount && more()) {
-    const auto index = static_cast<std::size_t>(n) - 1;
-    const LineSpan* span = spans != nullptr ? &(*spans)[index] : nullptr;
-    const std::uint64_t lineStart = input.consumed();
-    // A line is taken by its span when its text is one stretch and the line with its line
-    // end is short enough to be stepped over at once (a long run of NULs is read again, so
-    // that its progress is heard).
-    if (span != nullptr && !span->gapped && span->end - lineStart <= kLongestStep) {
-      if (kCheckPages) {
-        bySpan |= std::uint64_t{1} << (n - pageFirst);
-      } else {
-        store.show(n, spanText(n));
-      }
-      input.skipTo(span->end);
-    } else {
-      std::string& spill = store.slot(n);
-      std::string_view text;
-      try {
-        text = takeTextLine(input, spill, job.lfEndsLine);
-      } catch (const files::FatalError& e) {
-        // Counted, the line was not too long: it has changed since.
-        if (checked && e.failure() == files::Failure::LineTooLong) inputChanged(input);
-        throw;
-      }
-      if (text.data() != spill.data()) store.show(n, text);
-      if (checked && text.size() != examined->lengths[index]) inputChanged(input);
-    }
-    progress.lineConsumed(input.consumed(), input.size());
-    progress.lineRead(n);
-    if (n % kPageLines == 0) {
-      // Line n completes page k and stays in its slot as the first line of page k + 1.
-      const LineNumber page = n / kPageLines;
-      const LineNumber first = firstLineOfPage(page);
-      const std::uint64_t* digest =
-          checked ? &examined->digests[static_cast<std::size_t>(page) - 1] : nullptr;
-      writeCheckedPage(job, page, store, first, n - 1, progress, input, digest,
-                       body ? &*body : nullptr, textOf);
-      bySpan >>= n - pageFirst;
-      pageFirst = n;
-    }
-    ++n;
-  }
-  const LineNumber read = n - 1;
-  for (LineNumber line = pageFirst; line <= read; ++line) {
-    if (((bySpan >> (line - pageFirst)) & 1) != 0) store.show(line, spanText(line));
-  }
-  // The lines after the last page are copied out of the input before it is closed.
-  store.ownTexts();
-  checkFaults(input);
-  if (checked) {
-    if (read != lineCount) inputChanged(input);
-    TextDigest digest;
-    for (LineNumber line = std::max(1, kPageLines * (read / kPageLines)); line <= read; ++line) {
-      digest.add(store.text(line));
-      digest.add(kLineEnd);
-    }
-    if (digest.value() != examined->digests[static_cast<std::size_t>(read / kPageLines)]) {
-      inputChanged(input);
-    }
-  }
-  if (examined) {
-    // Cut short, the file may have lost bytes the pages hold (and then got them back).
-    const std::uint64_t size = input.sizeNow();
-    if (size < input.size()) inputChanged(input);
-    *grew = size > input.size();
-  }
-  input.reportConsumed();
-  input.close();
-  return read;
+  SplittingPass pass(job, lineCount, std::move(examined), store, progress);
+  return pass.run(grew);
 }
 
 }  // namespace
