@@ -12,9 +12,9 @@
 #include "engine/line_reader.h"
 #include "engine/page_writer.h"
 #include "engine/text_digest.h"
-#include "files/dos_name.h"
 #include "files/fatal_error.h"
 #include "files/file_services.h"
+#include "files/folder_names.h"
 #include "files/text_file.h"
 
 namespace splintra::engine {
