@@ -287,6 +287,7 @@ LineNumber splitLines(const SplitJob& job, LineNumber lineCount,
 LineNumber splitInput(const SplitJob& job, Examination& examination, LineStore& store,
                       SplitProgress& progress) {
   examination.inputGrew = false;
+  if (!files::FolderNames::anyAlive()) examination.names = std::make_shared<files::FolderNames>();
   std::optional<ExaminedText> text = std::exchange(examination.text, std::nullopt);
   if (text && text->lfEndsLine != job.lfEndsLine) text.reset();  // cut into other lines
   return splitLines(job, examination.lineCount, std::move(text), &examination.inputGrew, store,

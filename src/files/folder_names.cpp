@@ -285,6 +285,10 @@ FolderNames::FolderNames() : kept_(std::make_unique<Kept>()), older_(newestNames
   newestNames = this;
 }
 
+bool FolderNames::anyAlive() {
+  return newestNames != nullptr;
+}
+
 FolderNames::~FolderNames() {
   if (newer_ != nullptr) {
     newer_->older_ = older_;

@@ -25,6 +25,9 @@ class FolderNames {
   FolderNames(const FolderNames&) = delete;
   FolderNames& operator=(const FolderNames&) = delete;
 
+  // Whether any job's names are alive (and so in use).
+  static bool anyAlive();
+
   struct Kept;  // the names themselves
   Kept* kept() const { return kept_.get(); }
 
