@@ -37,31 +37,28 @@ class FolderNames {
   FolderNames* newer_ = nullptr;
 };
 
-// Names found ignoring case come from one listing of the directory, kept for the lookups
-// after it by the job's FolderNames (above): the names of the directory listed last (by a lookup or
-// by a wildcard scan), folded to upper case. They are used only while the directory's modification
-// time is the one seen when they were taken (or when this process last told of a change of its own,
-// below); any other change, or a lookup in another directory, lists afresh. Outside a
-// session (below), which directory a path names is checked on every lookup, so a changed
-// current directory is never taken for the one listed. So a run of lookups in one directory, such
-// as creating a pass's page files, lists it at most once however many entries it holds, and the
-// names an exact lookup finds are never taken from the kept ones. This relies on the file system
-// giving a directory a new modification time for every change after its time was looked
-// at (Linux does so on its local file systems); where it does not, a name made in another
-// case by another program in the same clock tick is seen only after the next change.
+// Names found ignoring case come from one listing of the directory, kept for the lookups after it
+// by the job's FolderNames (above): the names of the directory listed last (by a lookup or by a
+// wildcard scan), folded to upper case. They are used only while the directory's modification time
+// is the one seen when they were taken (or when this process last told of a change of its own,
+// below); any other change, or a lookup in another directory, lists afresh. Outside a session
+// (below), which directory a path names is checked on every lookup, so a changed current directory
+// is never taken for the one listed. So a run of lookups in one directory, such as creating a
+// pass's page files, lists it at most once however many entries it holds, and the names an exact
+// lookup finds are never taken from the kept ones. This relies on the file system giving a
+// directory a new modification time for every change after its time was looked at (Linux does so on
+// its local file systems); where it does not, a name made in another case by another program in the
+// same clock tick is seen only after the next change, or by the next job.
 //
-// A session marks a run of lookups in one directory (a splitting pass): names kept from
-// before it are dropped when it starts, so its first lookup lists the directory afresh
-// and a change another program made in the same clock tick as one of ours is never
-// carried from one job into the next. The one exception is the listing the job itself
-// took when it began (ListedNames with a coverage): the session keeps it, once. The
-// session runs under the folder lock, and no other program changes a job's set of page
-// files while the job runs: the listing its first lookup makes (or the job's own)
-// therefore serves every lookup of the same directory (as named, in the same current
-// directory) until it ends, following the process's own changes, with no look at the
-// directory's time; the one name looked up there exactly is the page created with O_EXCL,
-// which finds an entry the names did not hold (it is then looked up afresh). The
-// directory's time is taken once at the session's end.
+// A session marks a run of lookups in one directory (a splitting pass): names the job kept from
+// before it are dropped when it starts, so its first lookup lists the directory afresh. The one
+// exception is the listing the job itself took when it began (ListedNames with a coverage): the
+// session keeps it, once. The session runs under the folder lock, and no other program changes a
+// job's set of page files while the job runs: the listing its first lookup makes (or the job's own)
+// therefore serves every lookup of the same directory (as named, in the same current directory)
+// until it ends, following the process's own changes, with no look at the directory's time; the one
+// name looked up there exactly is the page created with O_EXCL, which finds an entry the names did
+// not hold (it is then looked up afresh). The directory's time is taken once at the session's end.
 // Without a job's names the session keeps names of its own, for the run of lookups it marks.
 class DirectoryListingSession {
  public:
