@@ -48,12 +48,10 @@ int terminalWidth() {
 }  // namespace
 
 void installSignalHandling() {
-  terminal::forEachTakenTerminating([](int s) {
-    struct sigaction action {};
-    action.sa_handler = onTerminatingSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(s, &action, nullptr);
-  });
+  struct sigaction action {};
+  action.sa_handler = onTerminatingSignal;
+  sigemptyset(&action.sa_mask);
+  terminal::takeOverTerminating(action, [](int, const struct sigaction&) {});
 }
 
 JobProgress::JobProgress(bool show)

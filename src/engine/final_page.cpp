@@ -1,5 +1,6 @@
 #include "engine/final_page.h"
 
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -54,6 +55,19 @@ LineNumber readEarlierContent(const std::string& temporaryName, LineStore& store
   return lines;
 }
 
+// The bytes of texts written as lines, each followed by CR LF.
+std::uint64_t bytesOfLines(const std::vector<std::string_view>& texts) {
+  std::uint64_t bytes = 0;
+  for (const std::string_view text : texts) bytes += text.size() + 2;
+  return bytes;
+}
+
+// The most bytes a page header takes: its three line ends, the blanks before the tag and
+// the label (each fewer than the label's column), the tag and the label itself.
+std::uint64_t headerBound(std::string_view tag) {
+  return 3 * 2 + 2 * kLabelColumn + tag.size() + 16;
+}
+
 void writeLines(files::TextOutput& out, const LineStore& store, LineNumber first, LineNumber last) {
   std::vector<std::string_view> texts;
   texts.reserve(static_cast<std::size_t>(last >= first ? last - first + 1 : 0));
@@ -86,9 +100,12 @@ void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRe
 
   // The remainder reaches the disk in the temporary file before anything is renamed or
   // rewritten, so a job that ends here loses none of it.
-  auto temporary = files::TextOutput::append(temporaryName, kPageWriteBuffer);
-  temporary.write("\r\n\r\n");
+  // The buffers hold all of a short page (and a byte more, so that none fills up before
+  // the page is closed).
   const std::vector<std::string_view> body(remainder.begin(), remainder.end());
+  const std::uint64_t bodyBytes = 4 + bytesOfLines(body) + kPageTrailer.size();
+  auto temporary = files::TextOutput::append(temporaryName, pageWriteBuffer(bodyBytes + 1));
+  temporary.write("\r\n\r\n");
   temporary.writeLines(body);
   temporary.write(kPageTrailer);
   temporary.close();
@@ -101,7 +118,10 @@ void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRe
   // The temporary file renamed to this name is rewritten anew; create() below fails on
   // whatever could not be deleted, so the status here is not examined.
   (void)files::deleteFile(name);
-  auto out = files::TextOutput::create(name, kPageWriteBuffer);
+  std::uint64_t earlierBytes = 0;
+  for (LineNumber n = 1; n <= earlier; ++n) earlierBytes += store.text(n).size() + 2;
+  auto out = files::TextOutput::create(
+      name, pageWriteBuffer(headerBound(job.headerTag) + earlierBytes + bodyBytes + 1));
   writePageHeader(out, job.headerTag, page);
   progress.pageFileStarted(name);
   writeLines(out, store, 1, earlier);

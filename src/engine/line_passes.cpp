@@ -82,7 +82,7 @@ constexpr std::size_t kPageBodyCapacity = kPageLines * (kMaxLineLength + kLineEn
 // Digests the body while it is put together, reading each line's text once for both.
 class PageBody {
  public:
-  PageBody() : bytes_(kPageBodyCapacity) {}
+  explicit PageBody(std::size_t capacity) : bytes_(capacity) {}
   void clear() {
     bytes_.clear();
     digest_ = TextDigest();
@@ -102,12 +102,28 @@ class PageBody {
   TextDigest digest_;
 };
 
-// Writes regular page `page` from slots first to last. With a digest the page's text is
-// put together in body, checked against the digest and only then written, from body; the
-// slots are emptied once the page is written.
+// The bytes of the largest regular page of lines of those lengths.
+std::size_t largestPageBody(const std::vector<std::uint32_t>& lengths) {
+  std::size_t largest = 0;
+  const auto lines = static_cast<LineNumber>(lengths.size());
+  for (int page = 1; page <= regularPages(lines); ++page) {
+    std::size_t bytes = 0;
+    for (LineNumber n = firstLineOfPage(page); n <= lastLineOfPage(page); ++n) {
+      bytes += lengths[static_cast<std::size_t>(n) - 1] + kLineEnd.size();
+    }
+    largest = std::max(largest, bytes);
+  }
+  return largest;
+}
+
+// Writes regular page `page` of lines first to last, the text of line n given by
+// textOf(n). With a digest the page's text is put together in body, checked against the
+// digest and only then written, from body; the lines' slots are emptied once the page is
+// written.
+template <typename TextOf>
 void writeCheckedPage(const SplitJob& job, LineNumber page, LineStore& store, LineNumber first,
                       LineNumber last, SplitProgress& progress, const files::TextInput& input,
-                      const std::uint64_t* digest, PageBody* body) {
+                      const std::uint64_t* digest, PageBody* body, const TextOf& textOf) {
   if (!kCheckPages) {
     writePage(job, page, store, first, last, progress);
     checkFaults(input);
@@ -115,7 +131,7 @@ void writeCheckedPage(const SplitJob& job, LineNumber page, LineStore& store, Li
   }
   body->clear();
   for (LineNumber n = first; n <= last; ++n) {
-    if (!body->addLine(store.text(n))) inputChanged(input);
+    if (!body->addLine(textOf(n))) inputChanged(input);
   }
   // Copying from the mapping has run into any fault in the page's text.
   checkFaults(input);
@@ -213,8 +229,24 @@ LineNumber splitLines(const SplitJob& job, LineNumber lineCount,
   // Mapped, the lines are taken where the examination found them and shown by the store
   // without a copy until their page is put together.
   const std::vector<LineSpan>* spans = examined && input.contiguous() ? &examined->spans : nullptr;
+  // Checked, every line of a page has the length counted (or the job ends first), so the
+  // body takes no more than the largest page counted.
   std::optional<PageBody> body;
-  if (kCheckPages) body.emplace();
+  if (kCheckPages) body.emplace(checked ? largestPageBody(examined->lengths) : kPageBodyCapacity);
+  // A line taken by its span is read from the mapping when its page is put together, without
+  // passing through the store; bit i of bySpan marks line pageFirst + i as one. Only the
+  // lines after the last page are put in the store, for the final page.
+  LineNumber pageFirst = 1;
+  std::uint64_t bySpan = 0;
+  const auto spanText = [&](LineNumber line) {
+    const LineSpan& taken = (*spans)[static_cast<std::size_t>(line) - 1];
+    return std::string_view(reinterpret_cast<const char*>(input.base() + taken.start),
+                            taken.length);
+  };
+  const auto textOf = [&](LineNumber line) {
+    if (((bySpan >> (line - pageFirst)) & 1) != 0) return spanText(line);
+    return store.text(line);
+  };
   LineNumber n = 1;
   const auto more = [&] {
     if (spans == nullptr) return !atTextEnd(input);
@@ -228,7 +260,11 @@ LineNumber splitLines(const SplitJob& job, LineNumber lineCount,
     // end is short enough to be stepped over at once (a long run of NULs is read again, so
     // that its progress is heard).
     if (span != nullptr && !span->gapped && span->end - lineStart <= kLongestStep) {
-      store.show(n, {reinterpret_cast<const char*>(input.base() + span->start), span->length});
+      if (kCheckPages) {
+        bySpan |= std::uint64_t{1} << (n - pageFirst);
+      } else {
+        store.show(n, spanText(n));
+      }
       input.skipTo(span->end);
     } else {
       std::string& spill = store.slot(n);
@@ -252,11 +288,16 @@ LineNumber splitLines(const SplitJob& job, LineNumber lineCount,
       const std::uint64_t* digest =
           checked ? &examined->digests[static_cast<std::size_t>(page) - 1] : nullptr;
       writeCheckedPage(job, page, store, first, n - 1, progress, input, digest,
-                       body ? &*body : nullptr);
+                       body ? &*body : nullptr, textOf);
+      bySpan >>= n - pageFirst;
+      pageFirst = n;
     }
     ++n;
   }
   const LineNumber read = n - 1;
+  for (LineNumber line = pageFirst; line <= read; ++line) {
+    if (((bySpan >> (line - pageFirst)) & 1) != 0) store.show(line, spanText(line));
+  }
   // The lines after the last page are copied out of the input before it is closed.
   store.ownTexts();
   checkFaults(input);

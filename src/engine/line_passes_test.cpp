@@ -430,6 +430,15 @@ TEST(SplitInput, LinesTakenWhereTheExaminationFoundThemGiveTheSamePages) {
       {"mixed, LF ends lines", mixed, true},
       {"ends in Ctrl-Z", numberedLines(130) + "\x1a" + numberedLines(10), false},
       {"last line without end", numberedLines(119) + "tail", false},
+      // Page 2 of lines a hundred times longer than page 1's.
+      {"a later page longer",
+       numberedLines(59) +
+           [] {
+             std::string lines;
+             for (int n = 60; n <= 125; ++n) lines += std::string(800, 'w') + "\r\n";
+             return lines;
+           }(),
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,66 +5,97 @@
 
 namespace splintra::engine {
 
-LineStore::LineStore(std::size_t slotCount) : slotCount_(slotCount) {}
+namespace {
 
-std::string_view LineStore::text(LineNumber n) const {
-  if (n < 1 || static_cast<std::size_t>(n) > slots_.size()) return {};
-  const auto index = static_cast<std::size_t>(n) - 1;
-  if (shown_[index].data() != nullptr) return shown_[index];
-  return slots_[index];
+std::size_t indexOf(LineNumber n) {
+  if (n < 1) throw std::out_of_range("line store slots are numbered from 1");
+  return static_cast<std::size_t>(n) - 1;
 }
 
-void LineStore::growTo(std::size_t index) {
+}  // namespace
+
+LineStore::LineStore(std::size_t slotCount) : slotCount_(slotCount) {}
+
+LineStore::Group* LineStore::groupOf(std::size_t index) const {
+  const std::size_t group = index / kGroupSlots;
+  return group < groups_.size() ? groups_[group].get() : nullptr;
+}
+
+LineStore::Group& LineStore::takeGroupOf(std::size_t index) {
   if (index >= slotCount_) slotCount_ = std::max(index + 1, slotCount_ * 2);
-  if (index < slots_.size()) return;
-  // A job fills the table from its first slot on, so memory is taken in steps that double
-  // (never past the table's size): a short job touches only the few pages its lines need.
-  constexpr std::size_t kFirstStep = 256;
-  const std::size_t size =
-      std::min(slotCount_, std::max({index + 1, 2 * slots_.size(), kFirstStep}));
-  slots_.resize(size);
-  shown_.resize(size);
+  const std::size_t group = index / kGroupSlots;
+  if (group >= groups_.size()) groups_.resize(group + 1);
+  if (!groups_[group]) groups_[group] = std::make_unique<Group>();
+  return *groups_[group];
+}
+
+std::string_view LineStore::text(LineNumber n) const {
+  if (n < 1) return {};
+  const auto index = static_cast<std::size_t>(n) - 1;
+  const Group* group = groupOf(index);
+  if (group == nullptr) return {};
+  const std::size_t at = index % kGroupSlots;
+  if (group->shown[at].data() != nullptr) return group->shown[at];
+  return group->owned[at];
 }
 
 std::string& LineStore::slot(LineNumber n) {
-  if (n < 1) throw std::out_of_range("line store slots are numbered from 1");
-  const auto index = static_cast<std::size_t>(n) - 1;
-  growTo(index);
-  shown_[index] = {};
-  return slots_[index];
+  const std::size_t index = indexOf(n);
+  Group& group = takeGroupOf(index);
+  const std::size_t at = index % kGroupSlots;
+  group.shown[at] = {};
+  group.filled |= std::uint64_t{1} << at;
+  return group.owned[at];
 }
 
 void LineStore::show(LineNumber n, std::string_view text) {
-  if (n < 1) throw std::out_of_range("line store slots are numbered from 1");
-  const auto index = static_cast<std::size_t>(n) - 1;
-  growTo(index);
-  std::string().swap(slots_[index]);
-  // An empty text needs nothing shown: the slot is simply empty.
-  shown_[index] = text.empty() ? std::string_view() : text;
+  const std::size_t index = indexOf(n);
+  if (text.empty()) {
+    // An empty text needs nothing shown: the slot is simply empty.
+    if (index >= slotCount_) slotCount_ = std::max(index + 1, slotCount_ * 2);
+    clear(n);
+    return;
+  }
+  Group& group = takeGroupOf(index);
+  const std::size_t at = index % kGroupSlots;
+  std::string().swap(group.owned[at]);
+  group.shown[at] = text;
+  group.filled |= std::uint64_t{1} << at;
 }
 
 void LineStore::ownTexts() {
-  for (std::size_t index = 0; index < shown_.size(); ++index) {
-    if (shown_[index].data() == nullptr) continue;
-    slots_[index].assign(shown_[index]);
-    shown_[index] = {};
+  for (const std::unique_ptr<Group>& group : groups_) {
+    if (!group) continue;
+    for (std::size_t at = 0; at < kGroupSlots; ++at) {
+      if (group->shown[at].data() == nullptr) continue;
+      group->owned[at].assign(group->shown[at]);
+      group->shown[at] = {};
+    }
   }
 }
 
 void LineStore::clear(LineNumber n) {
-  if (n < 1 || static_cast<std::size_t>(n) > slots_.size()) return;
+  if (n < 1) return;
   const auto index = static_cast<std::size_t>(n) - 1;
-  shown_[index] = {};
+  Group* group = groupOf(index);
+  if (group == nullptr) return;
+  const std::size_t at = index % kGroupSlots;
+  group->shown[at] = {};
   // Swapping with a fresh string hands the old buffer to the temporary, which frees it;
   // clear() alone would keep the capacity.
-  std::string().swap(slots_[index]);
+  std::string().swap(group->owned[at]);
+  group->filled &= ~(std::uint64_t{1} << at);
+  if (group->filled == 0) groups_[index / kGroupSlots].reset();
 }
 
 std::size_t LineStore::bytesHeld() const {
   const std::size_t inlineCapacity = std::string().capacity();
   std::size_t total = 0;
-  for (const auto& s : slots_) {
-    if (s.capacity() > inlineCapacity) total += s.capacity() + 1;
+  for (const std::unique_ptr<Group>& group : groups_) {
+    if (!group) continue;
+    for (const std::string& s : group->owned) {
+      if (s.capacity() > inlineCapacity) total += s.capacity() + 1;
+    }
   }
   return total;
 }

@@ -7,9 +7,16 @@
 // A slot holds its own copy of a text, or shows text that lives elsewhere (a line in a
 // mapped input) without copying it; ownTexts() turns every such slot into a copy before
 // that text goes away.
+//
+// Slots are kept in groups of 64, each taken when one of its slots is filled and given back
+// once all of its slots are emptied again. A job empties the slots of each page as the page
+// is written, so the splitting pass of a whole input holds only the groups of the page in
+// hand: the same little memory serves page after page, instead of a table for every line
+// of the input that the process must fault in page by page.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,12 +56,20 @@ class LineStore {
   std::size_t bytesHeld() const;
 
  private:
-  void growTo(std::size_t index);
-  // The table has slotCount_ slots; memory is taken only for those up to the highest one
-  // filled so far (slots_ and shown_ may be shorter than slotCount_).
+  static constexpr std::size_t kGroupSlots = 64;
+  struct Group {
+    std::string owned[kGroupSlots];
+    std::string_view shown[kGroupSlots];  // non-null where a slot shows text held elsewhere
+    std::uint64_t filled = 0;             // a bit per slot filled or shown since it was emptied
+  };
+  // The group of the slot at index, when it is held; else null.
+  Group* groupOf(std::size_t index) const;
+  // The group of the slot at index, taken when it is not held; the table grows to hold it.
+  Group& takeGroupOf(std::size_t index);
+  // The table has slotCount_ slots; memory is taken only for the groups that hold a filled
+  // slot (groups_ may be shorter than the table needs).
   std::size_t slotCount_ = 0;
-  std::vector<std::string> slots_;
-  std::vector<std::string_view> shown_;  // non-null where a slot shows text held elsewhere
+  std::vector<std::unique_ptr<Group>> groups_;
 };
 
 }  // namespace splintra::engine

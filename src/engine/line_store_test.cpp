@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace splintra::engine {
 namespace {
 
@@ -38,6 +40,27 @@ TEST(LineStore, EmptyingASlotReleasesItsMemory) {
   EXPECT_TRUE(store.isEmpty(1));
   EXPECT_EQ(store.bytesHeld(), 0u);  // "short" lives inside its slot
   EXPECT_EQ(store.text(2), "short");
+}
+
+// A job empties the slots of each page as it goes, in the order of its lines, while the
+// lines after the page stay; a slot emptied and filled again holds its new text.
+TEST(LineStore, SlotsEmptiedPageByPageLeaveTheRestIntact) {
+  LineStore store(200);
+  for (LineNumber n = 1; n <= 130; ++n) store.set(n, "line " + std::to_string(n));
+  for (LineNumber n = 1; n <= 119; ++n) store.clear(n);
+  for (LineNumber n = 1; n <= 119; ++n) EXPECT_TRUE(store.isEmpty(n)) << n;
+  for (LineNumber n = 120; n <= 130; ++n) EXPECT_EQ(store.text(n), "line " + std::to_string(n));
+  const std::string shown = "shown";
+  store.show(3, shown);
+  store.set(70, "again");
+  EXPECT_EQ(store.text(3), "shown");
+  EXPECT_EQ(store.text(70), "again");
+  EXPECT_TRUE(store.isEmpty(4));
+  store.show(70, "");  // an empty text empties the slot
+  EXPECT_TRUE(store.isEmpty(70));
+  store.ownTexts();
+  EXPECT_NE(store.text(3).data(), shown.data());
+  EXPECT_EQ(store.text(3), "shown");
 }
 
 TEST(LineStore, ReCreatingEmptiesEverySlot) {

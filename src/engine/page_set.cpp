@@ -15,8 +15,10 @@ namespace {
 constexpr std::size_t kLongestBaseName = 8;
 constexpr int kTemporaryPage = 68;
 
-bool contains(const std::vector<std::string>& names, std::string_view name) {
-  return std::any_of(names.begin(), names.end(), [&](const std::string& held) {
+bool contains(const std::vector<std::string>& names, std::string_view name,
+              std::size_t first = std::string::npos) {
+  const auto end = names.begin() + static_cast<std::ptrdiff_t>(std::min(first, names.size()));
+  return std::any_of(names.begin(), end, [&](const std::string& held) {
     return files::equalsIgnoringAsciiCase(held, name);
   });
 }
@@ -113,10 +115,14 @@ std::vector<PlannedPage> PageSet::plan(LineNumber lines,
   }
   std::vector<PlannedPage> pages;
   const int regular = regularPages(lines);
+  // The regular pages' names differ from one another in their numbers: only the names the
+  // folder held can be one of them.
+  const std::size_t listedPlain = plain.size();
+  const std::size_t listedHeld = held.size();
   for (int page = 1; page <= regular; ++page) {
     pages.push_back({page, pageName(prefix_, page), firstLineOfPage(page), lastLineOfPage(page)});
-    if (!contains(plain, pages.back().name)) plain.push_back(pages.back().name);
-    if (!contains(held, pages.back().name)) held.push_back(pages.back().name);
+    if (!contains(plain, pages.back().name, listedPlain)) plain.push_back(pages.back().name);
+    if (!contains(held, pages.back().name, listedHeld)) held.push_back(pages.back().name);
   }
   const std::string temporary = temporaryPageName(prefix_);
   if (!contains(plain, temporary)) plain.push_back(temporary);

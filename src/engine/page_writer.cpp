@@ -1,5 +1,6 @@
 #include "engine/page_writer.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace splintra::engine {
@@ -34,6 +35,11 @@ class ColumnText {
 };
 
 }  // namespace
+
+std::size_t pageWriteBuffer(std::uint64_t bytes) {
+  return static_cast<std::size_t>(
+      std::min<std::uint64_t>(std::max<std::uint64_t>(bytes, 1), kPageWriteBuffer));
+}
 
 int headerColumn(int tagLength) {
   if (tagLength % 2 == 0) return 40 - tagLength / 2;
@@ -74,8 +80,9 @@ void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first
 
 void writePageBody(const SplitJob& job, int page, std::string_view body, SplitProgress& progress) {
   const std::string name = pageName(job.filePrefix, page);
-  auto out = files::TextOutput::create(name, kPageWriteBuffer);
-  writePageHeader(out, job.headerTag, page);  // buffered: it goes out with the body
+  // Only the header is buffered; it goes out with the body.
+  auto out = files::TextOutput::create(name, files::kDefaultWriteBuffer);
+  writePageHeader(out, job.headerTag, page);
   progress.pageFileStarted(name);
   const std::string_view pieces[] = {body, kPageTrailer};
   out.writeGathered(pieces);

@@ -4,6 +4,7 @@
 // lines. The header line holds the tag centred on column 40 and "Page <k>" at column 70.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ inline constexpr int kLabelColumn = 70;
 // Page files are written through a buffer of this size (a page of long lines is about
 // 2 MB; fewer, larger writes cost the file system less).
 inline constexpr std::size_t kPageWriteBuffer = 128 * 1024;
+
+// The buffer for a page file that is to take `bytes` bytes: kPageWriteBuffer, or no more
+// than the page needs when that is less (so that a short page takes no mapping of its own).
+std::size_t pageWriteBuffer(std::uint64_t bytes);
 
 // The column of the tag's first character: 40 - length / 2, a half rounded to the even
 // neighbour (lengths 3, 4 and 5 all give 38).

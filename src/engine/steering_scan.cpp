@@ -6,14 +6,8 @@
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
-// The C library's record of the processor's features. Its header is C that clang's C++
-// does not take (it uses _Bool), so clang builds ask the compiler's builtin instead.
-#if defined(__x86_64__) && defined(__has_include) && !defined(__clang__)
-#if __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
-#define SPLINTRA_HAVE_LIBC_CPU_FEATURES 1
-#endif
-#endif
+
+#include "engine/processor_features.h"
 
 namespace splintra::engine {
 namespace {
@@ -131,22 +125,44 @@ __attribute__((target("avx2"))) const std::uint8_t* scanAvx2(const std::uint8_t*
   }
   return scanSse2(p, end);
 }
-#endif
 
-// Whether the processor and the system let the AVX2 scan run. The C library has already
-// asked the processor at start-up, so its answer is taken where it offers one: asking
-// again costs every process a round of CPUID, which a virtual machine traps one by one.
-#if defined(SPLINTRA_AVX2_SCAN)
-bool avx2Usable() {
-#if defined(SPLINTRA_HAVE_LIBC_CPU_FEATURES)
-  return CPU_FEATURE_ACTIVE(AVX2);
-#else
-  return __builtin_cpu_supports("avx2");
-#endif
+#define SPLINTRA_AVX512_SCAN 1
+#define SPLINTRA_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+SPLINTRA_AVX512 inline __m512i load64(const std::uint8_t* at) {
+  return _mm512_loadu_si512(at);
+}
+
+// The same with 64-byte blocks, 256 bytes per test over long runs: the bytewise minimum of
+// four blocks is at or below 1Ah exactly when one of their bytes is.
+SPLINTRA_AVX512 const std::uint8_t* scanAvx512(const std::uint8_t* p, const std::uint8_t* end) {
+  const __m512i highest = _mm512_set1_epi8(static_cast<char>(kCtrlZ));
+  const __m512i lf = _mm512_set1_epi8(static_cast<char>(kLf));
+  const __m512i cr = _mm512_set1_epi8(static_cast<char>(kCr));
+  while (end - p >= 64) {
+    while (end - p >= 256) {
+      const __m512i lowest = _mm512_min_epu8(_mm512_min_epu8(load64(p), load64(p + 64)),
+                                             _mm512_min_epu8(load64(p + 128), load64(p + 192)));
+      if (_mm512_cmple_epu8_mask(lowest, highest) != 0) break;
+      p += 256;
+    }
+    for (int block = 0; block < 4 && end - p >= 64; ++block, p += 64) {
+      const __m512i v = load64(p);
+      if (_mm512_cmple_epu8_mask(v, highest) == 0) continue;
+      const __mmask64 hits = _mm512_cmpeq_epi8_mask(v, _mm512_setzero_si512()) |
+                             _mm512_cmpeq_epi8_mask(v, lf) | _mm512_cmpeq_epi8_mask(v, cr) |
+                             _mm512_cmpeq_epi8_mask(v, highest);
+      if (hits != 0) return p + __builtin_ctzll(hits);
+    }
+  }
+  return scanAvx2(p, end);
 }
 #endif
 
 SteeringScanner widestScanner() {
+#if defined(SPLINTRA_AVX512_SCAN)
+  if (avx512bwUsable()) return scanAvx512;
+#endif
 #if defined(SPLINTRA_AVX2_SCAN)
   if (avx2Usable()) return scanAvx2;
 #endif
@@ -206,6 +222,11 @@ SteeringScanner steeringScanner(ScanVariant variant) {
     case ScanVariant::Avx2:
 #if defined(SPLINTRA_AVX2_SCAN)
       if (avx2Usable()) return scanAvx2;
+#endif
+      return nullptr;
+    case ScanVariant::Avx512:
+#if defined(SPLINTRA_AVX512_SCAN)
+      if (avx512bwUsable()) return scanAvx512;
 #endif
       return nullptr;
   }

@@ -22,7 +22,7 @@ const std::uint8_t* skipNulRun(const std::uint8_t* p, const std::uint8_t* end);
 
 // The variants, each giving the same result; a variant the build or the processor lacks
 // gives nullptr from steeringScanner.
-enum class ScanVariant { Portable, Sse2, Avx2 };
+enum class ScanVariant { Portable, Sse2, Avx2, Avx512 };
 using SteeringScanner = const std::uint8_t* (*)(const std::uint8_t*, const std::uint8_t*);
 SteeringScanner steeringScanner(ScanVariant variant);
 

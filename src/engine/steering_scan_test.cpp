@@ -21,7 +21,8 @@ TEST(SteeringScan, EveryVariantFindsTheFirstSteeringByte) {
   const std::uint8_t steering[] = {0x00, 0x0A, 0x0D, 0x1A};
   const std::uint8_t printable[] = {'a', 'Z', ' ', 0x7F, 0x80, 0x8A, 0x8D, 0x9A, 0xFF, 0x1B};
   const std::uint8_t nearMisses[] = {0x01, 0x09, 0x0B, 0x0C, 0x0E, 0x19};
-  for (const auto variant : {ScanVariant::Portable, ScanVariant::Sse2, ScanVariant::Avx2}) {
+  for (const auto variant :
+       {ScanVariant::Portable, ScanVariant::Sse2, ScanVariant::Avx2, ScanVariant::Avx512}) {
     const SteeringScanner scan = steeringScanner(variant);
     if (scan == nullptr) continue;
     for (int round = 0; round < 20000; ++round) {

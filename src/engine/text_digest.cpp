@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/processor_features.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define SPLINTRA_DIGEST_AVX2 1
@@ -155,9 +157,11 @@ using Blocks = void (*)(std::uint64_t*, const unsigned char*, std::size_t, unsig
 
 Blocks chooseBlocks() {
 #if defined(SPLINTRA_DIGEST_AVX2)
+#if !defined(SPLINTRA_HAVE_LIBC_CPU_FEATURES)
   __builtin_cpu_init();  // may run before the library's own initialisation
-  if (__builtin_cpu_supports("avx512f")) return blocksAvx512;
-  if (__builtin_cpu_supports("avx2")) return blocksAvx2;
+#endif
+  if (avx512fUsable()) return blocksAvx512;
+  if (avx2Usable()) return blocksAvx2;
 #endif
   return blocksPortable;
 }

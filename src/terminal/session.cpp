@@ -219,8 +219,12 @@ bool start() {
   gSaved = saved;
   for (int i = 0; i < kMaxSignal; ++i) gPending[i] = 0;
   gAnyPending = 0;
-  forEachTakenTerminating([](int s) {
-    install(s, onNotice, SA_RESTART);
+  struct sigaction notice {};
+  notice.sa_handler = onNotice;
+  sigemptyset(&notice.sa_mask);
+  notice.sa_flags = SA_RESTART;
+  takeOverTerminating(notice, [](int s, const struct sigaction& previous) {
+    gPrevious[s] = previous;
     gTaken[s] = true;
   });
   for (int s : kNoticeSignals) install(s, onNotice, SA_RESTART);

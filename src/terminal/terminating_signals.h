@@ -19,16 +19,32 @@ void forEachOtherTerminating(F&& f) {
   for (int s = SIGRTMIN; s <= SIGRTMAX && s < NSIG; ++s) f(s);
 }
 
-// Calls f(signal) for every terminating signal the program takes over now: the operator's
-// always, the others unless they are ignored at this moment.
+// Gives every terminating signal the program takes over now the action given: the
+// operator's always, the others unless they are ignored at this moment. One call per
+// signal sets the action and gives the one before; an ignored signal has its ignoring put
+// back at once. All signals are blocked meanwhile, so one that comes while the action is
+// briefly ours waits, and is discarded when the ignoring is put back, as it would have been
+// had the action not been touched. Calls taken(signal, previous) for each one taken over.
 template <typename F>
-void forEachTakenTerminating(F&& f) {
-  for (int s : kOperatorSignals) f(s);
-  forEachOtherTerminating([&f](int s) {
-    struct sigaction inherited {};
-    if (::sigaction(s, nullptr, &inherited) != 0 || inherited.sa_handler == SIG_IGN) return;
-    f(s);
+void takeOverTerminating(const struct sigaction& action, F&& taken) {
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &before);
+  for (int s : kOperatorSignals) {
+    struct sigaction previous {};
+    if (::sigaction(s, &action, &previous) == 0) taken(s, previous);
+  }
+  forEachOtherTerminating([&](int s) {
+    struct sigaction previous {};
+    if (::sigaction(s, &action, &previous) != 0) return;
+    if (previous.sa_handler == SIG_IGN) {
+      ::sigaction(s, &previous, nullptr);
+      return;
+    }
+    taken(s, previous);
   });
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace splintra::terminal
