@@ -1,9 +1,12 @@
 // What a whole job costs in listings of its folder: one, whatever the number of pages or
-// of unrelated entries.
+// of unrelated entries; and that nothing one job listed serves the next.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "engine/final_page.h"
@@ -58,6 +61,44 @@ std::uint64_t listingsOfJob(int lines) {
 TEST(FolderListingsTest, AScreenJobListsItsFolderOnceWhateverItsPages) {
   EXPECT_EQ(listingsOfJob(130), 1u);   // 2 regular pages
   EXPECT_EQ(listingsOfJob(4019), 1u);  // 66 regular pages
+}
+
+// The current folder emptied and filled with the given files by another program, all within
+// the clock tick of its last change: its time of change is put back to what it was.
+void refillWithinTheTick(const std::vector<std::string>& files) {
+  struct stat before {};
+  ASSERT_EQ(::stat(".", &before), 0);
+  for (const std::string& name : test::entriesOf(".")) std::filesystem::remove_all(name);
+  for (const std::string& name : files) writeFile(name, numberedLines(130));
+  const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, ".", times, 0), 0);
+}
+
+// The passes of a job and its final page, as the whole-job fuzz target runs them; gives the
+// final page's name.
+std::string passesOfJob(const SplitJob& job) {
+  LineStore store;
+  SilentProgress silent;
+  PageNameRecorder progress(silent);
+  Examination examination = examineInput(job, store, progress);
+  const LineNumber read = splitInput(job, examination, store, progress);
+  completeFinalPage(job, store, read, progress);
+  return progress.pages().empty() ? std::string() : progress.pages().back();
+}
+
+TEST(FolderListingsTest, NoNameListedByOneJobServesTheNext) {
+  ScratchDirectory scratch;
+  const SplitJob job{"IN.TXT", "AB", "Tag"};
+  SilentProgress silent;
+
+  // The passes alone, then the set deleted, twice in one process: the second job's final
+  // page counts the folder as it is (its two pages, the temporary page and two strays), not
+  // as the first job left it.
+  writeFile("IN.TXT", numberedLines(130));
+  EXPECT_EQ(passesOfJob(job), "AB003.ASC");
+  deleteOutputSet(PageSet::list(job.filePrefix), silent);
+  refillWithinTheTick({"IN.TXT", "ABOUT.ASC", "AB500.ASC"});
+  EXPECT_EQ(passesOfJob(job), "AB005.ASC");
 }
 
 }  // namespace

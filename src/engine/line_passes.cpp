@@ -12,9 +12,9 @@
 #include "engine/line_reader.h"
 #include "engine/page_writer.h"
 #include "engine/text_digest.h"
-#include "files/dos_name.h"
 #include "files/fatal_error.h"
 #include "files/file_services.h"
+#include "files/folder_names.h"
 #include "files/text_file.h"
 
 namespace splintra::engine {
@@ -396,6 +396,7 @@ LineNumber splitLines(const SplitJob& job, LineNumber lineCount,
 LineNumber splitInput(const SplitJob& job, Examination& examination, LineStore& store,
                       SplitProgress& progress) {
   examination.inputGrew = false;
+  if (!files::FolderNames::anyAlive()) examination.names = std::make_shared<files::FolderNames>();
   std::optional<ExaminedText> text = std::exchange(examination.text, std::nullopt);
   if (text && text->lfEndsLine != job.lfEndsLine) text.reset();  // cut into other lines
   return splitLines(job, examination.lineCount, std::move(text), &examination.inputGrew, store,

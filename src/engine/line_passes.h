@@ -5,12 +5,14 @@
 // a multiple of 60. The lines read after the last page (the remainder) stay in the store.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "engine/examined_text.h"
 #include "engine/line_store.h"
 #include "engine/split_job.h"
 #include "engine/split_progress.h"
+#include "files/folder_names.h"
 
 namespace splintra::engine {
 
@@ -28,6 +30,9 @@ struct Examination {
   std::optional<ExaminedText> text;
   // Set by the splitting pass: the input had grown by its end, the lines counted intact.
   bool inputGrew = false;
+  // For a job run without a listing of its set (no names of its own): the folder names the
+  // splitting pass keeps, which serve the final page after it while this lives.
+  std::shared_ptr<files::FolderNames> names = nullptr;
 };
 
 // Re-creates the store empty with LineStore::kJobSlots slots, then counts the input's lines
@@ -47,7 +52,8 @@ struct Examination {
 // that differs, or an input cut short, raises FatalError InputChanged naming the input (no
 // page is written from changed text; the pages before it stay), a read error "Device I/O
 // error". Lines added to the input after its examination stay out of the job, and
-// examination.inputGrew tells of them.
+// examination.inputGrew tells of them. A job with no folder names alive (one that did not
+// list its set) gets names of its own in examination.names.
 [[nodiscard]] LineNumber splitInput(const SplitJob& job, Examination& examination, LineStore& store,
                                     SplitProgress& progress);
 

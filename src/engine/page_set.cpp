@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 #include <utility>
 
 #include "engine/line_passes.h"
@@ -48,7 +49,9 @@ std::string pageName(std::string_view prefix, int page) {
 
 std::string temporaryPageName(std::string_view prefix) {
   std::string name(prefix);
-  name += "068.ASC";
+  name += '0';
+  name += std::to_string(kTemporaryPage);
+  name += ".ASC";
   return name;
 }
 
@@ -75,7 +78,10 @@ int findFinalPage(std::string_view prefix, int count,
 }
 
 PageSet PageSet::list(std::string_view prefix) {
-  return PageSet(std::string(prefix), files::listMatchingEntries(setPattern(prefix)));
+  auto names = std::make_shared<const files::FolderNames>();
+  PageSet set(std::string(prefix), files::listMatchingEntries(setPattern(prefix)));
+  set.names_ = std::move(names);
+  return set;
 }
 
 PageSet::PageSet(std::string prefix, std::vector<files::MatchingEntry> entries)

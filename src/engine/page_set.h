@@ -10,12 +10,14 @@
 // file may need.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/line_store.h"
 #include "files/file_services.h"
+#include "files/folder_names.h"
 
 namespace splintra::engine {
 
@@ -61,10 +63,13 @@ struct PlannedPage {
 // The set as one listing of the current folder found it when the job began. Under the
 // folder lock no other program changes it while the job runs, so the listing serves the
 // whole job: the lookups of page names and the final page's count use the same names
-// (see files::listMatchingEntries), as the job's own changes are followed.
+// (see files::listMatchingEntries), as the job's own changes are followed. The names are
+// the job's own (files::FolderNames): the set listed holds them for as long as it lives,
+// and with the last copy of it they go, so the next job lists its folder afresh.
 class PageSet {
  public:
-  // Lists the current folder once. Fatal when it cannot be listed.
+  // Begins a job: its folder names, and the current folder listed once into them. Fatal
+  // when it cannot be listed.
   static PageSet list(std::string_view prefix);
 
   PageSet(std::string prefix, std::vector<files::MatchingEntry> entries);
@@ -86,6 +91,7 @@ class PageSet {
  private:
   std::string prefix_;
   std::vector<files::MatchingEntry> entries_;
+  std::shared_ptr<const files::FolderNames> names_;  // the job's, when it was listed
 };
 
 }  // namespace splintra::engine

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "files/directory_listing.h"
-#include "files/dos_name.h"
 #include "files/file_services.h"
+#include "files/folder_names.h"
 #include "files/wildcard.h"
 
 namespace splintra::files {

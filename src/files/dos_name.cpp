@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "files/directory_listing.h"
-#include "files/wildcard.h"
+#include "files/folder_names.h"
 
 namespace splintra::files {
 
@@ -23,267 +22,6 @@ bool isAsciiLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-std::string join(const std::string& directory, std::string_view component) {
-  std::string path = directory;
-  if (path.empty() || path.back() != '/') path += '/';
-  path += component;
-  return path;
-}
-
-bool sameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// FNV-1a of the name folded to upper case.
-std::uint64_t foldedHash(std::string_view name) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : name) {
-    hash ^= static_cast<unsigned char>(asciiUpper(c));
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
-
-// The names of the directory listed last: every entry's name in one block of text, the
-// entries in the order the directory gave them (then those this process made since), and
-// an open-addressing table of them by folded hash, in which entries of equal hash are met
-// in that order. About 40 bytes an entry.
-struct KeptNames {
-  struct Entry {
-    std::uint64_t hash;
-    std::uint32_t offset;
-    std::uint32_t length;  // 0: removed since
-    unsigned char type;    // the entry's d_type as listed (DT_UNKNOWN when not known)
-  };
-
-  bool kept = false;
-  bool overflowed = false;
-  // A listing session runs: its own listing serves every lookup in that directory until it
-  // ends, without a look at the directory's time (see DirectoryListingSession).
-  bool inSession = false;
-  // The directory as the lookups name it, when the names were listed by a lookup ("" when
-  // they came from another listing).
-  std::string listedAs;
-  // The directory was seen unchanged (or changed only as this process told) by the latest
-  // lookup in it.
-  bool current = false;
-  // Empty when every name of the directory was kept; else the wildcard pattern the kept
-  // names were chosen by (a job's listing of its set): a name outside it is not known.
-  std::string coverage;
-  // Taken by a job for its splitting pass: the pass's session keeps them, once.
-  bool fresh = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  timespec modified{};
-  std::string text;
-  std::vector<Entry> entries;
-  std::vector<std::uint32_t> slots;  // entry index + 1; 0: free
-
-  void drop() {
-    kept = false;
-    overflowed = false;
-    current = false;
-    coverage.clear();
-    fresh = false;
-    listedAs.clear();
-    text.clear();
-    text.shrink_to_fit();
-    entries.clear();
-    entries.shrink_to_fit();
-    slots.clear();
-    slots.shrink_to_fit();
-  }
-
-  bool describes(const struct stat& directory) const {
-    return kept && directory.st_dev == device && directory.st_ino == inode;
-  }
-
-  // Notes whether the names still describe the directory as it is.
-  void check(const struct stat& directory) {
-    current = describes(directory) && sameTime(directory.st_mtim, modified);
-  }
-
-  // Whether a lookup of component can be answered from the kept names.
-  bool covers(std::string_view component) const {
-    return coverage.empty() || dosWildcardMatch(coverage, component);
-  }
-
-  Entry entryOf(std::string_view name, unsigned char type) {
-    const Entry entry{foldedHash(name), static_cast<std::uint32_t>(text.size()),
-                      static_cast<std::uint32_t>(name.size()), type};
-    text.append(name);
-    return entry;
-  }
-
-  // A listing starts: the names kept so far go, and the directory's identity and time are
-  // taken before its entries, so that a change made while they are read shows as a newer
-  // time and the next lookup lists again.
-  bool begin(int directoryFd) {
-    drop();
-    struct stat listed {};
-    if (::fstat(directoryFd, &listed) != 0) return false;
-    device = listed.st_dev;
-    inode = listed.st_ino;
-    modified = listed.st_mtim;
-    return true;
-  }
-  void list(std::string_view name, unsigned char type) {
-    if (name == "." || name == "..") return;
-    if (text.size() > UINT32_MAX - name.size()) {
-      overflowed = true;  // more names than an entry can point into: nothing is kept
-      return;
-    }
-    entries.push_back(entryOf(name, type));
-  }
-  void finish() {
-    if (overflowed) {
-      drop();
-      return;
-    }
-    rebuildSlots();
-    kept = true;
-    current = true;
-  }
-
-  // One listing of the directory; false (nothing kept) when it cannot be listed.
-  bool take(const std::string& directory) {
-    DirectoryListing dir(openDirectoryListing(directory.c_str()));
-    if (dir == nullptr) return false;
-    if (!begin(::dirfd(dir.get()))) return false;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir.get())) {
-      list(entry->d_name, entry->d_type);
-      errno = 0;
-    }
-    const bool complete = errno == 0;
-    dir.reset();
-    if (!complete) {
-      drop();
-      return false;
-    }
-    finish();
-    if (kept) listedAs = directory;
-    return kept;
-  }
-
-  // The names serve a lookup in directory as they are: a session's own listing of it.
-  bool serves(const std::string& directory) const {
-    return inSession && kept && current && listedAs == directory;
-  }
-
-  std::string_view nameOf(const Entry& entry) const {
-    return std::string_view(text).substr(entry.offset, entry.length);
-  }
-
-  // The table at most half full, filled in entry order.
-  void rebuildSlots() {
-    std::size_t size = 16;
-    while (size < 2 * entries.size() + 2) size *= 2;
-    slots.assign(size, 0);
-    for (std::size_t i = 0; i < entries.size(); ++i) place(i);
-  }
-  void place(std::size_t index) {
-    const std::size_t mask = slots.size() - 1;
-    std::size_t at = static_cast<std::size_t>(entries[index].hash) & mask;
-    while (slots[at] != 0) at = (at + 1) & mask;
-    slots[at] = static_cast<std::uint32_t>(index + 1);
-  }
-
-  Entry* find(std::string_view name, bool exactly) {
-    if (slots.empty()) return nullptr;
-    const std::uint64_t hash = foldedHash(name);
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t at = static_cast<std::size_t>(hash) & mask; slots[at] != 0;
-         at = (at + 1) & mask) {
-      Entry& entry = entries[slots[at] - 1];
-      if (entry.hash != hash || entry.length == 0) continue;
-      const std::string_view held = nameOf(entry);
-      if (exactly ? held == name : equalsIgnoringAsciiCase(held, name)) return &entry;
-    }
-    return nullptr;
-  }
-
-  // Gives the removed entry's type.
-  unsigned char remove(std::string_view name) {
-    Entry* entry = find(name, true);
-    if (entry == nullptr) return DT_UNKNOWN;
-    entry->length = 0;
-    return entry->type;
-  }
-
-  void add(std::string_view name, unsigned char type) {
-    if (Entry* entry = find(name, true)) {
-      entry->type = type;
-      return;
-    }
-    if (text.size() > UINT32_MAX - name.size()) {
-      current = false;  // no room: the next lookup lists again
-      return;
-    }
-    entries.push_back(entryOf(name, type));
-    if (2 * entries.size() + 2 > slots.size()) {
-      rebuildSlots();
-    } else {
-      place(entries.size() - 1);
-    }
-  }
-};
-
-KeptNames& keptNames() {
-  static KeptNames kept;
-  return kept;
-}
-
-bool entryExists(const std::string& directory, std::string_view name) {
-  struct stat st {};
-  return ::fstatat(AT_FDCWD, join(directory, name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-// The entry found from the kept names of the directory, listed when they do not describe it
-// as it is now.
-int findKeptEntry(const std::string& directory, std::string_view component, std::string& found) {
-  KeptNames& kept = keptNames();
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if ((!kept.current || !kept.covers(component)) && !kept.take(directory)) return ENOENT;
-    const KeptNames::Entry* entry = kept.find(component, false);
-    if (entry == nullptr) return ENOENT;
-    const std::string_view name = kept.nameOf(*entry);
-    // A name removed behind the directory's back (within the same clock tick) is listed
-    // afresh once.
-    if (entryExists(directory, name)) {
-      found.assign(name);
-      return 0;
-    }
-    kept.current = false;
-  }
-  return ENOENT;
-}
-
-// Finds component in directory: the exact entry, else the first equal ignoring case.
-// Gives 0 and sets found, or an errno (ENOENT when no entry matches). Where a session's
-// listing serves, the kept names alone answer: a name that is not among them in any case
-// is not there, and a file created under it with O_EXCL finds out if it is.
-int findEntry(const std::string& directory, std::string_view component, std::string& found) {
-  KeptNames& kept = keptNames();
-  const bool serving = kept.serves(directory);
-  if (serving && kept.covers(component)) return findKeptEntry(directory, component, found);
-  // Outside a session's names (a name a job's listing of its set did not choose, such as
-  // the input's) the entry is looked up exactly first; the session's names stay as they are.
-  if (!serving) {
-    struct stat now {};
-    if (::stat(directory.c_str(), &now) != 0) return errno;
-    kept.check(now);
-  }
-  struct stat st {};
-  const std::string exact = join(directory, component);
-  if (::fstatat(AT_FDCWD, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-    found.assign(component);
-    return 0;
-  }
-  if (errno != ENOENT) return errno;
-  return findKeptEntry(directory, component, found);
-}
-
 // A name whose every component is there exactly as given resolves to itself, as the
 // walk component by component would find it; one look at the whole path tells (links in the
 // directory part followed, the leaf itself not). False (resolved untouched) when that look
@@ -291,11 +29,11 @@ int findEntry(const std::string& directory, std::string_view component, std::str
 bool resolveExactly(const std::string& base, const std::vector<std::string_view>& components,
                     std::string_view leaf, bool findLeaf, ResolvedName& resolved) {
   std::string directory = base;
-  for (std::string_view component : components) directory = join(directory, component);
+  for (std::string_view component : components) directory = joinPath(directory, component);
   const bool leafIsDirectory = leaf == "." || leaf == "..";
   struct stat st {};
   if (findLeaf && !leafIsDirectory) {
-    if (::lstat(join(directory, leaf).c_str(), &st) != 0) return false;
+    if (::lstat(joinPath(directory, leaf).c_str(), &st) != 0) return false;
   } else if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     return false;
   }
@@ -307,109 +45,6 @@ bool resolveExactly(const std::string& base, const std::vector<std::string_view>
 
 }  // namespace
 
-// A folder's time of change moves in clock ticks, so a change another program makes in the
-// same tick as one of ours leaves it as it was. Names kept from before the pass are
-// therefore never trusted: the pass lists its folder afresh at its first lookup, and only
-// its own changes are followed from there.
-DirectoryListingSession::DirectoryListingSession() {
-  KeptNames& kept = keptNames();
-  // A job's own listing, taken when it began, serves its pass: under the folder lock no
-  // other splintra changes the set meanwhile, and its own changes are followed.
-  if (!kept.fresh) kept.drop();
-  kept.fresh = false;
-  kept.inSession = true;
-}
-
-// The names kept on after the session describe the directory as the session left it: its
-// time is taken once here, for all of the session's own changes.
-DirectoryListingSession::~DirectoryListingSession() {
-  KeptNames& kept = keptNames();
-  const bool served = kept.serves(kept.listedAs);
-  kept.inSession = false;
-  if (!served) return;
-  struct stat now {};
-  if (::stat(kept.listedAs.c_str(), &now) == 0 && kept.describes(now)) {
-    kept.modified = now.st_mtim;
-  } else {
-    kept.current = false;
-  }
-}
-
-ListedNames::ListedNames(int directoryFd, std::string_view coverage, std::string_view listedAs)
-    : taking_(keptNames().begin(directoryFd)) {
-  if (taking_) {
-    keptNames().coverage.assign(coverage);
-    keptNames().listedAs.assign(listedAs);
-  }
-}
-
-ListedNames::~ListedNames() {
-  if (taking_) keptNames().drop();  // an incomplete listing keeps nothing
-}
-
-void ListedNames::add(std::string_view name, unsigned char type) {
-  if (taking_) keptNames().list(name, type);
-}
-
-void ListedNames::complete() {
-  if (taking_) {
-    KeptNames& kept = keptNames();
-    kept.finish();
-    kept.fresh = !kept.coverage.empty();
-  }
-  taking_ = false;
-}
-
-void noteEntryChange(const std::string& directory, std::string_view removed, std::string_view added,
-                     unsigned char addedType) {
-  KeptNames& kept = keptNames();
-  if (!kept.kept) return;
-  const auto follow = [&] {
-    const unsigned char removedType =
-        removed.empty() ? static_cast<unsigned char>(DT_UNKNOWN) : kept.remove(removed);
-    // A renamed entry keeps its type.
-    if (!added.empty()) kept.add(added, addedType != DT_UNKNOWN ? addedType : removedType);
-  };
-  if (kept.serves(directory)) {
-    follow();
-    return;
-  }
-  struct stat now {};
-  if (::stat(directory.c_str(), &now) != 0 || !kept.describes(now)) return;
-  if (!kept.current) {
-    // Changed by someone else before this change: the next lookup lists again.
-    return;
-  }
-  follow();
-  kept.modified = now.st_mtim;
-}
-
-bool visitKeptNames(const std::string& directory, std::string_view pattern,
-                    const std::function<void(std::string_view, unsigned char)>& visit) {
-  KeptNames& kept = keptNames();
-  if (!kept.kept) return false;
-  if (!kept.coverage.empty() && !equalsIgnoringAsciiCase(kept.coverage, pattern)) return false;
-  if (!kept.serves(directory)) {
-    struct stat now {};
-    if (::stat(directory.c_str(), &now) != 0) return false;
-    kept.check(now);
-    if (!kept.current) return false;
-  }
-  for (const KeptNames::Entry& entry : kept.entries) {
-    if (entry.length != 0) visit(kept.nameOf(entry), entry.type);
-  }
-  return true;
-}
-
-void forgetKeptNames() {
-  keptNames().current = false;
-}
-
-void noteEntryCreated(const ResolvedName& resolved) {
-  noteEntryChange(resolved.directory, resolved.leafFound ? resolved.leaf : std::string(),
-                  resolved.requestedLeaf, DT_REG);
-}
-
 std::string cleanDosName(std::string_view name) {
   const std::size_t nul = name.find('\0');
   if (nul != std::string_view::npos) name = name.substr(0, nul);
@@ -418,12 +53,19 @@ std::string cleanDosName(std::string_view name) {
   return std::string(name);
 }
 
+std::string joinPath(const std::string& directory, std::string_view component) {
+  std::string path = directory;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += component;
+  return path;
+}
+
 std::string ResolvedName::path() const {
-  return join(directory, leaf);
+  return joinPath(directory, leaf);
 }
 
 std::string ResolvedName::requestedPath() const {
-  return join(directory, requestedLeaf);
+  return joinPath(directory, requestedLeaf);
 }
 
 namespace {
@@ -464,13 +106,13 @@ int resolveDirectories(const NameParts& parts, ResolvedName& resolved) {
   int error = 0;
   for (const std::string_view component : parts.directories) {
     if (component == "." || component == "..") {
-      directory = join(directory, component);
+      directory = joinPath(directory, component);
       continue;
     }
     std::string entry;
     error = findEntry(directory, component, entry);
     if (error != 0) break;
-    directory = join(directory, entry);
+    directory = joinPath(directory, entry);
     struct stat st {};
     if (::stat(directory.c_str(), &st) != 0) {
       error = errno;  // a dangling link in the directory part: ENOENT

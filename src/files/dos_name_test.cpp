@@ -7,6 +7,7 @@
 
 #include "files/directory_listing.h"
 #include "files/file_services.h"
+#include "files/folder_names.h"
 #include "files/text_file.h"
 #include "testing/file_helpers.h"
 #include "testing/scratch_directory.h"
@@ -129,12 +130,13 @@ TEST(DosNameTest, AListingSessionServesItsListingAndOutsideOneEveryChangeIsSeen)
 }
 
 // A pass creates its pages in one folder: however many pages and unrelated entries, the
-// folder is listed once, and a page whose name an entry holds in another case still
-// replaces that entry. What the process changes itself (create, delete, rename) needs no
-// new listing; a change made by another program does.
+// folder is listed once by the job's names, and a page whose name an entry holds in
+// another case still replaces that entry. What the process changes itself (create, delete,
+// rename) needs no new listing; a change made by another program does.
 TEST(DosNameTest, CreatingManyFilesInAFolderListsItOnce) {
   test::ScratchDirectory scratch;
   test::CurrentDirectoryGuard inScratch(scratch.path());
+  const FolderNames jobNames;
   for (int n = 0; n < 300; ++n) test::writeFile("UNREL" + std::to_string(n) + ".DAT", "");
   test::writeFile("abc050.asc", "old");
   const auto pageName = [](int page) {
@@ -165,6 +167,31 @@ TEST(DosNameTest, CreatingManyFilesInAFolderListsItOnce) {
   EXPECT_EQ(directoryListingsOpened() - before, 3u);
   EXPECT_EQ(test::readFile("ABC050.ASC"), "page");
   EXPECT_FALSE(test::isRegularFile("abc050.asc"));
+}
+
+// Without a job's names nothing is kept: every lookup ignoring case lists its folder, and a
+// session keeps names of its own only while it runs. A job's names go with the job.
+TEST(DosNameTest, NamesAreKeptOnlyForTheJobThatOwnsThem) {
+  test::ScratchDirectory scratch;
+  test::CurrentDirectoryGuard inScratch(scratch.path());
+  test::writeFile("abc001.asc", "");
+  const std::uint64_t before = directoryListingsOpened();
+  const auto leafOf = [](const char* name) { return resolveDosName(name).leaf; };
+  EXPECT_EQ(leafOf("ABC001.ASC"), "abc001.asc");
+  EXPECT_EQ(leafOf("ABC001.ASC"), "abc001.asc");
+  EXPECT_EQ(directoryListingsOpened() - before, 2u);
+  {
+    const DirectoryListingSession session;
+    EXPECT_EQ(leafOf("ABC001.ASC"), "abc001.asc");
+    EXPECT_EQ(leafOf("ABC001.ASC"), "abc001.asc");
+  }
+  EXPECT_EQ(directoryListingsOpened() - before, 3u);
+  {
+    const FolderNames job;
+    EXPECT_EQ(leafOf("ABC001.ASC"), "abc001.asc");
+    EXPECT_EQ(leafOf("ABC001.ASC"), "abc001.asc");
+  }
+  EXPECT_EQ(directoryListingsOpened() - before, 4u);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 #include "files/directory_listing.h"
 #include "files/directory_scan.h"
-#include "files/dos_name.h"
 #include "files/fatal_error.h"
+#include "files/folder_names.h"
 #include "files/host_file.h"
 #include "files/rename_no_replace.h"
 #include "files/unique_fd.h"

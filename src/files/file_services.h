@@ -38,7 +38,7 @@ std::vector<std::string> matchingNames(std::string_view pattern, std::int16_t at
 
 // How many names a whole scan of pattern delivers.
 // While the names kept from the directory's last listing still describe it and hold every
-// name the pattern matches (see dos_name.h), they are counted instead of listing it again:
+// name the pattern matches (see folder_names.h), they are counted instead of listing it again:
 // an entry whose type the listing gave is judged by it, only links and entries of unknown
 // type are looked at, as the scan looks at them. Otherwise the directory is listed. 0 when
 // the pattern is empty or its directory part is missing; fatal as matchingNames is.
@@ -62,7 +62,7 @@ struct MatchingEntry {
 // characters before its first wildcard, ignoring case, comes before the wildcard match,
 // and each name is matched once. The entries come in the order the folder gives them,
 // each with its kind as the listing's type tells it (only links and entries of unknown
-// type are looked at). The kept names (dos_name.h) take these entries as the folder's
+// type are looked at). The kept names (folder_names.h) take these entries as the folder's
 // names for every name the pattern matches, so that lookups of such names, and
 // countMatches of the same pattern, need no listing of their own. Empty when the pattern
 // is empty or its directory part is missing; fatal as matchingNames is.

@@ -21,6 +21,7 @@
 #include "files/directory_listing.h"
 #include "files/directory_scan.h"
 #include "files/fatal_error.h"
+#include "files/folder_names.h"
 #include "files/text_file.h"
 #include "testing/file_helpers.h"
 #include "testing/scratch_directory.h"
@@ -121,6 +122,7 @@ TEST_F(FileServicesTest, ScanDeliversOnlyPlainFilesWithDosNamesInDirectoryOrder)
 // A count agrees with the scan whether it comes from the kept names (no listing) or from a
 // listing of its own.
 TEST_F(FileServicesTest, CountingMatchesAgreesWithTheScanAndListsOnlyAChangedFolder) {
+  const FolderNames jobNames;  // the names a job keeps between its counts
   for (const char* name : {"ABC001.ASC", "abc002.asc", ".ABC003.ASC", "ABCNOTES.TXT", "XYZ.ASC"}) {
     writeFile(name, "x");
   }

@@ -11,8 +11,8 @@
 #include <new>
 #include <utility>
 
-#include "files/dos_name.h"
 #include "files/fatal_error.h"
+#include "files/folder_names.h"
 #include "files/io_hints.h"
 #include "files/opened_name.h"
 

@@ -60,6 +60,7 @@ FlowState ScreenFlow::startUp() {
 }
 
 FlowState ScreenFlow::pathEntry() {
+  set_.reset();  // no job runs: nothing of the last one's folder is kept
   redrawPrompts();
   job_.inputPath = enterField(FormField::Path);
   if (files::fileExists(job_.inputPath)) return FlowState::PrefixEntry;
@@ -79,7 +80,8 @@ FlowState ScreenFlow::prefixEntry() {
     return FlowState::PrefixEntry;
   }
   // The job's one listing of its folder: it serves the job to its final page.
-  const engine::PageSet set = engine::PageSet::list(job_.filePrefix);
+  set_.reset();
+  const engine::PageSet& set = set_.emplace(engine::PageSet::list(job_.filePrefix));
   if (engine::inputInOutputSet(job_.inputPath, set)) {
     screen::soundBell();
     return FlowState::PrefixEntry;
@@ -112,6 +114,7 @@ FlowState ScreenFlow::splitting() {
   engine::PageNameRecorder recorder(progress_);
   const std::int32_t linesRead = engine::splitInput(job_, examination_, store_, recorder);
   engine::completeFinalPage(job_, store_, linesRead, recorder);
+  set_.reset();  // the job has ended
   summaries_.push_back(engine::summaryLine(
       engine::JobRecord{engine::nameOnDisk(job_.inputPath), linesRead, recorder.pages()}));
   // The final page's name, written while its file was open, shows now that it is closed.

@@ -7,11 +7,13 @@
 // it never touches the terminal, so it runs the same in the program and in a test.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/line_passes.h"
 #include "engine/line_store.h"
+#include "engine/page_set.h"
 #include "engine/split_job.h"
 #include "ui/main_screen.h"
 #include "ui/progress_screen.h"
@@ -54,6 +56,9 @@ class ScreenFlow {
   // The lines the examination counted; the splitting pass reads no more.
   // The examination of the current job, handed to its splitting pass.
   engine::Examination examination_;
+  // The current job's set as listed when it began, holding the job's folder names until the
+  // job ends; none between jobs.
+  std::optional<engine::PageSet> set_;
   engine::LineStore store_;
   ProgressScreen progress_;
   DrawingState drawing_;

@@ -133,7 +133,9 @@ TEST(ProgressLineTest, ASlowJobShowsTheLineAndErasesIt) {
   const std::string line = r.terminal.substr(0, r.terminal.size() - summary.size());
   const std::size_t draws = count(line, "\033[K") - 1;  // the last one erases
   EXPECT_GE(draws, 1u) << line;
-  EXPECT_LE(draws, static_cast<std::size_t>(r.seconds * 10) + 1) << line;
+  // The bound leaves room for a loaded machine, where the run's own clock and the one
+  // measured here part by a draw or two; a line drawn for every line read would be ~100.
+  EXPECT_LE(draws, static_cast<std::size_t>(r.seconds * 10) + 3) << line;
   // While the stream arrives the line shows its bytes and lines so far, and they grow.
   std::set<std::string> shown;
   std::uint64_t lastLines = 0;
