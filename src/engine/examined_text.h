@@ -3,6 +3,7 @@
 // open (so the splitting pass reads the very file that was counted, whatever has happened
 // to its name since), where its lines lie, and a digest of each page's lines.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,12 +20,18 @@ struct ExaminedText {
   LineNumber lineCount = 0;
   // Where each line lay, for a contiguous (mapped) input; empty otherwise.
   std::vector<LineSpan> spans;
-  // Line lengths in characters, one per line (every input).
+  // Line lengths in characters, one per line, for an input not mapped (a mapped one has
+  // them in its spans).
   std::vector<std::uint32_t> lengths;
   // The digest (TextDigest) of each page's lines as the pages hold them, every line followed
   // by CR LF: entry k for page k + 1 (lines 60k to 60k + 59, page 1 from line 1), the last
   // for the lines after the last full page. Empty when the pages are not to be checked.
   std::vector<std::uint64_t> digests;
+
+  // The length of line index + 1, in characters.
+  std::uint32_t lineLength(std::size_t index) const {
+    return spans.empty() ? lengths[index] : spans[index].length;
+  }
 };
 
 }  // namespace splintra::engine

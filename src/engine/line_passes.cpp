@@ -102,14 +102,13 @@ class PageBody {
   TextDigest digest_;
 };
 
-// The bytes of the largest regular page of lines of those lengths.
-std::size_t largestPageBody(const std::vector<std::uint32_t>& lengths) {
+// The bytes of the largest regular page of the lines examined.
+std::size_t largestPageBody(const ExaminedText& examined) {
   std::size_t largest = 0;
-  const auto lines = static_cast<LineNumber>(lengths.size());
-  for (int page = 1; page <= regularPages(lines); ++page) {
+  for (int page = 1; page <= regularPages(examined.lineCount); ++page) {
     std::size_t bytes = 0;
     for (LineNumber n = firstLineOfPage(page); n <= lastLineOfPage(page); ++n) {
-      bytes += lengths[static_cast<std::size_t>(n) - 1] + kLineEnd.size();
+      bytes += examined.lineLength(static_cast<std::size_t>(n) - 1) + kLineEnd.size();
     }
     largest = std::max(largest, bytes);
   }
@@ -151,8 +150,11 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
   ExaminedText examined;
   // In a mapped input the pass notes where each line lies, for the splitting pass.
   const bool noting = input.contiguous();
-  if (noting) examined.spans.reserve(kRefusedLine);
-  examined.lengths.reserve(kRefusedLine);
+  if (noting) {
+    examined.spans.reserve(kRefusedLine);
+  } else {
+    examined.lengths.reserve(kRefusedLine);
+  }
   TextDigest digest;
   std::string text;  // a line read again (NULs inside, or an input not mapped)
   LineNumber next = 1;
@@ -160,7 +162,6 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
     if (noting) {
       const LineSpan span = skipTextLineNoting(input, input.base(), job.lfEndsLine);
       examined.spans.push_back(span);
-      examined.lengths.push_back(span.length);
       if (kCheckPages) {
         if (span.gapped) {
           gappedText(input, span, job.lfEndsLine, text);
@@ -230,7 +231,7 @@ class SplittingPass {
     // Checked, every line of a page has the length counted (or the job ends first), so the
     // body takes no more than the largest page counted.
     if (kCheckPages) {
-      body_.emplace(checked_ ? largestPageBody(examined_->lengths) : kPageBodyCapacity);
+      body_.emplace(checked_ ? largestPageBody(*examined_) : kPageBodyCapacity);
     }
   }
   SplittingPass(const SplittingPass&) = delete;
@@ -314,7 +315,7 @@ class SplittingPass {
     std::string& spill = store_.slot(n);
     const std::string_view text = readText(spill);
     if (text.data() != spill.data()) store_.show(n, text);
-    if (checked_ && text.size() != examined_->lengths[indexOf(n)]) inputChanged(input_);
+    if (checked_ && text.size() != examined_->lineLength(indexOf(n))) inputChanged(input_);
   }
 
   std::string_view readText(std::string& spill) {
