@@ -27,6 +27,11 @@ struct ExaminedText {
   // by CR LF: entry k for page k + 1 (lines 60k to 60k + 59, page 1 from line 1), the last
   // for the lines after the last full page. Empty when the pages are not to be checked.
   std::vector<std::uint64_t> digests;
+  // Per entry of digests, whether those lines lie in the input exactly as the page holds
+  // them: one stretch of bytes from the end of the line before them, each line's text
+  // followed by CR LF and nothing else. Such a page's text is that stretch of the input.
+  // Empty when there are no digests or the input is not mapped.
+  std::vector<bool> plain;
 
   // The length of line index + 1, in characters.
   std::uint32_t lineLength(std::size_t index) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,27 +80,123 @@ void gappedText(const files::TextInput& input, const LineSpan& span, bool lfEnds
 // pass can change them; the most a page of the longest lines takes.
 constexpr std::size_t kPageBodyCapacity = kPageLines * (kMaxLineLength + kLineEnd.size());
 
-// Digests the body while it is put together, reading each line's text once for both.
+// A page's text put together where nothing but this pass can change it, and its digest.
+// A long piece is digested while it is copied, reading it once for both; short ones are
+// copied as they come and digested together, a stretch of the body at a time.
 class PageBody {
  public:
   explicit PageBody(std::size_t capacity) : bytes_(capacity) {}
   void clear() {
     bytes_.clear();
+    digested_ = 0;
     digest_ = TextDigest();
   }
   // Appends a line and its CR LF; false when the body would outgrow its buffer.
   [[nodiscard]] bool addLine(std::string_view text) {
-    if (text.size() + kLineEnd.size() > bytes_.capacity() - bytes_.size()) return false;
-    digest_.addCopying(text.data(), text.size(), bytes_.extend(text.size()));
-    digest_.addCopying(kLineEnd.data(), kLineEnd.size(), bytes_.extend(kLineEnd.size()));
+    if (text.size() + kLineEnd.size() > room()) return false;
+    if (text.size() >= TextDigest::kBlock) {
+      digestCopied();
+      digest_.addCopying(text.data(), text.size(), bytes_.extend(text.size()));
+      digested_ = bytes_.size();
+    } else if (!text.empty()) {
+      std::memcpy(bytes_.extend(text.size()), text.data(), text.size());
+    }
+    std::memcpy(bytes_.extend(kLineEnd.size()), kLineEnd.data(), kLineEnd.size());
     return true;
   }
-  std::uint64_t digest() const { return digest_.value(); }
+  // Appends bytes that already hold whole lines, each with its CR LF; false when the body
+  // would outgrow its buffer.
+  [[nodiscard]] bool addLines(std::string_view lines) {
+    if (lines.size() > room()) return false;
+    digestCopied();
+    digest_.addCopying(lines.data(), lines.size(), bytes_.extend(lines.size()));
+    digested_ = bytes_.size();
+    return true;
+  }
+  std::uint64_t digest() {
+    digestCopied();
+    return digest_.value();
+  }
   std::string_view text() const { return {bytes_.data(), bytes_.size()}; }
 
  private:
+  std::size_t room() const { return bytes_.capacity() - bytes_.size(); }
+  void digestCopied() {
+    digest_.add(bytes_.data() + digested_, bytes_.size() - digested_);
+    digested_ = bytes_.size();
+  }
+
   files::PageAlignedBuffer bytes_;
+  std::size_t digested_ = 0;  // the bytes at the front of the body the digest has taken
   TextDigest digest_;
+};
+
+// The digests of the pages of an input as the examination meets its lines, and for a
+// mapped input whether each page is plain (ExaminedText::plain). A run of lines that lie in
+// the mapping as a page holds them is digested as one stretch of the input when the run
+// ends, which gives the digest the lines taken one by one would.
+class PageDigests {
+ public:
+  explicit PageDigests(const files::TextInput& input, bool lfEndsLine)
+      : input_(input), base_(input.base()), lfEndsLine_(lfEndsLine) {}
+
+  // The next line of a mapped input, where the examination found it.
+  void addSpan(const LineSpan& span) {
+    if (plain(span)) {
+      end_ = span.end;
+      // Digested while the scan has left it in the cache.
+      if (end_ - runStart_ >= kHotRun) digestRun();
+      return;
+    }
+    digestRun();
+    if (span.gapped) {
+      gappedText(input_, span, lfEndsLine_, text_);
+      digest_.add(text_);
+    } else {
+      digest_.add(base_ + span.start, span.length);
+    }
+    digest_.add(kLineEnd);
+    pagePlain_ = false;
+    runStart_ = end_ = span.end;
+  }
+  // The next line of an input that is not mapped, as read.
+  void addText(std::string_view text) {
+    digest_.add(text);
+    digest_.add(kLineEnd);
+  }
+  // The lines added since the last page make a page (or the lines after the last one).
+  void finishPage(ExaminedText& examined) {
+    digestRun();
+    examined.digests.push_back(digest_.value());
+    if (base_ != nullptr) examined.plain.push_back(pagePlain_);
+    digest_ = TextDigest();
+    pagePlain_ = true;
+  }
+
+ private:
+  // Whether the line's text starts where the line before it ended and is followed by CR LF
+  // and nothing else.
+  bool plain(const LineSpan& span) const {
+    return !span.gapped && span.end - end_ == std::uint64_t{span.length} + kLineEnd.size() &&
+           (span.length == 0 || span.start == end_) && base_[span.end - 2] == '\r' &&
+           base_[span.end - 1] == '\n';
+  }
+  void digestRun() {
+    if (end_ > runStart_)
+      digest_.add(base_ + runStart_, static_cast<std::size_t>(end_ - runStart_));
+    runStart_ = end_;
+  }
+
+  static constexpr std::uint64_t kHotRun = 16 * 1024;
+
+  const files::TextInput& input_;
+  const std::uint8_t* base_;
+  bool lfEndsLine_;
+  TextDigest digest_;
+  bool pagePlain_ = true;
+  std::uint64_t runStart_ = 0;  // where the run of plain lines not yet digested begins
+  std::uint64_t end_ = 0;       // where the last line added ended
+  std::string text_;            // a gapped line read again
 };
 
 // The bytes of the largest regular page of the lines examined.
@@ -116,27 +213,35 @@ std::size_t largestPageBody(const ExaminedText& examined) {
 }
 
 // Writes regular page `page` of lines first to last, the text of line n given by
-// textOf(n). With a digest the page's text is put together in body, checked against the
-// digest and only then written, from body; the lines' slots are emptied once the page is
-// written.
+// textOf(n), or all of the page's text given by stretch when it is not empty. With a digest
+// the page's text is put together in body, checked against the digest and only then
+// written, from body; the lines' slots are emptied once the page is written.
 template <typename TextOf>
 void writeCheckedPage(const SplitJob& job, LineNumber page, LineStore& store, LineNumber first,
                       LineNumber last, SplitProgress& progress, const files::TextInput& input,
-                      const std::uint64_t* digest, PageBody* body, const TextOf& textOf) {
+                      const std::uint64_t* digest, PageBody* body, const TextOf& textOf,
+                      std::string_view stretch) {
   if (!kCheckPages) {
     writePage(job, page, store, first, last, progress);
     checkFaults(input);
     return;
   }
   body->clear();
-  for (LineNumber n = first; n <= last; ++n) {
-    if (!body->addLine(textOf(n))) inputChanged(input);
+  if (!stretch.empty()) {
+    if (!body->addLines(stretch)) inputChanged(input);
+  } else {
+    for (LineNumber n = first; n <= last; ++n) {
+      if (!body->addLine(textOf(n))) inputChanged(input);
+    }
   }
   // Copying from the mapping has run into any fault in the page's text.
   checkFaults(input);
   if (digest != nullptr && body->digest() != *digest) inputChanged(input);
   writePageBody(job, page, body->text(), progress);
-  for (LineNumber n = first; n <= last; ++n) store.clear(n);
+  // The lines of a stretch were never put in the store.
+  if (stretch.empty()) {
+    for (LineNumber n = first; n <= last; ++n) store.clear(n);
+  }
 }
 
 }  // namespace
@@ -155,25 +260,18 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
   } else {
     examined.lengths.reserve(kRefusedLine);
   }
-  TextDigest digest;
-  std::string text;  // a line read again (NULs inside, or an input not mapped)
+  PageDigests digests(input, job.lfEndsLine);
+  std::string text;  // a line read from an input not mapped
   LineNumber next = 1;
   while (!atTextEnd(input)) {
     if (noting) {
       const LineSpan span = skipTextLineNoting(input, input.base(), job.lfEndsLine);
       examined.spans.push_back(span);
-      if (kCheckPages) {
-        if (span.gapped) {
-          gappedText(input, span, job.lfEndsLine, text);
-          digest.add(text);
-        } else {
-          digest.add(input.base() + span.start, span.length);
-        }
-      }
+      if (kCheckPages) digests.addSpan(span);
     } else if (kCheckPages) {
       readTextLine(input, text, job.lfEndsLine);
       examined.lengths.push_back(static_cast<std::uint32_t>(text.size()));
-      digest.add(text);
+      digests.addText(text);
     } else {
       skipTextLine(input, job.lfEndsLine);
       examined.lengths.push_back(0);
@@ -183,14 +281,8 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
       input.close();
       return {ExamineOutcome::TooLarge, next, std::nullopt};
     }
-    if (kCheckPages) {
-      digest.add(kLineEnd);
-      // Line 60k + 59 ends the lines of page k + 1.
-      if (next % kPageLines == kPageLines - 1) {
-        examined.digests.push_back(digest.value());
-        digest = TextDigest();
-      }
-    }
+    // Line 60k + 59 ends the lines of page k + 1.
+    if (kCheckPages && next % kPageLines == kPageLines - 1) digests.finishPage(examined);
     ++next;
     progress.lineConsumed(input.consumed(), input.size());
     progress.lineCounted(next);
@@ -198,7 +290,7 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
   input.reportConsumed();
   checkFaults(input);
   const LineNumber count = next - 1;
-  if (kCheckPages) examined.digests.push_back(digest.value());  // the lines after the pages
+  if (kCheckPages) digests.finishPage(examined);  // the lines after the pages
   input.setListener(nullptr);
   examined.input = std::move(input);
   examined.lfEndsLine = job.lfEndsLine;
@@ -332,10 +424,27 @@ class SplittingPass {
   void finishPage(LineNumber n) {
     const LineNumber page = n / kPageLines;
     const std::uint64_t* digest = checked_ ? &examined_->digests[indexOf(page)] : nullptr;
-    writeCheckedPage(job_, page, store_, firstLineOfPage(page), n - 1, progress_, input_, digest,
-                     body_ ? &*body_ : nullptr, [this](LineNumber line) { return textOf(line); });
+    writeCheckedPage(
+        job_, page, store_, firstLineOfPage(page), n - 1, progress_, input_, digest,
+        body_ ? &*body_ : nullptr, [this](LineNumber line) { return textOf(line); },
+        plainStretch(page, n));
     bySpan_ >>= n - pageFirst_;
     pageFirst_ = n;
+  }
+
+  // The text of page `page`, which line n completes, as one stretch of the mapped input when
+  // the examination found the page plain and its lines were all taken by their spans; else
+  // empty.
+  std::string_view plainStretch(LineNumber page, LineNumber n) const {
+    if (!checked_ || spans_ == nullptr) return {};
+    const std::vector<bool>& plain = examined_->plain;
+    if (indexOf(page) >= plain.size() || !plain[indexOf(page)]) return {};
+    const std::uint64_t lines = std::uint64_t{1} << (n - pageFirst_);
+    if ((bySpan_ & (lines - 1)) != lines - 1) return {};
+    const std::uint64_t start = pageFirst_ == 1 ? 0 : (*spans_)[indexOf(pageFirst_ - 1)].end;
+    const std::uint64_t end = (*spans_)[indexOf(n - 1)].end;
+    return {reinterpret_cast<const char*>(input_.base() + start),
+            static_cast<std::size_t>(end - start)};
   }
 
   // The lines after the last page are copied out of the input before it is closed.

@@ -174,6 +174,23 @@ std::string_view takeTextLine(files::TextInput& input, std::string& spill, bool 
 }
 
 LineSpan skipTextLineNoting(files::TextInput& input, const std::uint8_t* base, bool lfEndsLine) {
+  // The usual line, its text and CR LF within the bytes at hand, ends the same under both
+  // rules and is taken at once.
+  if (!input.atEnd()) {
+    const std::uint8_t* begin = input.data();
+    const std::uint8_t* end = begin + input.available();
+    const std::uint8_t* stop = findSteeringByte(begin, end);
+    if (end - stop >= 2 && stop[0] == kCr && stop[1] == kLf &&
+        static_cast<std::size_t>(stop - begin) <= kMaxLineLength) {
+      const auto length = static_cast<std::size_t>(stop - begin);
+      input.consume(length + 2);
+      LineSpan span;
+      span.end = input.consumed();
+      span.start = length == 0 ? span.end : static_cast<std::uint64_t>(begin - base);
+      span.length = static_cast<std::uint32_t>(length);
+      return span;
+    }
+  }
   SpanText sink;
   readLine(input, sink, lfEndsLine);
   LineSpan span;
