@@ -64,6 +64,14 @@ void scramblePortable(std::uint64_t* lanes) {
   }
 }
 
+// Whole stripes of an unfinished block, the first weighed with keys first .. first + 7.
+void stripesPortable(std::uint64_t* lanes, const unsigned char* p, std::size_t stripes,
+                     std::size_t first) {
+  for (std::size_t s = 0; s < stripes; ++s) {
+    stripePortable(lanes, p + s * kStripe, kKeys.k + first + s);
+  }
+}
+
 void blocksPortable(std::uint64_t* lanes, const unsigned char* p, std::size_t blocks,
                     unsigned char* copy) {
   if (copy != nullptr) std::memcpy(copy, p, blocks * TextDigest::kBlock);
@@ -117,6 +125,18 @@ __attribute__((target("avx2"))) void blocksAvx2(std::uint64_t* lanes, const unsi
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), low);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes + 4), high);
 }
+__attribute__((target("avx2"))) void stripesAvx2(std::uint64_t* lanes, const unsigned char* p,
+                                                 std::size_t stripes, std::size_t first) {
+  __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes));
+  __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 4));
+  for (std::size_t s = 0; s < stripes; ++s) {
+    low = stripeHalf(low, p + s * kStripe, kKeys.k + first + s);
+    high = stripeHalf(high, p + s * kStripe + 32, kKeys.k + first + s + 4);
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), low);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes + 4), high);
+}
+
 // The same with all eight lanes in one register. (The compiler's own header of these
 // functions trips its warning of values that may be used uninitialised.)
 #if defined(__GNUC__) && !defined(__clang__)
@@ -148,10 +168,37 @@ __attribute__((target("avx512f"))) void blocksAvx512(std::uint64_t* lanes, const
   }
   _mm512_storeu_si512(lanes, all);
 }
+__attribute__((target("avx512f"))) void stripesAvx512(std::uint64_t* lanes, const unsigned char* p,
+                                                      std::size_t stripes, std::size_t first) {
+  __m512i all = _mm512_loadu_si512(lanes);
+  for (std::size_t s = 0; s < stripes; ++s) {
+    const __m512i x = _mm512_loadu_si512(p + s * kStripe);
+    const __m512i d = _mm512_xor_si512(x, _mm512_loadu_si512(kKeys.k + first + s));
+    const __m512i product = _mm512_mul_epu32(d, _mm512_srli_epi64(d, 32));
+    const __m512i swapped = _mm512_shuffle_epi32(x, _MM_PERM_BADC);
+    all = _mm512_add_epi64(all, _mm512_add_epi64(product, swapped));
+  }
+  _mm512_storeu_si512(lanes, all);
+}
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
 #endif
+
+using Stripes = void (*)(std::uint64_t*, const unsigned char*, std::size_t, std::size_t);
+
+Stripes chooseStripes() {
+#if defined(SPLINTRA_DIGEST_AVX2)
+#if !defined(SPLINTRA_HAVE_LIBC_CPU_FEATURES)
+  __builtin_cpu_init();
+#endif
+  if (avx512fUsable()) return stripesAvx512;
+  if (avx2Usable()) return stripesAvx2;
+#endif
+  return stripesPortable;
+}
+
+const Stripes stripesOf = chooseStripes();
 
 using Blocks = void (*)(std::uint64_t*, const unsigned char*, std::size_t, unsigned char*);
 
@@ -222,13 +269,11 @@ std::uint64_t TextDigest::value() const {
   // The bytes of an unfinished block: its whole stripes, then the rest padded with zeros
   // (the total length, mixed in below, tells padding from zeros that were added).
   unsigned char tail[kStripe] = {};
-  std::size_t s = 0;
-  for (; (s + 1) * kStripe <= pendingSize_; ++s) {
-    stripePortable(lanes, pending_ + s * kStripe, kKeys.k + s);
-  }
-  if (const std::size_t rest = pendingSize_ - s * kStripe; rest > 0) {
-    std::memcpy(tail, pending_ + s * kStripe, rest);
-    stripePortable(lanes, tail, kKeys.k + s);
+  const std::size_t whole = pendingSize_ / kStripe;
+  stripesOf(lanes, pending_, whole, 0);
+  if (const std::size_t rest = pendingSize_ - whole * kStripe; rest > 0) {
+    std::memcpy(tail, pending_ + whole * kStripe, rest);
+    stripesOf(lanes, tail, 1, whole);
   }
   std::uint64_t h = mix(total_ * kPrime64);
   for (int i = 0; i < 8; ++i) h = mix(h ^ lanes[i] ^ kScrambleKeys[i]) + lanes[i];
