@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/line_reader.h"
+#include "engine/line_spans.h"
 #include "engine/line_store.h"
 #include "files/text_file.h"
 
@@ -19,7 +20,7 @@ struct ExaminedText {
   bool lfEndsLine = false;
   LineNumber lineCount = 0;
   // Where each line lay, for a contiguous (mapped) input; empty otherwise.
-  std::vector<LineSpan> spans;
+  LineSpans spans;
   // Line lengths in characters, one per line, for an input not mapped (a mapped one has
   // them in its spans).
   std::vector<std::uint32_t> lengths;

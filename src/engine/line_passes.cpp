@@ -367,7 +367,7 @@ class SplittingPass {
   }
 
   std::string_view spanText(LineNumber line) const {
-    const LineSpan& taken = (*spans_)[indexOf(line)];
+    const LineSpan taken = (*spans_)[indexOf(line)];
     return {reinterpret_cast<const char*>(input_.base() + taken.start), taken.length};
   }
 
@@ -382,13 +382,14 @@ class SplittingPass {
   // is short enough to be stepped over at once (a long run of NULs is read again, so that
   // its progress is heard).
   void takeLine(LineNumber n) {
-    const LineSpan* span = spans_ != nullptr ? &(*spans_)[indexOf(n)] : nullptr;
-    const std::uint64_t lineStart = input_.consumed();
-    if (span != nullptr && !span->gapped && span->end - lineStart <= kLongestStep) {
-      takeBySpan(n, *span);
-    } else {
-      readLine(n);
+    if (spans_ != nullptr) {
+      const LineSpan span = (*spans_)[indexOf(n)];
+      if (!span.gapped && span.end - input_.consumed() <= kLongestStep) {
+        takeBySpan(n, span);
+        return;
+      }
     }
+    readLine(n);
   }
 
   // A line taken by its span is read from the mapping when its page is put together, without
@@ -441,8 +442,8 @@ class SplittingPass {
     if (indexOf(page) >= plain.size() || !plain[indexOf(page)]) return {};
     const std::uint64_t lines = std::uint64_t{1} << (n - pageFirst_);
     if ((bySpan_ & (lines - 1)) != lines - 1) return {};
-    const std::uint64_t start = pageFirst_ == 1 ? 0 : (*spans_)[indexOf(pageFirst_ - 1)].end;
-    const std::uint64_t end = (*spans_)[indexOf(n - 1)].end;
+    const std::uint64_t start = pageFirst_ == 1 ? 0 : spans_->end(indexOf(pageFirst_ - 1));
+    const std::uint64_t end = spans_->end(indexOf(n - 1));
     return {reinterpret_cast<const char*>(input_.base() + start),
             static_cast<std::size_t>(end - start)};
   }
@@ -484,7 +485,7 @@ class SplittingPass {
   files::TextInput input_;
   AdvanceReports reports_;
   const bool checked_;
-  const std::vector<LineSpan>* const spans_;
+  const LineSpans* const spans_;
   std::optional<PageBody> body_;
   LineNumber pageFirst_ = 1;
   std::uint64_t bySpan_ = 0;
