@@ -89,7 +89,7 @@ class PageBody {
   void clear() {
     bytes_.clear();
     digested_ = 0;
-    digest_ = TextDigest();
+    digest_.reset();
   }
   // Appends a line and its CR LF; false when the body would outgrow its buffer.
   [[nodiscard]] bool addLine(std::string_view text) {
@@ -169,7 +169,7 @@ class PageDigests {
     digestRun();
     examined.digests.push_back(digest_.value());
     if (base_ != nullptr) examined.plain.push_back(pagePlain_);
-    digest_ = TextDigest();
+    digest_.reset();
     pagePlain_ = true;
   }
 

@@ -223,8 +223,10 @@ std::uint64_t mix(std::uint64_t z) {
 
 }  // namespace
 
-TextDigest::TextDigest() {
+void TextDigest::reset() {
   for (int i = 0; i < 8; ++i) lanes_[i] = kKeys.k[i] ^ kPrime64;
+  pendingSize_ = 0;
+  total_ = 0;
 }
 
 void TextDigest::add(const void* bytes, std::size_t count) {

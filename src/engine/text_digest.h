@@ -18,7 +18,9 @@ class TextDigest {
  public:
   static constexpr std::size_t kBlock = 1024;
 
-  TextDigest();
+  TextDigest() { reset(); }
+  // Starts again, as a new digest of nothing.
+  void reset();
   void add(const void* bytes, std::size_t count);
   void add(std::string_view bytes) { add(bytes.data(), bytes.size()); }
   // Adds the bytes and copies them to `copy` on the way (count bytes there), reading them
