@@ -6,15 +6,27 @@
 #include <new>
 #include <utility>
 
+#include <sys/mman.h>
+
 namespace splintra::files {
 
 namespace {
 
 constexpr std::size_t kPageSize = 4096;
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+constexpr std::size_t kLargeBuffer = 1024 * 1024;
 
 }  // namespace
 
 std::uint8_t* allocatePageAligned(std::size_t size) {
+  if (size >= kLargeBuffer) {
+    // Taken in huge pages where the system gives them on request: one fault for each 2 MiB
+    // instead of one for each 4 KiB.
+    const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+    void* memory = std::aligned_alloc(kHugePage, rounded);
+    if (memory != nullptr) ::madvise(memory, rounded, MADV_HUGEPAGE);
+    return static_cast<std::uint8_t*>(memory);
+  }
   const std::size_t rounded = (size + kPageSize - 1) / kPageSize * kPageSize;
   return static_cast<std::uint8_t*>(std::aligned_alloc(kPageSize, rounded));
 }
