@@ -19,6 +19,8 @@
 //   cli      the command-line program as users run it (splintra -q -y -p ABC INPUT), a whole
 //            process with its option parsing, folder lock, set check and deletion; "n/a"
 //            when the built program has no such form.
+//   listing  (folders rows only) a program that lists the folder and does nothing else: the
+//            floor of any job that must know the names in its folder, as split does not.
 // The paths rows time the engine driver only.
 //
 // Memory, per program and row:
@@ -258,13 +260,14 @@ struct Settings {
   std::string ours = SPLINTRA_ENGINE_DRIVER;
   std::string unchecked = SPLINTRA_UNCHECKED_DRIVER;
   std::string program = SPLINTRA_PROGRAM;
+  std::string listFolder = SPLINTRA_LIST_FOLDER;
 };
 
 void printHeader() {
-  std::printf("%-5s %-13s %6s %4s %-6s | %-23s | %-23s | %-19s | %-11s | %-11s\n", "fs", "input",
+  std::printf("%-5s %-13s %6s %4s %-7s | %-23s | %-23s | %-19s | %-11s | %-11s\n", "fs", "input",
               "files", "path", "form", "ours ms [q1 q3]", "split ms [q1 q3]", "ratio [q1 q3]",
               "VmHWM MB", "peak anon MB");
-  std::printf("%-5s %-13s %6s %4s %-6s | %-23s | %-23s | %-19s | %-11s | %-11s\n", "", "", "", "",
+  std::printf("%-5s %-13s %6s %4s %-7s | %-23s | %-23s | %-19s | %-11s | %-11s\n", "", "", "", "",
               "", "", "", "", "ours split", "ours split");
 }
 
@@ -281,7 +284,7 @@ void printRow(const Row& row, const std::vector<double>& ours, const std::vector
     return std::string(text);
   };
   std::printf(
-      "%-5s %-13s %6d %4zu %-6s | %7.2f [%6.2f %6.2f] | %7.2f [%6.2f %6.2f] | %s [%s %s] | "
+      "%-5s %-13s %6d %4zu %-7s | %7.2f [%6.2f %6.2f] | %7.2f [%6.2f %6.2f] | %s [%s %s] | "
       "%5.1f %5.1f | %5.1f %5.1f\n",
       row.fileSystem.c_str(), row.shape.c_str(), row.unrelated, row.pathLength, row.form.c_str(),
       o.median * 1e3, o.q1 * 1e3, o.q3 * 1e3, t.median * 1e3, t.q1 * 1e3, t.q3 * 1e3,
@@ -291,7 +294,7 @@ void printRow(const Row& row, const std::vector<double>& ours, const std::vector
 }
 
 void printUnavailable(const Row& row, const char* why) {
-  std::printf("%-5s %-13s %6d %4zu %-6s | n/a (%s)\n", row.fileSystem.c_str(), row.shape.c_str(),
+  std::printf("%-5s %-13s %6d %4zu %-7s | n/a (%s)\n", row.fileSystem.c_str(), row.shape.c_str(),
               row.unrelated, row.pathLength, row.form.c_str(), why);
   std::fflush(stdout);
 }
@@ -509,6 +512,11 @@ int main(int argc, char** argv) {
         area->unrelated(count);
         const Row row{area->fileSystem(), shapeName(shape), count, input.size()};
         compareForms(settings, commandLine, row, input, area->out());
+        if (count > 0) {
+          Row floor = row;
+          floor.form = "listing";
+          compare(floor, {settings.listFolder}, input, area->out(), settings.runs);
+        }
       }
       area->unrelated(0);
       area->removeInputs();
