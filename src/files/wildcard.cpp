@@ -1,6 +1,8 @@
 #include "files/wildcard.h"
 
+#include <array>
 #include <cstddef>
+#include <string_view>
 
 #include "files/ascii_case.h"
 
@@ -24,10 +26,21 @@ void layField(std::string_view part, char* field, std::size_t width) {
   while (at < width) field[at++] = ' ';
 }
 
+// The characters a DOS name may hold, by byte value: letters, digits and the punctuation
+// below.
+constexpr std::array<bool, 256> kDosNameCharacters = [] {
+  std::array<bool, 256> table{};
+  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (const char c : std::string_view("!#$%&'()-@^_`{}~")) {
+    table[static_cast<unsigned char>(c)] = true;
+  }
+  return table;
+}();
+
 bool isDosNameCharacter(char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  constexpr std::string_view kPunctuation = "!#$%&'()-@^_`{}~";
-  return kPunctuation.find(c) != std::string_view::npos;
+  return kDosNameCharacters[static_cast<unsigned char>(c)];
 }
 
 // A blank may stand in the name part, where the system's own page files carry the blanks of
