@@ -204,7 +204,8 @@ std::size_t largestPageBody(const ExaminedText& examined) {
   std::size_t largest = 0;
   for (int page = 1; page <= regularPages(examined.lineCount); ++page) {
     std::size_t bytes = 0;
-    for (LineNumber n = firstLineOfPage(page); n <= lastLineOfPage(page); ++n) {
+    const LineNumber last = lastLineOfPage(page);
+    for (LineNumber n = firstLineOfPage(page); n <= last; ++n) {
       bytes += examined.lineLength(static_cast<std::size_t>(n) - 1) + kLineEnd.size();
     }
     largest = std::max(largest, bytes);
