@@ -1,6 +1,7 @@
 #include "engine/line_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <stdexcept>
 
 namespace splintra::engine {
@@ -61,6 +62,15 @@ void LineStore::show(LineNumber n, std::string_view text) {
   std::string().swap(group.owned[at]);
   group.shown[at] = text;
   group.filled |= std::uint64_t{1} << at;
+}
+
+LineNumber LineStore::firstHeld() const {
+  for (std::size_t group = 0; group < groups_.size(); ++group) {
+    if (!groups_[group] || groups_[group]->filled == 0) continue;
+    const auto at = static_cast<std::size_t>(std::countr_zero(groups_[group]->filled));
+    return static_cast<LineNumber>(group * kGroupSlots + at + 1);
+  }
+  return 0;
 }
 
 void LineStore::ownTexts() {

@@ -52,6 +52,10 @@ class LineStore {
   // Empties slot n and releases the memory its text held.
   void clear(LineNumber n);
 
+  // The lowest slot filled or shown since it was last emptied, or 0 when there is none:
+  // every slot below it is empty.
+  LineNumber firstHeld() const;
+
   // Heap memory held by the texts of all slots (not counting the table itself).
   std::size_t bytesHeld() const;
 

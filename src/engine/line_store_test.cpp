@@ -21,6 +21,18 @@ TEST(LineStore, SlotsAreNumberedFromOneAndStartEmpty) {
   EXPECT_THROW(store.slot(0), std::out_of_range);
 }
 
+TEST(LineStore, TellsTheFirstSlotHeld) {
+  LineStore store(5000);
+  EXPECT_EQ(store.firstHeld(), 0);
+  store.set(4000, "late");
+  store.show(130, "shown");
+  EXPECT_EQ(store.firstHeld(), 130);
+  store.clear(130);
+  EXPECT_EQ(store.firstHeld(), 4000);
+  store.clear(4000);
+  EXPECT_EQ(store.firstHeld(), 0);
+}
+
 TEST(LineStore, GrowsInsteadOfDroppingALine) {
   LineStore store(3);
   store.set(2, "kept");
