@@ -1,7 +1,9 @@
 #include "engine/page_set.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -33,13 +35,18 @@ std::string setPattern(std::string_view prefix) {
 
 std::string pageName(std::string_view prefix, int page) {
   // The number is composed as a count is shown (a blank, then its digits) and the blanks
-  // are squeezed out of the whole name afterwards.
-  std::string name(prefix);
+  // are squeezed out of the whole name afterwards: the prefix's own blanks go too.
+  std::string name;
+  name.reserve(prefix.size() + 12);
+  for (const char c : prefix) {
+    if (c != ' ') name += c;
+  }
   name += page < 10 ? "00" : "0";
-  name += ' ';
-  name += std::to_string(page);
+  char digits[16];
+  const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), page);
+  (void)error;  // an int always fits
+  name.append(digits, end);
   name += ".ASC";
-  name.resize(static_cast<std::size_t>(files::removeChars(name, " ")));
   // From 100 up the number has four digits with its zero. Where that would give the name a
   // ninth character before the dot, outside the set's pattern, the zero is left out.
   const std::size_t base = name.size() - 4;  // the characters before ".ASC"
