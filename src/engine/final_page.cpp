@@ -83,8 +83,8 @@ void writeLines(files::TextOutput& out, const LineStore& store, LineNumber first
 // one exclusive create, one gathered write and one close. Gives false, with the folder as
 // it was and nothing reported, when the name is held by an entry (in any letter case) or
 // the count reaches no number up to 999; false as well when a failure comes, the page
-// created then removed: the way through the temporary file then meets each of these as it
-// always has, and names the files as it does.
+// (once created and reported) removed again. The way through the temporary file then
+// meets each of these as it always has, and names the files as it does.
 bool writeDirectly(const SplitJob& job, const std::string& temporaryName,
                    const std::vector<std::string_view>& body, SplitProgress& progress) {
   // Only a prefix either form of the program takes: its temporary name lies in the current
