@@ -67,6 +67,7 @@ struct Input {
   int fd = -1;            // opened or standard input; never closed by hand
   files::UniqueFd owned;  // the descriptor opened here (standard input stays open)
   bool stream = false;    // a pipe, a terminal or a device: read once into an unnamed file
+  files::FileKey key;     // which file fd is, for a file that is not read as a stream
   std::string shownName;  // as on disk, or as typed
   void own(int descriptor) {
     owned.reset(descriptor);
@@ -100,13 +101,14 @@ int refuseAmbiguousName(const std::string& file, const files::ResolvedName& reso
 // Opens FILE: the name as the host gives it first, else found without regard to letter
 // case as the form finds it (any length). Gives 0 or an exit status after a message.
 int openInput(const std::string& file, Input& input) {
+  std::string opened;  // the path opened, when not standard input
   if (file == "-") {
     input.fd = STDIN_FILENO;
     input.stream = true;
     input.shownName = "standard input";
   } else {
     input.shownName = file;
-    std::string opened = file;
+    opened = file;
     int error = 0;
     files::UniqueFd fd = files::openForReading(file, /*waiting=*/false, error);
     if (!fd && (error == ENOENT || error == ENOTDIR)) {
@@ -126,19 +128,18 @@ int openInput(const std::string& file, Input& input) {
     }
     if (!fd) return failToOpen(error, opened, input.shownName);
     input.own(fd.release());
-    files::FileKind kind = files::FileKind::Other;
-    if (files::kindOf(input.fd, kind) == 0 && kind == files::FileKind::Fifo) {
-      // A named pipe (or a shell's <(...)) is opened again the ordinary way, which waits
-      // for its writer, so that its first read does not find it empty.
-      input.own(-1);
-      input.own(files::openForReading(opened, /*waiting=*/true, error).release());
-      if (input.fd < 0) return failWithErrno(error, input.shownName);
-    }
   }
   files::FileKind kind = files::FileKind::Other;
-  if (const int error = files::kindOf(input.fd, kind); error != 0) {
-    return failWithErrno(error, input.shownName);
+  int error = files::kindOf(input.fd, kind, &input.key);
+  if (error == 0 && kind == files::FileKind::Fifo && input.owned) {
+    // A named pipe (or a shell's <(...)) is opened again the ordinary way, which waits
+    // for its writer, so that its first read does not find it empty.
+    input.own(-1);
+    input.own(files::openForReading(opened, /*waiting=*/true, error).release());
+    if (input.fd < 0) return failWithErrno(error, input.shownName);
+    error = files::kindOf(input.fd, kind, &input.key);
   }
+  if (error != 0) return failWithErrno(error, input.shownName);
   if (kind == files::FileKind::Folder)
     return failNaming("Not a file but a folder", input.shownName);
   if (kind != files::FileKind::Regular) {
@@ -194,6 +195,7 @@ int readStream(Input& input, bool lf, const std::string& folder, files::UnnamedF
   tooLarge = false;
   if (!copy.create(".")) return failWithErrno(errno, folder);
   engine::SplitJob probe;
+  probe.inputDescriptor = copy.descriptor();
   probe.inputPath = copy.path();
   probe.lfEndsLine = lf;
   engine::LineStore store(1);
@@ -258,15 +260,17 @@ int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile&
   job.filePrefix = options.prefix;
   job.headerTag = options.tag;
   job.lfEndsLine = options.lf;
-  job.inputPath = input.stream ? copy.path() : files::descriptorPath(input.fd);
-  // The engine opens the input again through the process's descriptor table, so -C and
-  // names of any length or shape lead it to the file that was opened above.
-  if (!files::sameFile(job.inputPath, input.stream ? copy.descriptor() : input.fd)) {
-    return fail("cannot reopen the input through /proc/self/fd (is /proc mounted?)");
-  }
+  // The engine reads the file opened above (or the copy of the stream) through its
+  // descriptor, so -C and names of any length or shape lead it there; the engine names it
+  // by the descriptor's path, which a failure's message turns into the user's name for it.
+  job.inputDescriptor = input.stream ? copy.descriptor() : input.fd;
+  job.inputPath = files::descriptorPath(job.inputDescriptor);
+  // The copy of a stream has no name, so it is in no set; it is looked at all the same.
+  const std::optional<files::FileKey> key =
+      input.stream ? files::identifyOpenFile(copy.descriptor()) : input.key;
 
   const engine::PageSet set = engine::PageSet::list(job.filePrefix);
-  if (engine::inputInOutputSet(job.inputPath, set)) {
+  if (key && engine::inputInOutputSet(*key, set)) {
     return usageFailure("prefix '" + options.prefix + "': the input " +
                         files::printableName(input.shownName) + " is one of the files " +
                         engine::setPattern(options.prefix));
@@ -310,7 +314,7 @@ int runReportingFailures(const Options& options, const Input& input, Step step) 
   try {
     return step();
   } catch (const files::FatalError& error) {
-    // The engine knows the input by its path through /proc; the user by its own name, and
+    // The engine names the input by its descriptor's path; the user by its own name, and
     // a page by its path from where the command was started.
     const bool isInput = error.fileName().rfind("/proc/self/fd/", 0) == 0;
     return fail(

@@ -6,11 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/job_checks.h"
 #include "engine/line_reader.h"
 #include "engine/page_writer.h"
 #include "files/fatal_error.h"
 #include "files/file_services.h"
 #include "files/text_file.h"
+#include "files/wildcard.h"
 
 namespace splintra::engine {
 namespace {
@@ -75,6 +77,56 @@ void writeLines(files::TextOutput& out, const LineStore& store, LineNumber first
   out.writeLines(texts);
 }
 
+// The final page written straight under its name, when no entry of the folder had the
+// temporary name: what the way through the temporary file leaves on disk then, the page
+// numbered by the same count (the temporary file would be one of the files counted), in
+// one exclusive create, one gathered write and one close. Gives false, with the folder as
+// it was and nothing reported, when the name is held by an entry (in any letter case) or
+// the count reaches no number up to 999; false as well when a failure comes, the page
+// (once created and reported) removed again. The way through the temporary file then
+// meets each of these as it always has, and names the files as it does.
+bool writeDirectly(const SplitJob& job, const std::string& temporaryName,
+                   const std::vector<std::string_view>& body, SplitProgress& progress) {
+  // Only a prefix either form of the program takes: its temporary name lies in the current
+  // folder as a name the count can match.
+  if (prefixFault(job.filePrefix) != PrefixFault::None) return false;
+  const std::string pattern = setPattern(job.filePrefix);
+  std::vector<std::string_view> pieces;
+  pieces.reserve(2 * body.size() + 2);
+  pieces.push_back("\r\n\r\n");
+  for (const std::string_view text : body) {
+    pieces.push_back(text);
+    pieces.push_back("\r\n");
+  }
+  pieces.push_back(kPageTrailer);
+  std::optional<files::TextOutput> out;
+  try {
+    // The lookup finds an entry of any kind in any letter case, a dangling link too.
+    const files::ResolvedName temporary = files::resolveDosName(files::cleanDosName(temporaryName));
+    if (temporary.directoryError != 0 || temporary.leafFound) return false;
+    const int count =
+        countOutputSet(job.filePrefix) + (files::dosWildcardMatch(pattern, temporaryName) ? 1 : 0);
+    const int page = std::max(count, 1);
+    if (page > kHighestFinalPage) return false;
+    const std::string name = pageName(job.filePrefix, page);
+    int error = 0;
+    out =
+        files::TextOutput::createNew(name, pageWriteBuffer(headerBound(job.headerTag) + 1), error);
+    if (!out) return false;
+    writePageHeader(*out, job.headerTag, page);
+    progress.pageFileStarted(name);
+    out->writeGathered(pieces);
+    out->close();
+    return true;
+  } catch (const files::FatalError&) {
+    if (out) out->discard();
+    return false;
+  } catch (...) {
+    if (out) out->discard();
+    throw;
+  }
+}
+
 }  // namespace
 
 void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRead,
@@ -90,6 +142,9 @@ void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRe
     if (!store.isEmpty(n)) remainder.push_back(std::move(store.slot(n)));
     store.clear(n);
   }
+  const std::vector<std::string_view> body(remainder.begin(), remainder.end());
+  if (writeDirectly(job, temporaryName, body, progress)) return;
+
   LineNumber earlier = 0;
   std::exception_ptr unreadable;  // raised once the remainder is safe on disk
   try {
@@ -102,7 +157,6 @@ void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRe
   // rewritten, so a job that ends here loses none of it.
   // The buffers hold all of a short page (and a byte more, so that none fills up before
   // the page is closed).
-  const std::vector<std::string_view> body(remainder.begin(), remainder.end());
   const std::uint64_t bodyBytes = 4 + bytesOfLines(body) + kPageTrailer.size();
   auto temporary = files::TextOutput::append(temporaryName, pageWriteBuffer(bodyBytes + 1));
   temporary.write("\r\n\r\n");

@@ -14,6 +14,14 @@
 // that number in its header. No file but the job's own final page is read back, deleted or
 // rewritten. When no number up to 999 is free, FatalError (PermissionDenied) names the
 // temporary file, which stays on disk with every line.
+//
+// When the folder holds no entry with the temporary name (the usual case), what that leaves
+// on disk is written straight away: N counted with the temporary file as one of the set, and
+// page N created exclusively under its name and written in one gathered write, with no
+// temporary file. Where that cannot be done as it stands (page N's name held by an entry in
+// any letter case, no N up to 999, a failure to create or write it) nothing of it is left,
+// and the job takes the way through the temporary file above, which meets the same case as
+// it always has.
 
 #include <string>
 #include <string_view>

@@ -1,9 +1,12 @@
 #include "engine/final_page.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "engine/line_passes.h"
@@ -44,6 +47,20 @@ RecordingProgress runJob(const SplitJob& job) {
   RecordingProgress progress;
   EXPECT_EQ(examineInput(job, store, progress).outcome, ExamineOutcome::Completed);
   const LineNumber lines = splitInput(job, kUncounted, store, progress);
+  completeFinalPage(job, store, lines, progress);
+  return progress;
+}
+
+// The whole job as the forms run it: the set listed when the job begins (its listing then
+// serves the job), the passes and the final page; plant changes the folder after the listing.
+RecordingProgress runListedJob(const SplitJob& job, const std::function<void()>& plant = {}) {
+  const PageSet set = PageSet::list(job.filePrefix);
+  if (plant) plant();
+  LineStore store;
+  RecordingProgress progress;
+  Examination examination = examineInput(job, store, progress);
+  EXPECT_EQ(examination.outcome, ExamineOutcome::Completed);
+  const LineNumber lines = splitInput(job, examination, store, progress);
   completeFinalPage(job, store, lines, progress);
   return progress;
 }
@@ -185,6 +202,112 @@ TEST(CompleteFinalPage, ATakenNumberIsPassedOverAndTheOtherFileKept) {
     for (const auto& name : c.strays) EXPECT_EQ(readFile(name), "stray " + name + "\r\n");
     EXPECT_FALSE(std::filesystem::exists("ABC068.ASC"));
     EXPECT_EQ(progress.events.back(), "pageFileStarted " + c.finalName);
+  }
+}
+
+// Written straight under its name from the job's listing, the final page still lands on no
+// name the folder holds in any form, and a file left with the temporary name still leads it.
+TEST(CompleteFinalPage, AListedJobsFinalPageKeepsClearOfEveryNameHeld) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // the folder when the job lists it
+    std::function<void()> after;   // made behind the listing's back
+    std::string finalName;
+    int page;
+    Lines earlier;
+  };
+  const Case cases[] = {
+      // 70 lines: page 1, then 2 counted with the temporary file.
+      {"nothing else", [] {}, {}, "AB002.ASC", 2, {}},
+      {"a counted stray on the count's name in another case",
+       [] { writeFile("ab003.asc", "x"); },
+       {},
+       "AB004.ASC",
+       4,
+       {}},
+      {"a folder on the count's name",
+       [] { fs::create_directory("AB002.ASC"); },
+       {},
+       "AB003.ASC",
+       3,
+       {}},
+      {"a dangling link on the count's name",
+       [] { fs::create_symlink("nowhere", "ab002.ASC"); },
+       {},
+       "AB003.ASC",
+       3,
+       {}},
+      {"a name made after the listing",
+       [] {},
+       [] { writeFile("AB002.ASC", "x"); },
+       "AB003.ASC",
+       3,
+       {}},
+      {"a leftover temporary file in another case",
+       [] { writeFile("ab068.asc", "OLD\r\n"); },
+       {},
+       "AB002.ASC",
+       2,
+       {"OLD"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory dir;
+    c.before();
+    const Lines strays = sorted(entriesOf("."));
+    writeFile("IN.TXT", numberedLines(70));
+    const auto progress = runListedJob(SplitJob{"IN.TXT", "AB", "T"}, c.after);
+    EXPECT_EQ(readFile("AB001.ASC"), pageBytes(headerLine(1), numberedRange(1, 59)));
+    EXPECT_EQ(readFile(c.finalName), finalBytes(c.page, numberedRange(60, 70), c.earlier));
+    EXPECT_EQ(progress.events.back(), "pageFileStarted " + c.finalName);
+    Lines expected{"AB001.ASC", c.finalName, "IN.TXT"};
+    for (const std::string& stray : strays) {
+      if (stray != "ab068.asc") expected.push_back(stray);
+    }
+    if (c.after) expected.push_back("AB002.ASC");
+    EXPECT_EQ(sorted(entriesOf(".")), sorted(expected));
+  }
+}
+
+// A final page that cannot be written whole leaves nothing of itself behind: the job then
+// ends as the way through the temporary file ends it, naming the file that did not fit.
+TEST(CompleteFinalPage, AFinalPageThatDoesNotFitEndsAsThroughTheTemporaryFile) {
+  const std::string remainder = "\r\n\r\n" + numberedLines(50) + "\r\n\r\n\r\n";
+  struct Case {
+    rlim_t limit;  // bytes any file may take
+    std::string failed;
+    Lines left;
+  };
+  const Case cases[] = {
+      {remainder.size() - 10, "ABC068.ASC", {"ABC068.ASC", "IN.TXT"}},  // not the remainder
+      {remainder.size() + 10, "ABC001.ASC", {"ABC001.ASC", "IN.TXT"}},  // not with its header
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failed);
+    ScratchDirectory dir;
+    writeFile("IN.TXT", numberedLines(50));
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit limited = before;
+    limited.rlim_cur = c.limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::optional<files::FatalError> failure;
+    try {
+      runListedJob(SplitJob{"IN.TXT", "ABC", "T"});
+    } catch (const files::FatalError& e) {
+      failure = e;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, handler);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->failure(), files::Failure::DiskFull);
+    EXPECT_EQ(failure->fileName(), c.failed);
+    EXPECT_EQ(sorted(entriesOf(".")), c.left);
+    const std::string whole =
+        c.failed == "ABC068.ASC" ? remainder : finalBytes(1, numberedRange(1, 50));
+    EXPECT_EQ(readFile(c.failed), whole.substr(0, static_cast<std::size_t>(c.limit)));
   }
 }
 

@@ -49,7 +49,10 @@ bool tagIsValid(std::string_view tag) {
 
 bool inputInOutputSet(std::string_view inputPath, const PageSet& set) {
   const std::optional<files::FileKey> input = files::identifyFile(inputPath);
-  if (!input) return false;
+  return input && inputInOutputSet(*input, set);
+}
+
+bool inputInOutputSet(const files::FileKey& input, const PageSet& set) {
   for (const std::string& name : set.members()) {
     if (files::identifyFile(name) == input) return true;
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/page_set.h"
+#include "files/file_services.h"
 
 namespace splintra::engine {
 
@@ -40,5 +41,7 @@ bool tagIsValid(std::string_view tag);
 // when reached through another name or a link. Deleting or writing that set would then
 // destroy the input.
 bool inputInOutputSet(std::string_view inputPath, const PageSet& set);
+// The same for the input known as the file it is (an open one's, from its descriptor).
+bool inputInOutputSet(const files::FileKey& input, const PageSet& set);
 
 }  // namespace splintra::engine

@@ -249,7 +249,8 @@ void writeCheckedPage(const SplitJob& job, LineNumber page, LineStore& store, Li
 
 Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& progress) {
   store = LineStore(LineStore::kJobSlots);
-  auto input = files::TextInput::map(job.inputPath);
+  auto input = job.inputDescriptor >= 0 ? files::TextInput::map(job.inputDescriptor, job.inputPath)
+                                        : files::TextInput::map(job.inputPath);
   progress.examineStarted(job.inputPath);
   AdvanceReports reports(progress);
   input.setListener(&reports);
@@ -352,7 +353,10 @@ class SplittingPass {
 
  private:
   static files::TextInput openInput(const SplitJob& job, std::optional<ExaminedText>& examined) {
-    if (!examined) return files::TextInput::map(job.inputPath);
+    if (!examined) {
+      return job.inputDescriptor >= 0 ? files::TextInput::map(job.inputDescriptor, job.inputPath)
+                                      : files::TextInput::map(job.inputPath);
+    }
     files::TextInput input = std::move(examined->input);
     input.rewind();
     return input;

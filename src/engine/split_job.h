@@ -15,6 +15,10 @@ struct SplitJob {
   // When set, a lone LF ends a line as well (so CR LF, a lone CR and a lone LF each end one
   // line); every other line rule stays. Off for the screen program.
   bool lfEndsLine = false;
+  // When 0 or more: the input, already open for reading (the command line's), which the
+  // passes read instead of opening inputPath; inputPath then only names it in messages.
+  // The descriptor stays open, and its owner's, for as long as the job runs.
+  int inputDescriptor = -1;
 };
 
 }  // namespace splintra::engine

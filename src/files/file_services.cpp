@@ -266,6 +266,12 @@ std::optional<FileKey> identifyFile(std::string_view name) {
   return FileKey{info.st_dev, info.st_ino};
 }
 
+std::optional<FileKey> identifyOpenFile(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return FileKey{info.st_dev, info.st_ino};
+}
+
 bool isReadOnlyFile(std::string_view name) {
   const ResolvedName resolved = resolveDosName(cleanDosName(name));
   if (resolved.directoryError != 0 || !resolved.leafFound) return false;

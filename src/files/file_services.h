@@ -77,6 +77,8 @@ struct FileKey {
 
 // The file a name leads to, links followed; none when there is no such file.
 std::optional<FileKey> identifyFile(std::string_view name);
+// The file open as fd; none when it cannot be looked at.
+std::optional<FileKey> identifyOpenFile(int fd);
 
 // True for a file of that name that is no link and whose owner's write bit is off: one
 // deleteFile refuses to delete.

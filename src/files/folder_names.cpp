@@ -59,6 +59,13 @@ struct FolderNames::Kept {
   std::string coverage;
   // Taken by a job for its splitting pass: the pass's session keeps them, once.
   bool fresh = false;
+  // The job's own listing of its locked folder: it serves every lookup in the directory as
+  // listed until the job's names go, in a session or not, with no look at the directory
+  // (see DirectoryListingSession). Its identity and time are not taken: should the names
+  // stop serving, they describe no directory, and the next lookup lists it afresh.
+  bool lockedJob = false;
+  // The directory's identity and time were taken when the names were.
+  bool identified = false;
   dev_t device = 0;
   ino_t inode = 0;
   timespec modified{};
@@ -72,6 +79,8 @@ struct FolderNames::Kept {
     current = false;
     coverage.clear();
     fresh = false;
+    lockedJob = false;
+    identified = false;
     listedAs.clear();
     text.clear();
     text.shrink_to_fit();
@@ -82,7 +91,7 @@ struct FolderNames::Kept {
   }
 
   bool describes(const struct stat& directory) const {
-    return kept && directory.st_dev == device && directory.st_ino == inode;
+    return kept && identified && directory.st_dev == device && directory.st_ino == inode;
   }
 
   // Notes whether the names still describe the directory as it is.
@@ -104,14 +113,17 @@ struct FolderNames::Kept {
 
   // A listing starts: the names kept so far go, and the directory's identity and time are
   // taken before its entries, so that a change made while they are read shows as a newer
-  // time and the next lookup lists again.
-  bool begin(int directoryFd) {
+  // time and the next lookup lists again. A job's listing of its locked folder takes
+  // neither (see lockedJob).
+  bool begin(int directoryFd, bool identify = true) {
     drop();
+    if (!identify) return true;
     struct stat listed {};
     if (::fstat(directoryFd, &listed) != 0) return false;
     device = listed.st_dev;
     inode = listed.st_ino;
     modified = listed.st_mtim;
+    identified = true;
     return true;
   }
   void list(std::string_view name, unsigned char type) {
@@ -153,9 +165,10 @@ struct FolderNames::Kept {
     return kept;
   }
 
-  // The names serve a lookup in directory as they are: a session's own listing of it.
+  // The names serve a lookup in directory as they are: a session's own listing of it, or
+  // the job's own listing of its locked folder.
   bool serves(const std::string& directory) const {
-    return inSession && kept && current && listedAs == directory;
+    return (inSession || lockedJob) && kept && current && listedAs == directory;
   }
 
   std::string_view nameOf(const Entry& entry) const {
@@ -242,8 +255,9 @@ int findKeptEntry(KeptNames& kept, const std::string& directory, std::string_vie
     if (entry == nullptr) return ENOENT;
     const std::string_view name = kept.nameOf(*entry);
     // A name removed behind the directory's back (within the same clock tick) is listed
-    // afresh once.
-    if (entryExists(directory, name)) {
+    // afresh once. Names that serve are the directory's as they are: nobody else changes
+    // it meanwhile, and what is done with the entry finds out if it has gone.
+    if (kept.serves(directory) || entryExists(directory, name)) {
       found.assign(name);
       return 0;
     }
@@ -319,7 +333,8 @@ DirectoryListingSession::~DirectoryListingSession() {
   KeptNames& kept = *names_;
   const bool served = kept.serves(kept.listedAs);
   kept.inSession = false;
-  if (!served) return;
+  // The job's listing of its locked folder serves on as it is.
+  if (!served || kept.lockedJob) return;
   struct stat now {};
   if (::stat(kept.listedAs.c_str(), &now) == 0 && kept.describes(now)) {
     kept.modified = now.st_mtim;
@@ -330,7 +345,7 @@ DirectoryListingSession::~DirectoryListingSession() {
 
 ListedNames::ListedNames(int directoryFd, std::string_view coverage, std::string_view listedAs)
     : taking_(namesInUse()) {
-  if (taking_ != nullptr && !taking_->begin(directoryFd)) taking_ = nullptr;
+  if (taking_ != nullptr && !taking_->begin(directoryFd, listedAs.empty())) taking_ = nullptr;
   if (taking_ != nullptr) {
     taking_->coverage.assign(coverage);
     taking_->listedAs.assign(listedAs);
@@ -349,6 +364,7 @@ void ListedNames::complete() {
   if (taking_ != nullptr) {
     taking_->finish();
     taking_->fresh = !taking_->coverage.empty();
+    taking_->lockedJob = taking_->kept && !taking_->listedAs.empty();
   }
   taking_ = nullptr;
 }

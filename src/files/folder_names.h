@@ -56,10 +56,17 @@ class FolderNames {
 // session keeps it, once. The session runs under the folder lock, and no other program changes a
 // job's set of page files while the job runs: the listing its first lookup makes (or the job's own)
 // therefore serves every lookup of the same directory (as named, in the same current directory)
-// until it ends, following the process's own changes, with no look at the directory's time; the one
-// name looked up there exactly is the page created with O_EXCL, which finds an entry the names did
-// not hold (it is then looked up afresh). The directory's time is taken once at the session's end.
-// Without a job's names the session keeps names of its own, for the run of lookups it marks.
+// until it ends, following the process's own changes, with no look at the directory's time nor at
+// the entries it finds; the one name looked up there exactly is the page created with O_EXCL, which
+// finds an entry the names did not hold (it is then looked up afresh). The directory's time is
+// taken once at the session's end. Without a job's names the session keeps names of its own, for
+// the run of lookups it marks.
+//
+// The job's own listing of its locked folder serves the same way for the whole job, before the
+// pass and after it as within it, until the job's names go: the folder is locked for the job, so
+// nothing but the job changes the names it covers. It takes neither the directory's identity nor
+// its time; should it stop serving (an entry found that it did not hold), the next lookup lists
+// the directory afresh.
 class DirectoryListingSession {
  public:
   DirectoryListingSession();
@@ -77,11 +84,13 @@ class DirectoryListingSession {
 // unless complete() is called once every entry has been added. Without a coverage every
 // entry of the directory is added; with one (a wildcard pattern, as a job's listing of its
 // set gives it) only the entries whose names match it, and a lookup of a name outside it
-// lists the directory. Such a listing is the job's own: the next session keeps it.
+// lists the directory. Such a listing is the job's own: the next session keeps it, and it
+// serves the job's lookups until the job's names go (see DirectoryListingSession).
 class ListedNames {
  public:
   // The listed directory, its time taken now; listedAs: the directory as the lookups name
-  // it, for a job's own listing, which then serves the job's session (see above).
+  // it, for a job's own listing of its locked folder, which then serves the job (see above)
+  // and takes no time.
   explicit ListedNames(int directoryFd, std::string_view coverage = {},
                        std::string_view listedAs = {});
   ~ListedNames();

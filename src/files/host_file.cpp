@@ -28,10 +28,11 @@ UniqueFd openForReading(const std::string& path, bool waiting, int& error) {
   return fd;
 }
 
-int kindOf(int fd, FileKind& kind) {
+int kindOf(int fd, FileKind& kind, FileKey* key) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return errno;
   kind = kindOfMode(st.st_mode);
+  if (key != nullptr) *key = FileKey{st.st_dev, st.st_ino};
   return 0;
 }
 
@@ -44,13 +45,6 @@ FileKind kindAt(const std::string& path) {
 void makeBlocking(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-}
-
-bool sameFile(const std::string& path, int fd) {
-  struct stat viaPath {};
-  struct stat opened {};
-  return ::stat(path.c_str(), &viaPath) == 0 && ::fstat(fd, &opened) == 0 &&
-         viaPath.st_ino == opened.st_ino && viaPath.st_dev == opened.st_dev;
 }
 
 int enterFolder(const std::string& folder) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "files/file_services.h"
 #include "files/unique_fd.h"
 
 namespace splintra::files {
@@ -16,16 +17,14 @@ enum class FileKind { Regular, Folder, Fifo, Socket, Other };
 // descriptor is empty and error is set.
 UniqueFd openForReading(const std::string& path, bool waiting, int& error);
 
-// The kind of the file behind fd; 0 or the errno of the look.
-int kindOf(int fd, FileKind& kind);
+// The kind of the file behind fd, and which file it is when key is given; 0 or the errno
+// of the look.
+int kindOf(int fd, FileKind& kind, FileKey* key = nullptr);
 // The kind of the file at path, links followed; Other when it cannot be looked at.
 FileKind kindAt(const std::string& path);
 
 // Makes a descriptor opened without waiting block on its reads again.
 void makeBlocking(int fd);
-
-// True when path leads to the file open on fd.
-bool sameFile(const std::string& path, int fd);
 
 // Makes folder the current one; 0 or errno.
 int enterFolder(const std::string& folder);

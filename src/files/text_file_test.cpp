@@ -1,5 +1,6 @@
 #include "files/text_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -325,6 +326,37 @@ TEST_F(TextFileTest, AReaderHandedOnGoesOnWhereItWasAndTheOneLeftHasEnded) {
     EXPECT_EQ(openDescriptors(), before + 1);
   }
   EXPECT_EQ(openDescriptors(), before);
+}
+
+// A descriptor handed to the reader stays its owner's: it is read from its first byte
+// wherever its offset stands (here at the end of what was just written through it, as with
+// a stream's copy), failures name the file as the caller names it, and closing the reader
+// leaves the descriptor open.
+TEST_F(TextFileTest, AMappedDescriptorIsReadFromItsStartAndStaysItsOwners) {
+  const std::string text = sampleBytes();
+  for (const bool emptyWhenMapped : {false, true}) {
+    SCOPED_TRACE(emptyWhenMapped ? "read (empty when mapped)" : "mapped");
+    const UniqueFd fd(::open("COPY.TXT", O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    ASSERT_TRUE(fd.valid());
+    const auto writeText = [&] {
+      ASSERT_EQ(::write(fd.get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    };
+    if (!emptyWhenMapped) writeText();
+    TextInput input = TextInput::map(fd.get(), "the copy", 4096);
+    if (emptyWhenMapped) writeText();  // read as it grows, as a file opened anew would be
+    EXPECT_EQ(input.contiguous(), !emptyWhenMapped);
+    EXPECT_EQ(readAll(input, 1000), text);
+    input.rewind();
+    EXPECT_EQ(readAll(input, 3000), text);
+    EXPECT_EQ(input.name(), "the copy");
+    input.close();
+    EXPECT_EQ(::lseek(fd.get(), 0, SEEK_CUR), static_cast<off_t>(text.size()));
+  }
+  std::filesystem::create_directory("SUB");
+  const UniqueFd folder(::open("SUB", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const FatalError error = fatalErrorOf([&] { (void)TextInput::map(folder.get(), "SUB NAMED"); });
+  EXPECT_EQ(error.failure(), Failure::PermissionDenied);
+  EXPECT_EQ(error.fileName(), "SUB NAMED");
 }
 
 // A small tmpfs mounted for one test and unmounted after it.

@@ -30,6 +30,7 @@ void TextInput::FreeBuffer::operator()(std::uint8_t* p) const {
 
 TextInput::TextInput(TextInput&& other) noexcept
     : fd_(std::move(other.fd_)),
+      borrowed_(std::exchange(other.borrowed_, -1)),
       name_(std::move(other.name_)),
       buffer_(std::move(other.buffer_)),
       mapping_(std::move(other.mapping_)),
@@ -42,6 +43,7 @@ TextInput::TextInput(TextInput&& other) noexcept
 TextInput& TextInput::operator=(TextInput&& other) noexcept {
   if (this != &other) {
     fd_ = std::move(other.fd_);
+    borrowed_ = std::exchange(other.borrowed_, -1);
     name_ = std::move(other.name_);
     buffer_ = std::move(other.buffer_);
     mapping_ = std::move(other.mapping_);
@@ -71,20 +73,42 @@ TextInput TextInput::open(std::string_view givenName, std::size_t bufferSize) {
 }
 
 TextInput TextInput::map(std::string_view name, std::size_t window) {
-  TextInput input = open(name, 1);
+  return mapOpened(open(name, 1), window);
+}
+
+TextInput TextInput::map(int descriptor, std::string_view name, std::size_t window) {
+  TextInput input;
+  input.name_.assign(name);
+  input.borrowed_ = descriptor;
+  struct stat st {};
+  if (::fstat(descriptor, &st) != 0) raiseFileError(errno, input.name_);
+  if (!S_ISREG(st.st_mode)) raiseFatal(Failure::PermissionDenied, input.name_);
+  input.size_ = static_cast<std::uint64_t>(st.st_size);
+  return mapOpened(std::move(input), window);
+}
+
+TextInput TextInput::mapOpened(TextInput input, std::size_t window) {
   input.capacity_ = std::max<std::size_t>(window, 1);
   const auto readInstead = [&] {
     input.buffer_.reset(allocatePageAligned(input.capacity_));
     if (!input.buffer_) raiseFatal(Failure::OutOfMemory, input.name_);
+    // A borrowed descriptor opened without waiting reads as one that waits, as an opened
+    // one does (settleRegularFile).
+    if (input.borrowed_ >= 0) {
+      const int flags = ::fcntl(input.borrowed_, F_GETFL);
+      if (flags >= 0 && (flags & O_NONBLOCK) != 0) {
+        ::fcntl(input.borrowed_, F_SETFL, flags & ~O_NONBLOCK);
+      }
+    }
     return std::move(input);
   };
   if (input.size_ == 0) input.capacity_ = std::min<std::size_t>(input.capacity_, kPageSize);
   if (input.size_ == 0 || input.size_ > SIZE_MAX / 2) return readInstead();
   const auto length = static_cast<std::size_t>(input.size_);
   const std::size_t rounded = (length + kPageSize - 1) / kPageSize * kPageSize;
-  void* mapping = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, input.fd_.get(), 0);
+  void* mapping = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, input.descriptor(), 0);
   if (mapping == MAP_FAILED) return readInstead();  // a file system that cannot map
-  const int guard = guardMapping(mapping, rounded, input.fd_.get());
+  const int guard = guardMapping(mapping, rounded, input.descriptor());
   if (guard < 0) {
     ::munmap(mapping, length);
     return readInstead();
@@ -98,14 +122,12 @@ TextInput TextInput::map(std::string_view name, std::size_t window) {
 
 std::uint64_t TextInput::sizeNow() const {
   struct stat st {};
-  if (!fd_ || ::fstat(fd_.get(), &st) != 0) return size_;
+  if (descriptor() < 0 || ::fstat(descriptor(), &st) != 0) return size_;
   return static_cast<std::uint64_t>(st.st_size);
 }
 
 void TextInput::rewind() {
-  if (fd_ && cursor_.memory == nullptr && ::lseek(fd_.get(), 0, SEEK_SET) != 0) {
-    raiseFileError(errno, name_);
-  }
+  // A file read is read at the offsets of its windows (pread): nothing to seek.
   windowStart_ = 0;
   cursor_.position = 0;
   cursor_.filled = 0;
@@ -143,11 +165,13 @@ bool TextInput::fetch() {
       cursor_.window = cursor_.memory + windowStart_;
       cursor_.filled = static_cast<std::size_t>(std::min<std::uint64_t>(left, capacity_));
     }
-  } else if (fd_) {
-    // One read never asks for more than a listener may miss.
+  } else if (descriptor() >= 0) {
+    // One read never asks for more than a listener may miss. It reads at the window's own
+    // offset, so that a borrowed descriptor's offset is neither used nor moved.
     const std::size_t ask = std::min(capacity_, kReportInterval);
     for (;;) {
-      const ssize_t count = ::read(fd_.get(), buffer_.get(), ask);
+      const ssize_t count =
+          ::pread(descriptor(), buffer_.get(), ask, static_cast<off_t>(windowStart_));
       if (count >= 0) {
         cursor_.filled = static_cast<std::size_t>(count);
         break;
@@ -190,6 +214,7 @@ void TextInput::reportConsumed() {
 
 void TextInput::close() {
   fd_.reset();  // read only: nothing was left to go wrong at close
+  borrowed_ = -1;
   unmap();
   cursor_.eof = true;
   cursor_.position = 0;

@@ -2,7 +2,7 @@
 // Reading a text file: open-for-reading under the DOS name rules of the file services, every
 // failure raised as FatalError naming the failure and the file. The reader hands the line
 // reader raw bytes and an end test, a window at a time: from a page-aligned buffer that
-// read() fills, or straight from a mapping of the file (see map()); the line rules
+// pread() fills, or straight from a mapping of the file (see map()); the line rules
 // themselves (CR, LF, Ctrl-Z, NUL) belong to the engine.
 
 #include <cstddef>
@@ -47,6 +47,11 @@ class TextInput {
   // rules drop), the input ends there (from the next fetch on), and mappingFault() tells
   // what happened.
   static TextInput map(std::string_view name, std::size_t window = kReportInterval);
+  // Maps the file open as descriptor as map(name) maps the file it opens, naming it name in
+  // every failure; "Permission denied" when it is not a regular file. The descriptor stays
+  // its owner's, who keeps it open until the reader is closed: the reader never closes it
+  // and reads it from offset 0 whatever its own offset.
+  static TextInput map(int descriptor, std::string_view name, std::size_t window = kReportInterval);
   // Reads bytes held in memory, handing them out `window` bytes at a time as a file read
   // with a buffer of that size would be. The bytes must outlive the reader. For tests and
   // fuzzing of the readers built on this class.
@@ -114,6 +119,11 @@ class TextInput {
 
   // Drops the mapping, if any, and with it the bytes handed out.
   void unmap() noexcept;
+  // Maps the file open now (its size taken), or readies it for reading where it cannot be
+  // mapped.
+  static TextInput mapOpened(TextInput input, std::size_t window);
+  // The descriptor read: the one owned, else the one borrowed (-1 for neither).
+  int descriptor() const noexcept { return fd_ ? fd_.get() : borrowed_; }
 
   // Where the reader stands in what it hands out; a reader moved from is left at the
   // empty cursor, which reads as ended.
@@ -127,8 +137,9 @@ class TextInput {
   };
 
   UniqueFd fd_;
+  int borrowed_ = -1;  // a descriptor of the caller's (see map), never closed here
   std::string name_;
-  std::unique_ptr<std::uint8_t, FreeBuffer> buffer_;  // page-aligned, for read()
+  std::unique_ptr<std::uint8_t, FreeBuffer> buffer_;  // page-aligned, for pread()
   FileMapping mapping_;                               // the file's, when it is mapped
   std::size_t capacity_ = 0;
   Cursor cursor_;

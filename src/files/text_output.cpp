@@ -77,6 +77,39 @@ TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize
   }
 }
 
+std::optional<TextOutput> TextOutput::createNew(std::string_view givenName, std::size_t bufferSize,
+                                                int& error) {
+  const ExitDeferral creating = ExitDeferral::engaged();  // from before the entry exists
+  const std::string given = cleanDosName(givenName);
+  const ResolvedName resolved = resolveOrRaise(given);
+  if (resolved.leafFound) {
+    error = EEXIST;
+    return std::nullopt;
+  }
+  UniqueFd fd(::open(resolved.requestedPath().c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+  if (!fd) {
+    error = errno;
+    // An entry the kept names did not hold: they are looked at afresh from now on.
+    if (error == EEXIST) forgetKeptNames();
+    return std::nullopt;
+  }
+  noteEntryCreated(resolved);
+  ResolvedName created = resolved;
+  created.leaf = created.requestedLeaf;
+  std::string name = shownName(created, given);
+  try {
+    std::optional<TextOutput> out(TextOutput(std::move(fd), std::move(name), given, bufferSize));
+    out->created_ = std::move(created);
+    error = 0;
+    return out;
+  } catch (const FatalError&) {
+    (void)::unlink(created.path().c_str());
+    noteEntryChange(created.directory, created.leaf, "");
+    throw;
+  }
+}
+
 TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize) {
   const ExitDeferral creating = ExitDeferral::engaged();  // from before the entry exists
   const std::string given = cleanDosName(givenName);
@@ -118,11 +151,20 @@ TextOutput::TextOutput(UniqueFd fd, std::string name, const std::string& given,
   exitDeferral_.engage();
 }
 
+TextOutput::TextOutput(TextOutput&& other) noexcept
+    : fd_(std::move(other.fd_)),
+      name_(std::move(other.name_)),
+      created_(std::exchange(other.created_, std::nullopt)),
+      buffer_(std::move(other.buffer_)),
+      capacity_(other.capacity_),
+      exitDeferral_(std::move(other.exitDeferral_)) {}
+
 TextOutput& TextOutput::operator=(TextOutput&& other) noexcept {
   if (this != &other) {
     closeQuietly();  // what this one had buffered goes to its own file first
     fd_ = std::move(other.fd_);
     name_ = std::move(other.name_);
+    created_ = std::exchange(other.created_, std::nullopt);
     buffer_ = std::move(other.buffer_);
     capacity_ = other.capacity_;
     exitDeferral_ = std::move(other.exitDeferral_);
@@ -273,6 +315,22 @@ int TextOutput::writeOut() noexcept {
 
 void TextOutput::flush() {
   if (const int error = writeOut(); error != 0) raiseFileError(error, name_);
+}
+
+void TextOutput::discard() noexcept {
+  // The hold on the program's end goes only once the file is gone.
+  fd_.reset();
+  buffer_.clear();
+  if (created_) {
+    if (::unlink(created_->path().c_str()) == 0) {
+      noteEntryChange(created_->directory, created_->leaf, "");
+    } else {
+      forgetKeptNames();  // whatever holds the name now is looked at afresh
+    }
+    created_.reset();
+  }
+  keepSpareBuffer(buffer_);
+  exitDeferral_.release();
 }
 
 void TextOutput::close() {

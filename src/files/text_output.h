@@ -4,11 +4,13 @@
 // and the file.
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "files/dos_name.h"
 #include "files/exit_deferral.h"
 #include "files/page_aligned_buffer.h"
 #include "files/unique_fd.h"
@@ -31,8 +33,14 @@ class TextOutput {
   // link: a link, a directory, a device or a read-only file under the name is refused
   // ("Permission denied").
   static TextOutput append(std::string_view name, std::size_t bufferSize = kDefaultWriteBuffer);
+  // Creates name as a new file, exclusively and without following links, when the folder
+  // holds no entry of that name in any letter case; nothing is removed or replaced. Gives
+  // no file when it holds one (error EEXIST) or the file cannot be created (error the
+  // create's errno); a buffer that cannot be had raises "Out of memory", the file gone.
+  static std::optional<TextOutput> createNew(std::string_view name, std::size_t bufferSize,
+                                             int& error);
 
-  TextOutput(TextOutput&& other) noexcept = default;
+  TextOutput(TextOutput&& other) noexcept;
   TextOutput& operator=(TextOutput&& other) noexcept;
   TextOutput(const TextOutput&) = delete;
   TextOutput& operator=(const TextOutput&) = delete;
@@ -61,6 +69,9 @@ class TextOutput {
   void writeGathered(std::span<const std::string_view> pieces);
   // Flushes the buffer and closes; a failure raises FatalError ("Disk full", ...).
   void close();
+  // For a file made by createNew that is not to be kept, open or closed: closes it without
+  // writing what is buffered and removes it, so that the folder is as it was before.
+  void discard() noexcept;
 
   const std::string& name() const { return name_; }
 
@@ -75,6 +86,7 @@ class TextOutput {
   void closeQuietly() noexcept;
   UniqueFd fd_;
   std::string name_;
+  std::optional<ResolvedName> created_;  // the entry createNew made
   PageAlignedBuffer buffer_;
   std::size_t capacity_ = kDefaultWriteBuffer;
   // Engaged while the file is open: the program does not end on a signal in the middle of it.

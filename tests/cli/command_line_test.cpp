@@ -599,7 +599,7 @@ TEST_F(CommandLineTest, ASignalNeverLeavesHalfAPage) {
     int signal;
   };
   for (const auto [moment, signal] :
-       {Case{"ABC010.ASC", SIGTERM}, Case{"ABC068.ASC", SIGTERM}, Case{"ABC010.ASC", SIGUSR1}}) {
+       {Case{"ABC010.ASC", SIGTERM}, Case{"ABC067.ASC", SIGTERM}, Case{"ABC010.ASC", SIGUSR1}}) {
     for (const auto& name : sortedEntriesOf(scratch.path())) {
       if (name != "INPUT.TXT") std::filesystem::remove(scratch / name);
     }
@@ -618,7 +618,7 @@ TEST_F(CommandLineTest, ASignalNeverLeavesHalfAPage) {
     ::kill(pid, SIGCONT);
     const int status = programStatus(pid);
     const Names pages = sortedEntriesOf(scratch.path());
-    if (std::string(moment) == "ABC068.ASC") {
+    if (std::string(moment) == "ABC067.ASC") {
       // The final page is short work: the job may have ended before the signal came, and
       // either way every page is there.
       EXPECT_TRUE(status == 128 + signal || status == 0) << status;

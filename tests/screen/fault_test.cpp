@@ -253,8 +253,9 @@ TEST_P(SignalTest, EndsWithStatus128PlusTheSignalAndEveryPageComplete) {
       ASSERT_TRUE(waitForTagField(*tmux));
       tmux->type(kTag);
       tmux->keys("Enter");
-      // The signal goes as soon as the file exists: the program is then in the middle of it.
-      ASSERT_TRUE(watch.waitFor(c.moment == Moment::PagePass ? "ABC010.ASC" : "ABC068.ASC"));
+      // The signal goes as soon as the file exists: the program is then in the middle of it
+      // (the final page, with no temporary page before it, is written under its name).
+      ASSERT_TRUE(watch.waitFor(c.moment == Moment::PagePass ? "ABC010.ASC" : "ABC067.ASC"));
       break;
   }
   ::kill(pid(), c.signal);
