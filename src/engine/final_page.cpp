@@ -137,8 +137,10 @@ void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRe
   // whatever the lines contain; only a file that had the temporary name before is read back
   // by the line rules. An empty slot is an empty line or a line already on a regular page:
   // either way nothing is left of it to write.
+  // Slots below the first one held are empty already.
   std::vector<std::string> remainder;
-  for (LineNumber n = 1; n <= linesRead; ++n) {
+  const LineNumber first = store.firstHeld();
+  for (LineNumber n = first == 0 ? linesRead + 1 : first; n <= linesRead; ++n) {
     if (!store.isEmpty(n)) remainder.push_back(std::move(store.slot(n)));
     store.clear(n);
   }
