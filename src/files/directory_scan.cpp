@@ -59,11 +59,12 @@ int DirectoryScan::start(std::string directoryPath, std::string_view wildcard, s
   if (dir == nullptr) return errno;
   const int dirFd = ::dirfd(dir.get());
   ListedNames listed(dirFd);  // the lookups after the scan find names in it without a listing
+  const DosPattern wanted(pattern);
   errno = 0;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view name(entry->d_name);
     listed.add(name, entry->d_type);
-    if (dosWildcardMatch(pattern, name)) {
+    if (wanted.matches(name)) {
       struct stat followed {};
       if (::fstatat(dirFd, entry->d_name, &followed, 0) == 0 &&
           passesAttributeMask(dosAttributes(name, followed), attributeMask)) {

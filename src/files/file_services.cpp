@@ -106,8 +106,9 @@ int countMatches(std::string_view givenPattern, std::int16_t attributeMask) {
   const ResolvedName resolved = resolveDosName(pattern, /*findLeaf=*/false);
   if (resolved.directoryError != 0) return 0;
   int count = 0;
+  const DosPattern wanted(resolved.leaf);
   const auto countName = [&](std::string_view name, unsigned char type) {
-    if (!dosWildcardMatch(resolved.leaf, name)) return;
+    if (!wanted.matches(name)) return;
     std::int16_t attributes = 0;
     if (!dosAttributesOfType(name, type, attributes)) {
       const std::string path = resolved.directory + "/" + std::string(name);
@@ -242,10 +243,11 @@ std::vector<MatchingEntry> listMatchingEntries(std::string_view givenPattern) {
   const int directoryFd = ::dirfd(dir.get());
   ListedNames listed(directoryFd, resolved.leaf, resolved.directory);
   const std::string_view start = literalStart(resolved.leaf);
+  const DosPattern wanted(resolved.leaf);
   errno = 0;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view name(entry->d_name);
-    if (startsWithIgnoringCase(name, start) && dosWildcardMatch(resolved.leaf, name)) {
+    if (startsWithIgnoringCase(name, start) && wanted.matches(name)) {
       listed.add(name, entry->d_type);
       if (const std::optional<EntryKind> kind = kindOf(directoryFd, *entry)) {
         entries.push_back({std::string(name), *kind});

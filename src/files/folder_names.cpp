@@ -57,6 +57,7 @@ struct FolderNames::Kept {
   // Empty when every name of the directory was kept; else the wildcard pattern the kept
   // names were chosen by (a job's listing of its set): a name outside it is not known.
   std::string coverage;
+  DosPattern coveragePattern;  // coverage, laid out once
   // Taken by a job for its splitting pass: the pass's session keeps them, once.
   bool fresh = false;
   // The job's own listing of its locked folder: it serves every lookup in the directory as
@@ -101,7 +102,7 @@ struct FolderNames::Kept {
 
   // Whether a lookup of component can be answered from the kept names.
   bool covers(std::string_view component) const {
-    return coverage.empty() || dosWildcardMatch(coverage, component);
+    return coverage.empty() || coveragePattern.matches(component);
   }
 
   Entry entryOf(std::string_view name, unsigned char type) {
@@ -348,6 +349,7 @@ ListedNames::ListedNames(int directoryFd, std::string_view coverage, std::string
   if (taking_ != nullptr && !taking_->begin(directoryFd, listedAs.empty())) taking_ = nullptr;
   if (taking_ != nullptr) {
     taking_->coverage.assign(coverage);
+    taking_->coveragePattern = DosPattern(coverage);
     taking_->listedAs.assign(listedAs);
   }
 }

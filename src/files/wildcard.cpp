@@ -80,11 +80,14 @@ bool isDosName(std::string_view name) {
 }
 
 bool dosWildcardMatch(std::string_view pattern, std::string_view name) {
+  return DosPattern(pattern).matches(name);
+}
+
+bool DosPattern::matches(std::string_view name) const {
   if (!isDosName(name)) return false;
-  const DosFields wanted = dosFields(pattern);
   const DosFields held = dosFields(name);
-  for (std::size_t i = 0; i < wanted.size(); ++i) {
-    if (wanted[i] != '?' && wanted[i] != held[i]) return false;
+  for (std::size_t i = 0; i < wanted_.size(); ++i) {
+    if (wanted_[i] != '?' && wanted_[i] != held[i]) return false;
   }
   return true;
 }

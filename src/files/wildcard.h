@@ -34,4 +34,15 @@ bool isDosName(std::string_view name);
 // that may hold "*" and "?").
 bool dosWildcardMatch(std::string_view pattern, std::string_view name);
 
+// A pattern laid out once, for matching many names against it as dosWildcardMatch does.
+class DosPattern {
+ public:
+  DosPattern() = default;
+  explicit DosPattern(std::string_view pattern) : wanted_(dosFields(pattern)) {}
+  bool matches(std::string_view name) const;
+
+ private:
+  DosFields wanted_{};
+};
+
 }  // namespace splintra::files
