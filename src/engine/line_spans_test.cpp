@@ -14,11 +14,12 @@ namespace {
 // Every line of each text, noted and kept, is given back with the same text, end and
 // gap: the lines kept by their end alone and those kept aside alike.
 TEST(LineSpans, GiveBackWhereEveryLineLay) {
+  using namespace std::string_literals;
   const std::string texts[] = {
       std::string("one\r\ntwo\r\n\r\nthree"),
       std::string("lf\nonly\n\nend\n"),
       std::string("lone\rcr\r\rx"),
-      std::string("\0\0lead\r\nmid\0dle\r\ntrail\0\0\r\n\0\0\r\n", 34),
+      "\0\0lead\r\nmid\0dle\r\ntrail\0\0\r\n\0\0\r\n"s,
       std::string("a\n\rb\r\n") + std::string(70000, '\0') + "c\r\n",
       std::string("last\x1a"
                   "after"),
