@@ -186,34 +186,29 @@ __attribute__((target("avx512f"))) void stripesAvx512(std::uint64_t* lanes, cons
 #endif
 
 using Stripes = void (*)(std::uint64_t*, const unsigned char*, std::size_t, std::size_t);
-
-Stripes chooseStripes() {
-#if defined(SPLINTRA_DIGEST_AVX2)
-#if !defined(SPLINTRA_HAVE_LIBC_CPU_FEATURES)
-  __builtin_cpu_init();
-#endif
-  if (avx512fUsable()) return stripesAvx512;
-  if (avx2Usable()) return stripesAvx2;
-#endif
-  return stripesPortable;
-}
-
-const Stripes stripesOf = chooseStripes();
-
 using Blocks = void (*)(std::uint64_t*, const unsigned char*, std::size_t, unsigned char*);
 
-Blocks chooseBlocks() {
+// The widest variant the processor runs, chosen once: whole blocks, and the stripes of an
+// unfinished one.
+struct Variant {
+  Blocks blocks;
+  Stripes stripes;
+};
+
+Variant chooseVariant() {
 #if defined(SPLINTRA_DIGEST_AVX2)
 #if !defined(SPLINTRA_HAVE_LIBC_CPU_FEATURES)
   __builtin_cpu_init();  // may run before the library's own initialisation
 #endif
-  if (avx512fUsable()) return blocksAvx512;
-  if (avx2Usable()) return blocksAvx2;
+  if (avx512fUsable()) return {blocksAvx512, stripesAvx512};
+  if (avx2Usable()) return {blocksAvx2, stripesAvx2};
 #endif
-  return blocksPortable;
+  return {blocksPortable, stripesPortable};
 }
 
-const Blocks blocksOf = chooseBlocks();
+const Variant variant = chooseVariant();
+const Blocks blocksOf = variant.blocks;
+const Stripes stripesOf = variant.stripes;
 
 std::uint64_t mix(std::uint64_t z) {
   z = (z ^ (z >> 33)) * 0xFF51AFD7ED558CCDULL;
