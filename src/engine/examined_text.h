@@ -33,6 +33,9 @@ struct ExaminedText {
   // followed by CR LF and nothing else. Such a page's text is that stretch of the input.
   // Empty when there are no digests or the input is not mapped.
   std::vector<bool> plain;
+  // The bytes of the largest regular page, each line followed by CR LF (0 when there are no
+  // digests).
+  std::size_t largestPageBody = 0;
 
   // The length of line index + 1, in characters.
   std::uint32_t lineLength(std::size_t index) const {

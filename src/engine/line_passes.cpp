@@ -142,6 +142,7 @@ class PageDigests {
 
   // The next line of a mapped input, where the examination found it.
   void addSpan(const LineSpan& span) {
+    pageBytes_ += std::size_t{span.length} + kLineEnd.size();
     if (plain(span)) {
       end_ = span.end;
       // Digested while the scan has left it in the cache.
@@ -161,16 +162,25 @@ class PageDigests {
   }
   // The next line of an input that is not mapped, as read.
   void addText(std::string_view text) {
+    pageBytes_ += text.size() + kLineEnd.size();
     digest_.add(text);
     digest_.add(kLineEnd);
   }
-  // The lines added since the last page make a page (or the lines after the last one).
+  // The lines added since the last page make page k (lines through 60k - 1). The page before
+  // it is a regular page: the line after it has been counted.
   void finishPage(ExaminedText& examined) {
-    digestRun();
-    examined.digests.push_back(digest_.value());
-    if (base_ != nullptr) examined.plain.push_back(pagePlain_);
-    digest_.reset();
-    pagePlain_ = true;
+    examined.largestPageBody = std::max(examined.largestPageBody, lastPageBytes_);
+    lastPageBytes_ = pageBytes_;
+    push(examined);
+  }
+  // The lines added since the last page are the lines after the pages, of the lineCount
+  // counted. The last page finished is a regular page when the line after it was counted.
+  void finishRemainder(ExaminedText& examined, LineNumber lineCount) {
+    const auto pages = static_cast<LineNumber>(examined.digests.size());
+    if (pages > 0 && lineCount >= kPageLines * pages) {
+      examined.largestPageBody = std::max(examined.largestPageBody, lastPageBytes_);
+    }
+    push(examined);
   }
 
  private:
@@ -180,6 +190,14 @@ class PageDigests {
     return !span.gapped && span.end - end_ == std::uint64_t{span.length} + kLineEnd.size() &&
            (span.length == 0 || span.start == end_) && base_[span.end - 2] == '\r' &&
            base_[span.end - 1] == '\n';
+  }
+  void push(ExaminedText& examined) {
+    digestRun();
+    examined.digests.push_back(digest_.value());
+    if (base_ != nullptr) examined.plain.push_back(pagePlain_);
+    digest_.reset();
+    pagePlain_ = true;
+    pageBytes_ = 0;
   }
   void digestRun() {
     if (end_ > runStart_)
@@ -197,21 +215,9 @@ class PageDigests {
   std::uint64_t runStart_ = 0;  // where the run of plain lines not yet digested begins
   std::uint64_t end_ = 0;       // where the last line added ended
   std::string text_;            // a gapped line read again
+  std::size_t pageBytes_ = 0;   // the page's lines as the page holds them
+  std::size_t lastPageBytes_ = 0;
 };
-
-// The bytes of the largest regular page of the lines examined.
-std::size_t largestPageBody(const ExaminedText& examined) {
-  std::size_t largest = 0;
-  for (int page = 1; page <= regularPages(examined.lineCount); ++page) {
-    std::size_t bytes = 0;
-    const LineNumber last = lastLineOfPage(page);
-    for (LineNumber n = firstLineOfPage(page); n <= last; ++n) {
-      bytes += examined.lineLength(static_cast<std::size_t>(n) - 1) + kLineEnd.size();
-    }
-    largest = std::max(largest, bytes);
-  }
-  return largest;
-}
 
 // Writes regular page `page` of lines first to last, the text of line n given by
 // textOf(n), or all of the page's text given by stretch when it is not empty. With a digest
@@ -292,7 +298,7 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
   input.reportConsumed();
   checkFaults(input);
   const LineNumber count = next - 1;
-  if (kCheckPages) digests.finishPage(examined);  // the lines after the pages
+  if (kCheckPages) digests.finishRemainder(examined, count);  // the lines after the pages
   input.setListener(nullptr);
   examined.input = std::move(input);
   examined.lfEndsLine = job.lfEndsLine;
@@ -325,7 +331,7 @@ class SplittingPass {
     // Checked, every line of a page has the length counted (or the job ends first), so the
     // body takes no more than the largest page counted.
     if (kCheckPages) {
-      body_.emplace(checked_ ? largestPageBody(*examined_) : kPageBodyCapacity);
+      body_.emplace(checked_ ? examined_->largestPageBody : kPageBodyCapacity);
     }
   }
   SplittingPass(const SplittingPass&) = delete;
