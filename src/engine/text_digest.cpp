@@ -207,8 +207,6 @@ Variant chooseVariant() {
 }
 
 const Variant variant = chooseVariant();
-const Blocks blocksOf = variant.blocks;
-const Stripes stripesOf = variant.stripes;
 
 std::uint64_t mix(std::uint64_t z) {
   z = (z ^ (z >> 33)) * 0xFF51AFD7ED558CCDULL;
@@ -243,12 +241,12 @@ void TextDigest::addCopying(const void* bytes, std::size_t count, void* copy) {
     p += take;
     count -= take;
     if (pendingSize_ < kBlock) return;
-    blocksOf(lanes_, pending_, 1, nullptr);
+    variant.blocks(lanes_, pending_, 1, nullptr);
     pendingSize_ = 0;
   }
   if (count >= kBlock) {
     const std::size_t blocks = count / kBlock;
-    blocksOf(lanes_, p, blocks, to);
+    variant.blocks(lanes_, p, blocks, to);
     p += blocks * kBlock;
     count -= blocks * kBlock;
     if (to != nullptr) to += blocks * kBlock;
@@ -267,10 +265,10 @@ std::uint64_t TextDigest::value() const {
   // (the total length, mixed in below, tells padding from zeros that were added).
   unsigned char tail[kStripe] = {};
   const std::size_t whole = pendingSize_ / kStripe;
-  stripesOf(lanes, pending_, whole, 0);
+  variant.stripes(lanes, pending_, whole, 0);
   if (const std::size_t rest = pendingSize_ - whole * kStripe; rest > 0) {
     std::memcpy(tail, pending_ + whole * kStripe, rest);
-    stripesOf(lanes, tail, 1, whole);
+    variant.stripes(lanes, tail, 1, whole);
   }
   std::uint64_t h = mix(total_ * kPrime64);
   for (int i = 0; i < 8; ++i) h = mix(h ^ lanes[i] ^ kScrambleKeys[i]) + lanes[i];
