@@ -34,6 +34,21 @@ std::uint64_t bytesOfLines(std::span<const std::string_view> texts) noexcept {
   return bytes;
 }
 
+// Makes the entry a new file goes under: exclusively, never through a link, with the
+// extra flags given.
+UniqueFd createEntry(const ResolvedName& resolved, int flags = 0) {
+  return UniqueFd(::open(resolved.requestedPath().c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | flags,
+                         0666));
+}
+
+// The entry a new file makes: the name as given, in the directories as they are on disk.
+ResolvedName createdEntry(const ResolvedName& resolved) {
+  ResolvedName created = resolved;
+  created.leaf = created.requestedLeaf;
+  return created;
+}
+
 }  // namespace
 
 TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize) {
@@ -41,10 +56,7 @@ TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize
   const std::string given = cleanDosName(givenName);
   for (bool lookedAfresh = false;; lookedAfresh = true) {
     const ResolvedName resolved = resolveOrRaise(given);
-    // The new entry takes the name as given; the directories are shown as they are on disk.
-    ResolvedName created = resolved;
-    created.leaf = created.requestedLeaf;
-    std::string name = shownName(created, given);
+    std::string name = shownName(createdEntry(resolved), given);
 
     if (resolved.leafFound) {
       const std::string existing = resolved.path();
@@ -62,8 +74,7 @@ TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize
       }
     }
 
-    UniqueFd fd(::open(resolved.requestedPath().c_str(),
-                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+    UniqueFd fd = createEntry(resolved);
     const int error = errno;
     if (!fd && error == EEXIST && !resolved.leafFound && !lookedAfresh) {
       // There though the kept names did not hold it: looked up afresh, the entry is
@@ -86,8 +97,7 @@ std::optional<TextOutput> TextOutput::createNew(std::string_view givenName, std:
     error = EEXIST;
     return std::nullopt;
   }
-  UniqueFd fd(::open(resolved.requestedPath().c_str(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+  UniqueFd fd = createEntry(resolved);
   if (!fd) {
     error = errno;
     // An entry the kept names did not hold: they are looked at afresh from now on.
@@ -95,8 +105,7 @@ std::optional<TextOutput> TextOutput::createNew(std::string_view givenName, std:
     return std::nullopt;
   }
   noteEntryCreated(resolved);
-  ResolvedName created = resolved;
-  created.leaf = created.requestedLeaf;
+  ResolvedName created = createdEntry(resolved);
   std::string name = shownName(created, given);
   try {
     std::optional<TextOutput> out(TextOutput(std::move(fd), std::move(name), given, bufferSize));
@@ -131,9 +140,7 @@ TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize
     }
     settleRegularFile(fd.get(), name);
   } else {
-    fd.reset(::open(resolved.requestedPath().c_str(),
-                    O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                    0666));
+    fd = createEntry(resolved, O_APPEND);
     if (!fd) raiseFileError(errno, name);
     noteEntryCreated(resolved);
   }
