@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "testing/commands.h"
 #include "testing/file_helpers.h"
@@ -61,6 +62,16 @@ ProgramRun runProgram(const ProgramLaunch& launch) {
   result.out = readFile(streams / "out");
   result.err = readFile(streams / "err");
   return result;
+}
+
+ProgramRun runSplintra(const std::string& directory, std::vector<std::string> arguments,
+                       std::string input) {
+  ProgramLaunch launch;
+  launch.program = programPath();
+  launch.arguments = std::move(arguments);
+  launch.directory = directory;
+  launch.input = std::move(input);
+  return runProgram(launch);
 }
 
 std::vector<std::string> asNobody() {

@@ -37,6 +37,10 @@ int programStatus(pid_t pid);
 // Runs the program to its end.
 ProgramRun runProgram(const ProgramLaunch& launch);
 
+// Runs the built splintra to its end in directory, with standard input from input's text.
+ProgramRun runSplintra(const std::string& directory, std::vector<std::string> arguments,
+                       std::string input = "");
+
 // The wrapper that runs a program as nobody (setpriv), for what root may do anyway; empty
 // when this process is not root, as it is then denied the same things itself. Throws when
 // setpriv is missing, so that the test fails naming it.

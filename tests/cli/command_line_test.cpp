@@ -40,12 +40,7 @@ class CommandLineTest : public ::testing::Test {
  protected:
   void SetUp() override { ::chmod(scratch.path().c_str(), 0777); }
   ProgramRun job(std::vector<std::string> arguments, std::string input = "") {
-    ProgramLaunch launch;
-    launch.program = programPath();
-    launch.arguments = std::move(arguments);
-    launch.directory = scratch.path();
-    launch.input = std::move(input);
-    return runProgram(launch);
+    return runSplintra(scratch.path(), std::move(arguments), std::move(input));
   }
   std::string file(const std::string& name) const { return readFile(scratch / name); }
   ScratchDirectory scratch;

@@ -80,11 +80,7 @@ class InputChangeTest : public ::testing::Test {
   }
 
   ProgramRun run(std::vector<std::string> arguments, const std::string& directory) {
-    ProgramLaunch launch;
-    launch.program = programPath();
-    launch.arguments = std::move(arguments);
-    launch.directory = directory;
-    return runProgram(launch);
+    return runSplintra(directory, std::move(arguments));
   }
 
   // Runs the job in job_, stopped once its second page is there while `act` changes the

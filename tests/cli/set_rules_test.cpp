@@ -29,12 +29,7 @@ using Names = std::vector<std::string>;
 class SetRulesTest : public ::testing::Test {
  protected:
   ProgramRun job(std::vector<std::string> arguments, std::string input = "") {
-    ProgramLaunch launch;
-    launch.program = programPath();
-    launch.arguments = std::move(arguments);
-    launch.directory = scratch.path();
-    launch.input = std::move(input);
-    return runProgram(launch);
+    return runSplintra(scratch.path(), std::move(arguments), std::move(input));
   }
   ScratchDirectory scratch;
 };
