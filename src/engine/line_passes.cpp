@@ -194,7 +194,10 @@ class PageDigests {
   void push(ExaminedText& examined) {
     digestRun();
     examined.digests.push_back(digest_.value());
-    if (base_ != nullptr) examined.plain.push_back(pagePlain_);
+    if (base_ != nullptr) {
+      examined.plain.push_back(pagePlain_);
+      examined.pageEnds.push_back(end_);
+    }
     digest_.reset();
     pagePlain_ = true;
     pageBytes_ = 0;
@@ -261,34 +264,26 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
   AdvanceReports reports(progress);
   input.setListener(&reports);
   ExaminedText examined;
-  // In a mapped input the pass notes where each line lies, for the splitting pass.
+  // In a mapped input the pass notes where each page lies, for the splitting pass.
   const bool noting = input.contiguous();
-  if (noting) {
-    examined.spans.reserve(kRefusedLine);
-  } else {
-    examined.lengths.reserve(kRefusedLine);
-  }
   PageDigests digests(input, job.lfEndsLine);
   std::string text;  // a line read from an input not mapped
   LineNumber next = 1;
   while (!atTextEnd(input)) {
-    if (noting) {
-      const LineSpan span = skipTextLineNoting(input, input.base(), job.lfEndsLine);
-      examined.spans.push_back(span);
-      if (kCheckPages) digests.addSpan(span);
+    if (noting && kCheckPages) {
+      digests.addSpan(skipTextLineNoting(input, input.base(), job.lfEndsLine));
     } else if (kCheckPages) {
       readTextLine(input, text, job.lfEndsLine);
-      examined.lengths.push_back(static_cast<std::uint32_t>(text.size()));
       digests.addText(text);
     } else {
       skipTextLine(input, job.lfEndsLine);
-      examined.lengths.push_back(0);
     }
-    if (next >= kRefusedLine) {
+    if (next >= kRefusedLine && !job.unlimited) {
       input.reportConsumed();
       input.close();
       return {ExamineOutcome::TooLarge, next, std::nullopt};
     }
+    if (next == kMostLines) files::raiseFatal(files::Failure::TooManyLines, input.name());
     // Line 60k + 59 ends the lines of page k + 1.
     if (kCheckPages && next % kPageLines == kPageLines - 1) digests.finishPage(examined);
     ++next;
@@ -308,9 +303,10 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
 
 namespace {
 
-// The splitting pass, over the examined text when there is one. Line n is taken, by its span
-// or by reading it; each 60th line finishes a page; at the end the lines after the last page
-// are kept in the store and checked, and the input's size is checked.
+// The splitting pass, over the examined text when there is one. Line n is taken by reading
+// it (or, on a plain page of a mapped input, the page is taken whole as the stretch it is);
+// each 60th line finishes a page; at the end the lines after the last page are kept in the
+// store and checked, and the input's size is checked.
 class SplittingPass {
  public:
   SplittingPass(const SplitJob& job, LineNumber lineCount, std::optional<ExaminedText> examined,
@@ -324,9 +320,9 @@ class SplittingPass {
         reports_(progress),
         // The pages are checked against what the examination counted.
         checked_(examined_ && !examined_->digests.empty()),
-        // Mapped, the lines are taken where the examination found them and shown by the store
-        // without a copy until their page is put together.
-        spans_(examined_ && input_.contiguous() ? &examined_->spans : nullptr) {
+        // Checked and mapped, a page's lines go from the mapping into its body without
+        // passing through the store.
+        direct_(checked_ && input_.contiguous()) {
     input_.setListener(&reports_);
     // Checked, every line of a page has the length counted (or the job ends first), so the
     // body takes no more than the largest page counted.
@@ -340,15 +336,26 @@ class SplittingPass {
   // Reads the lines and writes the pages; gives the number of lines read.
   LineNumber run(bool* grew) {
     LineNumber n = 1;
-    while (n <= lineCount_ && more(n)) {
+    const LineNumber pages = lineCount_ / kPageLines;
+    LineNumber written = 0;  // the pages written
+    if (direct_) {
+      for (; written < pages; ++written) {
+        directPage(written + 1, n);
+        n = kPageLines * (written + 1);
+      }
+    }
+    while (n <= lineCount_ && !atTextEnd(input_)) {
       takeLine(n);
       progress_.lineConsumed(input_.consumed(), input_.size());
       progress_.lineRead(n);
-      if (n % kPageLines == 0) finishPage(n);
+      if (n % kPageLines == 0 && n / kPageLines > written) {
+        finishPage(n);
+        written = n / kPageLines;
+      }
       ++n;
     }
     const LineNumber read = n - 1;
-    keepRemainder(read);
+    store_.ownTexts();
     checkFaults(input_);
     if (checked_) checkRemainder(read);
     if (examined_) *grew = checkSize();
@@ -368,58 +375,55 @@ class SplittingPass {
     return input;
   }
 
-  // Where the n-th line (or page) is kept in the examination's lists, which count from 1.
+  // Where the n-th page is kept in the examination's lists, which count from 1.
   static std::size_t indexOf(LineNumber n) { return static_cast<std::size_t>(n) - 1; }
 
-  // Whether line n is there to be taken.
-  bool more(LineNumber n) {
-    if (spans_ == nullptr) return !atTextEnd(input_);
-    return indexOf(n) < spans_->size();
+  // Goes on to offset in the steps a reader's listener hears of.
+  void advanceTo(std::uint64_t offset) {
+    while (input_.consumed() + kLongestStep < offset) input_.skipTo(input_.consumed() + kLongestStep);
+    if (input_.consumed() < offset) input_.skipTo(offset);
   }
 
-  std::string_view spanText(LineNumber line) const {
-    const LineSpan taken = (*spans_)[indexOf(line)];
-    return {reinterpret_cast<const char*>(input_.base() + taken.start), taken.length};
-  }
-
-  bool takenBySpan(LineNumber line) const { return ((bySpan_ >> (line - pageFirst_)) & 1) != 0; }
-
-  std::string_view textOf(LineNumber line) const {
-    if (takenBySpan(line)) return spanText(line);
-    return store_.text(line);
-  }
-
-  // A line is taken by its span when its text is one stretch and the line with its line end
-  // is short enough to be stepped over at once (a long run of NULs is read again, so that
-  // its progress is heard).
-  void takeLine(LineNumber n) {
-    if (spans_ != nullptr) {
-      const LineSpan span = (*spans_)[indexOf(n)];
-      if (!span.gapped && span.end - input_.consumed() <= kLongestStep) {
-        takeBySpan(n, span);
-        return;
+  // Puts page `page` together from the mapping, its first line being `first`, checks it and
+  // writes it; its last line read is reported, and the line that completes it is left for
+  // the next page. An input that ends before the page's lines do has changed.
+  void directPage(LineNumber page, LineNumber first) {
+    const LineNumber last = kPageLines * page - 1;
+    PageBody& body = *body_;
+    body.clear();
+    const std::vector<bool>& plain = examined_->plain;
+    const std::vector<std::uint64_t>& ends = examined_->pageEnds;
+    const std::size_t at = indexOf(page);
+    if (at < plain.size() && plain[at]) {
+      const std::uint64_t start = at == 0 ? 0 : ends[at - 1];
+      const std::uint64_t end = ends[at];
+      if (start < input_.consumed() || end > input_.size()) inputChanged(input_);
+      if (!body.addLines({reinterpret_cast<const char*>(input_.base() + start),
+                          static_cast<std::size_t>(end - start)})) {
+        inputChanged(input_);
+      }
+      advanceTo(end);
+      for (LineNumber n = first; n <= last; ++n) progress_.lineRead(n);
+      progress_.lineConsumed(input_.consumed(), input_.size());
+    } else {
+      for (LineNumber n = first; n <= last; ++n) {
+        if (atTextEnd(input_)) inputChanged(input_);
+        if (!body.addLine(readText(spill_))) inputChanged(input_);
+        progress_.lineConsumed(input_.consumed(), input_.size());
+        progress_.lineRead(n);
       }
     }
-    readLine(n);
+    // Copying from the mapping has run into any fault in the page's text.
+    checkFaults(input_);
+    if (body.digest() != examined_->digests[at]) inputChanged(input_);
+    writePageBody(job_, page, body.text(), progress_);
   }
 
-  // A line taken by its span is read from the mapping when its page is put together, without
-  // passing through the store; bit i of bySpan_ marks line pageFirst_ + i as one. Only the
-  // lines after the last page are put in the store, for the final page.
-  void takeBySpan(LineNumber n, const LineSpan& span) {
-    if (kCheckPages) {
-      bySpan_ |= std::uint64_t{1} << (n - pageFirst_);
-    } else {
-      store_.show(n, spanText(n));
-    }
-    input_.skipTo(span.end);
-  }
-
-  void readLine(LineNumber n) {
+  // Line n read into its slot (shown there where it lies in a mapped input).
+  void takeLine(LineNumber n) {
     std::string& spill = store_.slot(n);
     const std::string_view text = readText(spill);
     if (text.data() != spill.data()) store_.show(n, text);
-    if (checked_ && text.size() != examined_->lineLength(indexOf(n))) inputChanged(input_);
   }
 
   std::string_view readText(std::string& spill) {
@@ -438,33 +442,7 @@ class SplittingPass {
     const std::uint64_t* digest = checked_ ? &examined_->digests[indexOf(page)] : nullptr;
     writeCheckedPage(
         job_, page, store_, firstLineOfPage(page), n - 1, progress_, input_, digest,
-        body_ ? &*body_ : nullptr, [this](LineNumber line) { return textOf(line); },
-        plainStretch(page, n));
-    bySpan_ >>= n - pageFirst_;
-    pageFirst_ = n;
-  }
-
-  // The text of page `page`, which line n completes, as one stretch of the mapped input when
-  // the examination found the page plain and its lines were all taken by their spans; else
-  // empty.
-  std::string_view plainStretch(LineNumber page, LineNumber n) const {
-    if (!checked_ || spans_ == nullptr) return {};
-    const std::vector<bool>& plain = examined_->plain;
-    if (indexOf(page) >= plain.size() || !plain[indexOf(page)]) return {};
-    const std::uint64_t lines = std::uint64_t{1} << (n - pageFirst_);
-    if ((bySpan_ & (lines - 1)) != lines - 1) return {};
-    const std::uint64_t start = pageFirst_ == 1 ? 0 : spans_->end(indexOf(pageFirst_ - 1));
-    const std::uint64_t end = spans_->end(indexOf(n - 1));
-    return {reinterpret_cast<const char*>(input_.base() + start),
-            static_cast<std::size_t>(end - start)};
-  }
-
-  // The lines after the last page are copied out of the input before it is closed.
-  void keepRemainder(LineNumber read) {
-    for (LineNumber line = pageFirst_; line <= read; ++line) {
-      if (takenBySpan(line)) store_.show(line, spanText(line));
-    }
-    store_.ownTexts();
+        body_ ? &*body_ : nullptr, [this](LineNumber line) { return store_.text(line); }, {});
   }
 
   // All the lines counted were read, and those after the last page are the ones counted.
@@ -496,10 +474,9 @@ class SplittingPass {
   files::TextInput input_;
   AdvanceReports reports_;
   const bool checked_;
-  const LineSpans* const spans_;
+  const bool direct_;
   std::optional<PageBody> body_;
-  LineNumber pageFirst_ = 1;
-  std::uint64_t bySpan_ = 0;
+  std::string spill_;  // a line of a page put together directly, where it is not one stretch
 };
 
 LineNumber splitLines(const SplitJob& job, LineNumber lineCount,
