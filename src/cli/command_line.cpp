@@ -13,15 +13,17 @@
 #include <utility>
 #include <vector>
 
+#include "cli/folder_room.h"
 #include "cli/job_progress.h"
 #include "cli/set_policy.h"
-#include "engine/final_page.h"
 #include "engine/grouped_number.h"
 #include "engine/job_checks.h"
 #include "engine/job_summary.h"
 #include "engine/line_passes.h"
 #include "engine/line_store.h"
+#include "engine/numbered_set.h"
 #include "engine/page_set.h"
+#include "engine/page_writer.h"
 #include "engine/split_progress.h"
 #include "engine/text_stream_filter.h"
 #include "files/dos_name.h"
@@ -187,17 +189,20 @@ class LineEndCount {
 // Reads a stream into an unnamed file in the current folder. The input rules apply while
 // it arrives: once enough line ends have come to make 4,020 lines possible, or 64 KiB
 // (enough for a line that is too long), what has arrived is examined, again each time the
-// text has doubled; the reading stops at the first examination that reaches line 4,020 or
-// finds a line too long. What has arrived only grows, so neither verdict can change.
+// text has doubled; the reading stops at the first examination that finds a line too long
+// or (under --dos) reaches line 4,020. What has arrived only grows, so neither verdict can
+// change. Without --dos a stream of any length is read to its end.
 // A failure to keep what arrives names the folder it is kept in, shown as folder.
-int readStream(Input& input, bool lf, const std::string& folder, files::UnnamedFile& copy,
-               bool& tooLarge, JobProgress& progress) {
+int readStream(Input& input, const Options& options, const std::string& folder,
+               files::UnnamedFile& copy, bool& tooLarge, JobProgress& progress) {
   tooLarge = false;
   if (!copy.create(".")) return failWithErrno(errno, folder);
   engine::SplitJob probe;
   probe.inputDescriptor = copy.descriptor();
   probe.inputPath = copy.path();
-  probe.lfEndsLine = lf;
+  probe.lfEndsLine = options.lf;
+  probe.unlimited = !options.dos;
+  const bool lf = options.lf;
   engine::LineStore store(1);
   engine::SilentProgress silent;  // the examinations of a text still arriving on a pipe
   LineEndCount ends(lf);
@@ -236,19 +241,28 @@ int tooLargeFailure(const Input& input) {
 
 // The page names on standard output, in page order, and the summary on standard error.
 int reportPages(const Options& options, const Input& input, engine::LineNumber lines,
-                const std::vector<std::string>& pages) {
-  std::vector<std::string> shown;
-  std::string out;
-  for (const std::string& page : pages) {
-    shown.push_back(shownPath(options, page));
-    out += shown.back() + "\n";
-  }
-  if (!terminal::printOutput(out)) return kFileError;
+                const JobPlan& plan) {
+  if (!printPageNames(options, plan)) return kFileError;
   if (!options.quiet) {
-    const engine::JobRecord record{input.shownName, lines, shown};
-    std::fprintf(stderr, "%s\n", engine::summaryLine(record).c_str());
+    const std::string line =
+        engine::summaryLine(input.shownName, lines, static_cast<std::uint64_t>(plan.pages),
+                            shownPath(options, plan.pageName(1)),
+                            shownPath(options, plan.pageName(plan.pages)));
+    std::fprintf(stderr, "%s\n", line.c_str());
   }
   return kWritten;
+}
+
+// The final page from the lines the splitting pass left in the store: every one of them,
+// or under --dos (as the screen program's final page) those that are not empty.
+void writeFinalPage(const Options& options, const engine::SplitJob& job, engine::LineStore& store,
+                    engine::LineNumber lines, int page, engine::SplitProgress& progress) {
+  std::vector<std::string_view> body;
+  for (engine::LineNumber n = engine::firstLineOfPage(page); n <= lines; ++n) {
+    if (!options.dos || !store.isEmpty(n)) body.push_back(store.text(n));
+  }
+  engine::writeFinalPage(job, page, body, progress);
+  for (engine::LineNumber n = engine::firstLineOfPage(page); n <= lines; ++n) store.clear(n);
 }
 
 // The job in the locked folder: the set listed once, every check made, then the deletions
@@ -269,11 +283,12 @@ int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile&
   const std::optional<files::FileKey> key =
       input.stream ? files::identifyOpenFile(copy.descriptor()) : input.key;
 
-  const engine::PageSet set = engine::PageSet::list(job.filePrefix);
-  if (key && engine::inputInOutputSet(*key, set)) {
+  job.unlimited = !options.dos;
+  const engine::NumberedSet set = engine::NumberedSet::list(job.filePrefix);
+  if (key && engine::inputInOutputSet(*key, set.members())) {
     return usageFailure("prefix '" + options.prefix + "': the input " +
                         files::printableName(input.shownName) + " is one of the files " +
-                        engine::setPattern(options.prefix));
+                        engine::numberedSetName(options.prefix));
   }
   if (const int status = refuseExistingSet(options, set); status != kWritten) return status;
 
@@ -285,17 +300,19 @@ int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile&
   if (const int status = planJob(options, set, examination.lineCount, plan); status != kWritten) {
     return status;
   }
+  const std::uint64_t bodyBytes = examination.text ? examination.text->bodyBytes : 0;
+  if (const int status = checkFolderRoom(plan, bodyBytes, shownFolder(options));
+      status != kWritten) {
+    return status;
+  }
   if (options.dryRun) return printPlan(options, plan);
   if (const int status = deleteMembers(options, plan); status != kWritten) return status;
 
-  engine::PageNameRecorder recorder(progress);
-  const engine::LineNumber lines = engine::splitInput(job, examination, store, recorder);
-  {
-    // The final page is made from the temporary page file: no signal ends the program
-    // before it is whole.
-    const files::ExitDeferral hold = files::ExitDeferral::engaged();
-    engine::completeFinalPage(job, store, lines, recorder);
-  }
+  // The pages are the job's own names, which the listing found free: each is created new.
+  job.pageNumberWidth = plan.width;
+  progress.expectPages(plan.pages);
+  const engine::LineNumber lines = engine::splitInput(job, examination, store, progress);
+  writeFinalPage(options, job, store, lines, plan.pages, progress);
   progress.erase();
   if (examination.inputGrew) {
     const engine::LineNumber counted = examination.lineCount;
@@ -304,7 +321,7 @@ int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile&
         engine::groupedNumber(static_cast<std::uint64_t>(counted)) +
         (counted == 1 ? " line counted is" : " lines counted are") + " in the pages");
   }
-  return reportPages(options, input, lines, recorder.pages());
+  return reportPages(options, input, lines, plan);
 }
 
 // Runs a step of the job, its raised failure told as the one line on standard error and
@@ -351,7 +368,7 @@ int runJob(const Options& options) {
     const int status = runReportingFailures(options, input, [&] {
       bool tooLarge = false;
       const int read =
-          readStream(input, options.lf, shownFolder(options), copy, tooLarge, progress);
+          readStream(input, options, shownFolder(options), copy, tooLarge, progress);
       progress.erase();
       if (read != 0) return read;
       return tooLarge ? tooLargeFailure(input) : 0;

@@ -33,6 +33,8 @@ class JobProgress : public engine::SplitProgress {
 
   // bytes of a stream, holding `lines` line ends, have arrived so far (before the passes).
   void received(std::uint64_t bytes, std::uint64_t lines);
+  // The job writes that many page files in all (shown beside the pages begun).
+  void expectPages(int pages) { totalPages_ = pages; }
   // Erases the progress line, if one is shown.
   void erase();
 
@@ -49,6 +51,7 @@ class JobProgress : public engine::SplitProgress {
   std::uint64_t consumed_ = 0;
   std::uint64_t size_ = 0;
   std::int32_t pages_ = 0;  // page files begun
+  std::int32_t totalPages_ = 0;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDraw_;
 };

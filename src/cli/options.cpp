@@ -159,9 +159,11 @@ Parsed parseArguments(int argc, char** argv) {
         break;
       case kLf:
         options.lf = true;
+        options.dos = false;
         break;
       case kDos:
         options.lf = false;
+        options.dos = true;
         break;
       case kNoWait:
         options.noWait = true;

@@ -19,6 +19,10 @@ struct Options {
   // Linux line rules, the default: a lone LF ends a line too. --dos clears it, for the
   // screen program's rules.
   bool lf = true;
+  // --dos: the screen program's limits too, a job of 4,019 lines at most (status 4 beyond)
+  // and its final page, which leaves out the remainder's empty lines. Without it a job takes
+  // any number of lines and its final page keeps every line.
+  bool dos = false;
   bool quiet = false;
   bool noWait = false;
 };

@@ -10,8 +10,9 @@ std::string counted(std::uint64_t count, const char* one, const char* more) {
   return engine::groupedNumber(count) + (count == 1 ? one : more);
 }
 
-// The widest the counts of a pass can be: "Splitting  4,019 lines  68 pages".
-constexpr int kCountsWidth = 32;
+// The width the counts of a pass are padded to, so that the bar stays in place while they
+// grow: "Splitting  4,019 lines  67 of 67 pages". Longer counts push the bar on.
+constexpr int kCountsWidth = 38;
 constexpr int kLongestBar = 40;
 // Around the bar: "  [" before it, "]" after it, then the percentage right-aligned in 6.
 constexpr int kAroundBar = 3 + 1 + 6;
@@ -25,7 +26,12 @@ std::string progressText(const ProgressFigures& figures, int width) {
             counted(figures.lines, " line", " lines");
   } else {
     line += counted(figures.lines, " line", " lines");
-    if (figures.pages > 0) line += "  " + counted(figures.pages, " page", " pages");
+    if (figures.pages > 0 && figures.totalPages > 0) {
+      line += "  " + engine::groupedNumber(figures.pages) + " of " +
+              counted(figures.totalPages, " page", " pages");
+    } else if (figures.pages > 0) {
+      line += "  " + counted(figures.pages, " page", " pages");
+    }
   }
   if (figures.size > 0) {
     const std::uint64_t done = figures.consumed > figures.size ? figures.size : figures.consumed;

@@ -34,5 +34,7 @@ struct ExaminedText {
   // The bytes of the largest regular page, each line followed by CR LF (0 when there are no
   // digests).
   std::size_t largestPageBody = 0;
+  // The bytes of all the pages' lines, each followed by CR LF (0 when there are no digests).
+  std::uint64_t bodyBytes = 0;
 };
 }  // namespace splintra::engine

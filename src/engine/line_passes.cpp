@@ -194,6 +194,7 @@ class PageDigests {
   void push(ExaminedText& examined) {
     digestRun();
     examined.digests.push_back(digest_.value());
+    examined.bodyBytes += pageBytes_;
     if (base_ != nullptr) {
       examined.plain.push_back(pagePlain_);
       examined.pageEnds.push_back(end_);
@@ -398,12 +399,13 @@ class SplittingPass {
       const std::uint64_t start = at == 0 ? 0 : ends[at - 1];
       const std::uint64_t end = ends[at];
       if (start < input_.consumed() || end > input_.size()) inputChanged(input_);
+      // The lines are read as the stretch is copied, right after these reports.
+      for (LineNumber n = first; n <= last; ++n) progress_.lineRead(n);
       if (!body.addLines({reinterpret_cast<const char*>(input_.base() + start),
                           static_cast<std::size_t>(end - start)})) {
         inputChanged(input_);
       }
       advanceTo(end);
-      for (LineNumber n = first; n <= last; ++n) progress_.lineRead(n);
       progress_.lineConsumed(input_.consumed(), input_.size());
     } else {
       for (LineNumber n = first; n <= last; ++n) {
