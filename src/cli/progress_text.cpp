@@ -1,5 +1,7 @@
 #include "cli/progress_text.h"
 
+#include <algorithm>
+
 #include "engine/grouped_number.h"
 
 namespace splintra::cli {
@@ -10,9 +12,9 @@ std::string counted(std::uint64_t count, const char* one, const char* more) {
   return engine::groupedNumber(count) + (count == 1 ? one : more);
 }
 
-// The width the counts of a pass are padded to, so that the bar stays in place while they
-// grow: "Splitting  4,019 lines  67 of 67 pages". Longer counts push the bar on.
-constexpr int kCountsWidth = 38;
+// The widest the counts of a pass can be: "Splitting  4,019 lines  68 pages". Where the
+// pages in all are known, the counts are padded to the widest they reach in the job.
+constexpr int kCountsWidth = 32;
 constexpr int kLongestBar = 40;
 // Around the bar: "  [" before it, "]" after it, then the percentage right-aligned in 6.
 constexpr int kAroundBar = 3 + 1 + 6;
@@ -36,10 +38,19 @@ std::string progressText(const ProgressFigures& figures, int width) {
   if (figures.size > 0) {
     const std::uint64_t done = figures.consumed > figures.size ? figures.size : figures.consumed;
     const std::string percent = std::to_string(done * 100 / figures.size) + "%";
-    if (static_cast<int>(line.size()) < kCountsWidth) {
-      line.resize(static_cast<std::size_t>(kCountsWidth), ' ');
+    int countsWidth = kCountsWidth;
+    if (figures.totalPages > 0) {
+      // The most lines a job of that many pages has, and the pages in all.
+      const std::string widest = std::string(figures.pass) + "  " +
+                                 counted(60 * figures.totalPages, " line", " lines") + "  " +
+                                 engine::groupedNumber(figures.totalPages) + " of " +
+                                 counted(figures.totalPages, " page", " pages");
+      countsWidth = std::max(countsWidth, static_cast<int>(widest.size()));
     }
-    const int room = width - kCountsWidth - kAroundBar;
+    if (static_cast<int>(line.size()) < countsWidth) {
+      line.resize(static_cast<std::size_t>(countsWidth), ' ');
+    }
+    const int room = width - countsWidth - kAroundBar;
     const int bar = room > kLongestBar ? kLongestBar : room;
     if (bar >= 10) {
       const auto filled =
