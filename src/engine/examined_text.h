@@ -14,6 +14,19 @@
 
 namespace splintra::engine {
 
+// How a page's lines lie in a mapped input.
+enum class PageForm : std::uint8_t {
+  // Each line read by the line rules.
+  Lines,
+  // Exactly as the page holds them: one stretch of bytes from the end of the line before
+  // them, each line's text followed by CR LF and nothing else. The page's text is that
+  // stretch of the input.
+  Stretch,
+  // One such stretch, each line's text followed by a lone LF (which ends a line under the
+  // job's rules) and nothing else: the page's text is the stretch with CR LF for each LF.
+  LfStretch,
+};
+
 struct ExaminedText {
   files::TextInput input;
   bool lfEndsLine = false;
@@ -22,12 +35,10 @@ struct ExaminedText {
   // by CR LF: entry k for page k + 1 (lines 60k to 60k + 59, page 1 from line 1), the last
   // for the lines after the last full page. Empty when the pages are not to be checked.
   std::vector<std::uint64_t> digests;
-  // Per entry of digests, whether those lines lie in the input exactly as the page holds
-  // them: one stretch of bytes from the end of the line before them, each line's text
-  // followed by CR LF and nothing else. Such a page's text is that stretch of the input.
-  // Empty when there are no digests or the input is not mapped.
-  std::vector<bool> plain;
-  // Per entry of plain, where the last line of those lines ended in the input, with its
+  // Per entry of digests, how those lines lie in the input (PageForm). Empty when there are
+  // no digests or the input is not mapped.
+  std::vector<PageForm> forms;
+  // Per entry of forms, where the last line of those lines ended in the input, with its
   // line end (so a plain page k + 1 is the stretch from entry k - 1, or 0, to entry k).
   // Nothing is kept per line: the memory a job takes grows with its pages, not its lines.
   std::vector<std::uint64_t> pageEnds;

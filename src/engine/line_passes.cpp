@@ -144,6 +144,7 @@ class PageDigests {
   void addSpan(const LineSpan& span) {
     pageBytes_ += std::size_t{span.length} + kLineEnd.size();
     if (plain(span)) {
+      pageLf_ = false;
       end_ = span.end;
       // Digested while the scan has left it in the cache.
       if (end_ - runStart_ >= kHotRun) digestRun();
@@ -158,6 +159,7 @@ class PageDigests {
     }
     digest_.add(kLineEnd);
     pagePlain_ = false;
+    pageLf_ = pageLf_ && lfPlain(span);
     runStart_ = end_ = span.end;
   }
   // The next line of an input that is not mapped, as read.
@@ -191,16 +193,25 @@ class PageDigests {
            (span.length == 0 || span.start == end_) && base_[span.end - 2] == '\r' &&
            base_[span.end - 1] == '\n';
   }
+  // Whether the line's text starts where the line before it ended and is followed by a
+  // lone LF, under the rules where that ends a line (so no LF is in the text).
+  bool lfPlain(const LineSpan& span) const {
+    return lfEndsLine_ && !span.gapped && span.end - end_ == std::uint64_t{span.length} + 1 &&
+           (span.length == 0 || span.start == end_) && base_[span.end - 1] == '\n';
+  }
   void push(ExaminedText& examined) {
     digestRun();
     examined.digests.push_back(digest_.value());
     examined.bodyBytes += pageBytes_;
     if (base_ != nullptr) {
-      examined.plain.push_back(pagePlain_);
+      examined.forms.push_back(pagePlain_ ? PageForm::Stretch
+                               : pageLf_  ? PageForm::LfStretch
+                                          : PageForm::Lines);
       examined.pageEnds.push_back(end_);
     }
     digest_.reset();
     pagePlain_ = true;
+    pageLf_ = true;
     pageBytes_ = 0;
   }
   void digestRun() {
@@ -216,6 +227,7 @@ class PageDigests {
   bool lfEndsLine_;
   TextDigest digest_;
   bool pagePlain_ = true;
+  bool pageLf_ = true;
   std::uint64_t runStart_ = 0;  // where the run of plain lines not yet digested begins
   std::uint64_t end_ = 0;       // where the last line added ended
   std::string text_;            // a gapped line read again
@@ -392,18 +404,22 @@ class SplittingPass {
     const LineNumber last = kPageLines * page - 1;
     PageBody& body = *body_;
     body.clear();
-    const std::vector<bool>& plain = examined_->plain;
+    const std::vector<PageForm>& forms = examined_->forms;
     const std::vector<std::uint64_t>& ends = examined_->pageEnds;
     const std::size_t at = indexOf(page);
-    if (at < plain.size() && plain[at]) {
+    const PageForm form = at < forms.size() ? forms[at] : PageForm::Lines;
+    if (form != PageForm::Lines) {
       const std::uint64_t start = at == 0 ? 0 : ends[at - 1];
       const std::uint64_t end = ends[at];
       if (start < input_.consumed() || end > input_.size()) inputChanged(input_);
       // The lines are read as the stretch is copied, right after these reports.
       for (LineNumber n = first; n <= last; ++n) progress_.lineRead(n);
-      if (!body.addLines({reinterpret_cast<const char*>(input_.base() + start),
-                          static_cast<std::size_t>(end - start)})) {
-        inputChanged(input_);
+      const char* text = reinterpret_cast<const char*>(input_.base() + start);
+      const auto size = static_cast<std::size_t>(end - start);
+      if (form == PageForm::Stretch) {
+        if (!body.addLines({text, size})) inputChanged(input_);
+      } else {
+        addLfLines(body, {text, size}, last - first + 1);
       }
       advanceTo(end);
       progress_.lineConsumed(input_.consumed(), input_.size());
@@ -419,6 +435,19 @@ class SplittingPass {
     checkFaults(input_);
     if (body.digest() != examined_->digests[at]) inputChanged(input_);
     writePageBody(job_, page, body.text(), progress_);
+  }
+
+  // The lines of a stretch whose every line is followed by a lone LF, each put in the body
+  // with CR LF; a stretch that does not hold `lines` such lines has changed.
+  void addLfLines(PageBody& body, std::string_view stretch, LineNumber lines) {
+    LineNumber found = 0;
+    while (!stretch.empty()) {
+      const std::size_t end = stretch.find('\n');
+      if (end == std::string_view::npos || ++found > lines) inputChanged(input_);
+      if (!body.addLine(stretch.substr(0, end))) inputChanged(input_);
+      stretch.remove_prefix(end + 1);
+    }
+    if (found != lines) inputChanged(input_);
   }
 
   // Line n read into its slot (shown there where it lies in a mapped input).
