@@ -244,10 +244,9 @@ int reportPages(const Options& options, const Input& input, engine::LineNumber l
                 const JobPlan& plan) {
   if (!printPageNames(options, plan)) return kFileError;
   if (!options.quiet) {
-    const std::string line =
-        engine::summaryLine(input.shownName, lines, static_cast<std::uint64_t>(plan.pages),
-                            shownPath(options, plan.pageName(1)),
-                            shownPath(options, plan.pageName(plan.pages)));
+    const std::string line = engine::summaryLine(
+        input.shownName, lines, static_cast<std::uint64_t>(plan.pages),
+        shownPath(options, plan.pageName(1)), shownPath(options, plan.pageName(plan.pages)));
     std::fprintf(stderr, "%s\n", line.c_str());
   }
   return kWritten;
@@ -367,8 +366,7 @@ int runJob(const Options& options) {
   if (input.stream) {
     const int status = runReportingFailures(options, input, [&] {
       bool tooLarge = false;
-      const int read =
-          readStream(input, options, shownFolder(options), copy, tooLarge, progress);
+      const int read = readStream(input, options, shownFolder(options), copy, tooLarge, progress);
       progress.erase();
       if (read != 0) return read;
       return tooLarge ? tooLargeFailure(input) : 0;

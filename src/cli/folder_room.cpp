@@ -44,10 +44,10 @@ int checkFolderRoom(const JobPlan& plan, std::uint64_t bodyBytes, const std::str
     const std::uint64_t freeEntries =
         static_cast<std::uint64_t>(root ? room.f_ffree : room.f_favail) + plan.deletions.size();
     if (pages > freeEntries) {
-      terminal::printMessage("not enough room in " + files::printableName(shownFolder) +
-                             ": the job writes " + grouped(pages) +
-                             (pages == 1 ? " page file" : " page files") + ", and it has room for " +
-                             grouped(freeEntries) + (freeEntries == 1 ? " more file" : " more files"));
+      terminal::printMessage(
+          "not enough room in " + files::printableName(shownFolder) + ": the job writes " +
+          grouped(pages) + (pages == 1 ? " page file" : " page files") + ", and it has room for " +
+          grouped(freeEntries) + (freeEntries == 1 ? " more file" : " more files"));
       return 1;
     }
   }

@@ -124,7 +124,8 @@ int printPlan(const Options& options, const JobPlan& plan) {
   for (int page = 1; page <= plan.pages; ++page) {
     const engine::LineNumber first = engine::firstLineOfPage(page);
     const engine::LineNumber last = page < plan.pages ? engine::lastLineOfPage(page) : plan.lines;
-    out += "write " + shownPath(options, plan.pageName(page)) + ": " + lineRange(first, last) + "\n";
+    out +=
+        "write " + shownPath(options, plan.pageName(page)) + ": " + lineRange(first, last) + "\n";
     if (out.size() >= kOutputPiece) {
       if (!terminal::printOutput(out)) return kFileError;
       out.clear();

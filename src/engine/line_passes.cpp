@@ -393,7 +393,8 @@ class SplittingPass {
 
   // Goes on to offset in the steps a reader's listener hears of.
   void advanceTo(std::uint64_t offset) {
-    while (input_.consumed() + kLongestStep < offset) input_.skipTo(input_.consumed() + kLongestStep);
+    while (input_.consumed() + kLongestStep < offset)
+      input_.skipTo(input_.consumed() + kLongestStep);
     if (input_.consumed() < offset) input_.skipTo(offset);
   }
 
@@ -471,9 +472,9 @@ class SplittingPass {
   void finishPage(LineNumber n) {
     const LineNumber page = n / kPageLines;
     const std::uint64_t* digest = checked_ ? &examined_->digests[indexOf(page)] : nullptr;
-    writeCheckedPage(
-        job_, page, store_, firstLineOfPage(page), n - 1, progress_, input_, digest,
-        body_ ? &*body_ : nullptr, [this](LineNumber line) { return store_.text(line); }, {});
+    writeCheckedPage(job_, page, store_, firstLineOfPage(page), n - 1, progress_, input_, digest,
+                     body_ ? &*body_ : nullptr,
+                     [this](LineNumber line) { return store_.text(line); }, {});
   }
 
   // All the lines counted were read, and those after the last page are the ones counted.

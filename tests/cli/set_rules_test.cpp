@@ -46,7 +46,9 @@ TEST_F(SetRulesTest, AnyMemberStopsAJobWithoutYes) {
       {{"ABC001.ASC", "ABOUT.ASC", "abc068.asc"},
        "abc",
        "ABC<number>.ASC matches 2 files (ABC001.ASC, abc068.asc); --yes deletes them first"},
-      {{"ABC002.ASC"}, "abc", "ABC<number>.ASC matches 1 file (ABC002.ASC); --yes deletes it first"},
+      {{"ABC002.ASC"},
+       "abc",
+       "ABC<number>.ASC matches 1 file (ABC002.ASC); --yes deletes it first"},
       {{"k001.asc", "key.asc"},
        "k",
        "K<number>.ASC matches 1 file (k001.asc); --yes deletes it first"},
@@ -132,8 +134,8 @@ TEST_F(SetRulesTest, TheDryRunForetellsTheRealRunInEveryFolderState) {
        ""},
       {"a member in lower case", plain({"p002.asc"}), 3, 0,
        "splintra: P<number>.ASC matches 1 file (p002.asc); --yes deletes it first\n", ""},
-      {"ABOUT.ASC and AB001.ASC beside the prefix A", plain({"ABOUT.ASC", "AB001.ASC"}), 0, 0,
-       "", "", "a"},
+      {"ABOUT.ASC and AB001.ASC beside the prefix A", plain({"ABOUT.ASC", "AB001.ASC"}), 0, 0, "",
+       "", "a"},
       {"page 1 of the prefix A1 beside the prefix A", plain({"A1001.ASC", "AX001.ASC"}), 3, 0,
        "splintra: A<number>.ASC matches 1 file (A1001.ASC); --yes deletes it first\n", "", "a"},
       {"files that only start like the set", plain({"P.ASC", "P01.TXT", "P1X.ASC", "P001.ASC.BAK"}),
@@ -165,8 +167,8 @@ TEST_F(SetRulesTest, TheDryRunForetellsTheRealRunInEveryFolderState) {
        [](const std::string& folder) { std::filesystem::create_directory(folder + "/P005.ASC"); },
        0, 0, "", ""},
       {"a FIFO under the old temporary page's name",
-       [](const std::string& folder) { ::mkfifo((folder + "/P068.ASC").c_str(), 0666); }, 0, 0,
-       "", ""},
+       [](const std::string& folder) { ::mkfifo((folder + "/P068.ASC").c_str(), 0666); }, 0, 0, "",
+       ""},
       {"a folder of another width",
        [](const std::string& folder) { std::filesystem::create_directory(folder + "/P0001.ASC"); },
        0, 0, "", ""},
@@ -231,8 +233,8 @@ TEST_F(SetRulesTest, TheDryRunForetellsTheRealRunInEveryFolderState) {
       EXPECT_EQ(sortedEntriesOf(scratch.path()), after) << shown;
       for (const std::string& name : before) {
         if (name.rfind(p, 0) == 0 && std::find(after.begin(), after.end(), name) != after.end() &&
-            written.find(name + "\n") == std::string::npos && std::filesystem::is_regular_file(
-                                                                  scratch / name)) {
+            written.find(name + "\n") == std::string::npos &&
+            std::filesystem::is_regular_file(scratch / name)) {
           EXPECT_EQ(readFile(scratch / name), "old\r\n") << shown << ": " << name;
         }
       }
