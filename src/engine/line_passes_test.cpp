@@ -429,6 +429,22 @@ TEST(SplitInput, LinesTakenWhereTheExaminationFoundThemGiveTheSamePages) {
       {"mixed line ends", mixed, false},
       {"mixed, LF ends lines", mixed, true},
       {"ends in Ctrl-Z", numberedLines(130) + "\x1a" + numberedLines(10), false},
+      // Pages of LF lines, of CR LF lines and of both, empty lines among them, under the
+      // rules where a lone LF ends a line: each page taken as the stretch it is, or line by
+      // line where it is neither.
+      {"pages of LF lines, of CR LF lines and of both",
+       [] {
+         std::string text;
+         for (int n = 1; n <= 400; ++n) {
+           const int page = n / 60;
+           const bool lf = page % 3 == 0 || (page % 3 == 2 && n % 2 == 0);
+           text +=
+               (n % 9 == 0 ? std::string() : "line " + std::to_string(n)) + (lf ? "\n" : "\r\n");
+         }
+         return text;
+       }(),
+       true},
+      {"LF lines under the DOS rules", test::crlfLines(130, "\n") + numberedLines(70), false},
       {"last line without end", numberedLines(119) + "tail", false},
       // Page 2 of lines a hundred times longer than page 1's.
       {"a later page longer",
