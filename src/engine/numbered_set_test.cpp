@@ -70,11 +70,10 @@ TEST(NumberedSet, ListsItsEntriesAndFindsWhatBlocksAPage) {
   ASSERT_NE(set.blockingEntry(3, 4), nullptr);
   EXPECT_EQ(set.blockingEntry(3, 4)->name, "P0001.ASC");
   EXPECT_EQ(set.blockingEntry(3, 4)->kind, files::EntryKind::Folder);
-  // The dangling link blocks page 4 only.
-  for (const files::MatchingEntry* entry = set.blockingEntry(1000, 4); entry != nullptr;) {
-    EXPECT_TRUE(entry->name == "P0001.ASC" || entry->name == "P0004.ASC") << entry->name;
-    break;
-  }
+  // The folder blocks page 1 at width 4, the dangling link page 4.
+  const files::MatchingEntry* entry = set.blockingEntry(1000, 4);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_TRUE(entry->name == "P0001.ASC" || entry->name == "P0004.ASC") << entry->name;
   EXPECT_EQ(numberedSetName("P"), "P<number>.ASC");
 }
 
