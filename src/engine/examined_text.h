@@ -24,6 +24,7 @@ enum class PageForm : std::uint8_t {
   Stretch,
   // One such stretch, each line's text followed by a lone LF (which ends a line under the
   // job's rules) and nothing else: the page's text is the stretch with CR LF for each LF.
+  // Its digest is that of the stretch as the input holds it.
   LfStretch,
 };
 
@@ -32,8 +33,9 @@ struct ExaminedText {
   bool lfEndsLine = false;
   LineNumber lineCount = 0;
   // The digest (TextDigest) of each page's lines as the pages hold them, every line followed
-  // by CR LF: entry k for page k + 1 (lines 60k to 60k + 59, page 1 from line 1), the last
-  // for the lines after the last full page. Empty when the pages are not to be checked.
+  // by CR LF (for a page of the LfStretch form, as the input holds them): entry k for page
+  // k + 1 (lines 60k to 60k + 59, page 1 from line 1), the last for the lines after the last
+  // full page, always as the page holds them. Empty when the pages are not to be checked.
   std::vector<std::uint64_t> digests;
   // Per entry of digests, how those lines lie in the input (PageForm). Empty when there are
   // no digests or the input is not mapped.

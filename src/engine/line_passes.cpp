@@ -144,12 +144,23 @@ class PageDigests {
   void addSpan(const LineSpan& span) {
     pageBytes_ += std::size_t{span.length} + kLineEnd.size();
     if (plain(span)) {
+      // A page of LF lines and CR LF lines: its LF lines are digested as the page holds them.
+      if (lfDeferred_) digestLfLines();
       pageLf_ = false;
       end_ = span.end;
       // Digested while the scan has left it in the cache.
       if (end_ - runStart_ >= kHotRun) digestRun();
       return;
     }
+    if (pageLf_ && lfPlain(span)) {
+      // So far the page is one stretch of LF lines: digested as the input holds it, in one
+      // piece, once the page is known to be all of them (see push).
+      lfDeferred_ = true;
+      pagePlain_ = false;
+      end_ = span.end;
+      return;
+    }
+    if (lfDeferred_) digestLfLines();
     digestRun();
     if (span.gapped) {
       gappedText(input_, span, lfEndsLine_, text_);
@@ -159,7 +170,7 @@ class PageDigests {
     }
     digest_.add(kLineEnd);
     pagePlain_ = false;
-    pageLf_ = pageLf_ && lfPlain(span);
+    pageLf_ = false;
     runStart_ = end_ = span.end;
   }
   // The next line of an input that is not mapped, as read.
@@ -173,7 +184,7 @@ class PageDigests {
   void finishPage(ExaminedText& examined) {
     examined.largestPageBody = std::max(examined.largestPageBody, lastPageBytes_);
     lastPageBytes_ = pageBytes_;
-    push(examined);
+    push(examined, /*asLines=*/false);
   }
   // The lines added since the last page are the lines after the pages, of the lineCount
   // counted. The last page finished is a regular page when the line after it was counted.
@@ -181,8 +192,16 @@ class PageDigests {
     const auto pages = static_cast<LineNumber>(examined.digests.size());
     if (pages > 0 && lineCount >= kPageLines * pages) {
       examined.largestPageBody = std::max(examined.largestPageBody, lastPageBytes_);
+    } else if (pages > 0 && !examined.forms.empty() &&
+               examined.forms.back() == PageForm::LfStretch) {
+      // The last page finished holds the lines after the last full page: they are checked
+      // as the store holds them, so their digest is taken again that way.
+      const std::uint64_t start = pages > 1 ? examined.pageEnds[examined.pageEnds.size() - 2] : 0;
+      examined.digests.back() = digestOfLfLines(start, examined.pageEnds.back());
+      examined.forms.back() = PageForm::Lines;
     }
-    push(examined);
+    // They are checked as the store holds them, line by line.
+    push(examined, /*asLines=*/true);
   }
 
  private:
@@ -199,20 +218,48 @@ class PageDigests {
     return lfEndsLine_ && !span.gapped && span.end - end_ == std::uint64_t{span.length} + 1 &&
            (span.length == 0 || span.start == end_) && base_[span.end - 1] == '\n';
   }
-  void push(ExaminedText& examined) {
+  // The lines added since the last page end their page: its digest is that of the lines as
+  // the page holds them, or for a page of LF lines (unless asLines) that of their stretch
+  // as the input holds it.
+  void push(ExaminedText& examined, bool asLines) {
+    if (lfDeferred_ && asLines) digestLfLines();
+    const PageForm form = pagePlain_    ? PageForm::Stretch
+                          : lfDeferred_ ? PageForm::LfStretch
+                                        : PageForm::Lines;
+    lfDeferred_ = false;
     digestRun();
     examined.digests.push_back(digest_.value());
     examined.bodyBytes += pageBytes_;
     if (base_ != nullptr) {
-      examined.forms.push_back(pagePlain_ ? PageForm::Stretch
-                               : pageLf_  ? PageForm::LfStretch
-                                          : PageForm::Lines);
+      examined.forms.push_back(form);
       examined.pageEnds.push_back(end_);
     }
     digest_.reset();
     pagePlain_ = true;
     pageLf_ = true;
     pageBytes_ = 0;
+  }
+  // The LF lines whose digest was put off, digested as the page holds them, each with CR LF.
+  void digestLfLines() {
+    addLfLines(digest_, runStart_, end_);
+    runStart_ = end_;
+    lfDeferred_ = false;
+  }
+  // Adds the LF lines from start to end to digest as a page holds them, each with CR LF.
+  void addLfLines(TextDigest& digest, std::uint64_t start, std::uint64_t end) const {
+    std::string_view rest(reinterpret_cast<const char*>(base_ + start),
+                          static_cast<std::size_t>(end - start));
+    while (!rest.empty()) {
+      const std::size_t lf = rest.find('\n');
+      digest.add(rest.substr(0, lf));
+      digest.add(kLineEnd);
+      rest.remove_prefix(lf + 1);
+    }
+  }
+  std::uint64_t digestOfLfLines(std::uint64_t start, std::uint64_t end) const {
+    TextDigest digest;
+    addLfLines(digest, start, end);
+    return digest.value();
   }
   void digestRun() {
     if (end_ > runStart_)
@@ -228,6 +275,8 @@ class PageDigests {
   TextDigest digest_;
   bool pagePlain_ = true;
   bool pageLf_ = true;
+  // The page's lines from runStart_ to end_ are LF lines whose digest is put off.
+  bool lfDeferred_ = false;
   std::uint64_t runStart_ = 0;  // where the run of plain lines not yet digested begins
   std::uint64_t end_ = 0;       // where the last line added ended
   std::string text_;            // a gapped line read again
@@ -342,6 +391,8 @@ class SplittingPass {
     if (kCheckPages) {
       body_.emplace(checked_ ? examined_->largestPageBody : kPageBodyCapacity);
     }
+    // A page of LF lines takes fewer bytes in the input than on the page.
+    if (direct_) raw_ = files::PageAlignedBuffer(examined_->largestPageBody);
   }
   SplittingPass(const SplittingPass&) = delete;
   SplittingPass& operator=(const SplittingPass&) = delete;
@@ -420,7 +471,15 @@ class SplittingPass {
       if (form == PageForm::Stretch) {
         if (!body.addLines({text, size})) inputChanged(input_);
       } else {
-        addLfLines(body, {text, size}, last - first + 1);
+        // The stretch is copied where nothing but this pass can change it and checked as
+        // the examination digested it; the page is made from that copy.
+        if (size > raw_.capacity()) inputChanged(input_);
+        raw_.clear();
+        TextDigest digest;
+        digest.addCopying(text, size, raw_.extend(size));
+        checkFaults(input_);
+        if (digest.value() != examined_->digests[at]) inputChanged(input_);
+        addLfLines(body, {raw_.data(), size}, last - first + 1);
       }
       advanceTo(end);
       progress_.lineConsumed(input_.consumed(), input_.size());
@@ -434,7 +493,9 @@ class SplittingPass {
     }
     // Copying from the mapping has run into any fault in the page's text.
     checkFaults(input_);
-    if (body.digest() != examined_->digests[at]) inputChanged(input_);
+    if (form != PageForm::LfStretch && body.digest() != examined_->digests[at]) {
+      inputChanged(input_);
+    }
     writePageBody(job_, page, body.text(), progress_);
   }
 
@@ -509,6 +570,7 @@ class SplittingPass {
   const bool direct_;
   std::optional<PageBody> body_;
   std::string spill_;  // a line of a page put together directly, where it is not one stretch
+  files::PageAlignedBuffer raw_;  // the stretch of a page of LF lines, as the input holds it
 };
 
 LineNumber splitLines(const SplitJob& job, LineNumber lineCount,

@@ -444,6 +444,7 @@ TEST(SplitInput, LinesTakenWhereTheExaminationFoundThemGiveTheSamePages) {
          return text;
        }(),
        true},
+      {"LF lines, the last page finished not a full one", test::crlfLines(119, "\n"), true},
       {"LF lines under the DOS rules", test::crlfLines(130, "\n") + numberedLines(70), false},
       {"last line without end", numberedLines(119) + "tail", false},
       // Page 2 of lines a hundred times longer than page 1's.
