@@ -180,10 +180,13 @@ LineSpan skipTextLineNoting(files::TextInput& input, const std::uint8_t* base, b
     const std::uint8_t* begin = input.data();
     const std::uint8_t* end = begin + input.available();
     const std::uint8_t* stop = findSteeringByte(begin, end);
-    if (end - stop >= 2 && stop[0] == kCr && stop[1] == kLf &&
-        static_cast<std::size_t>(stop - begin) <= kMaxLineLength) {
+    // So is, where a lone LF ends a line, the text and an LF (no CR before it: the text
+    // holds none, and a CR's LF goes with the line before).
+    const bool crLf = end - stop >= 2 && stop[0] == kCr && stop[1] == kLf;
+    const bool lf = lfEndsLine && stop != end && stop[0] == kLf;
+    if ((crLf || lf) && static_cast<std::size_t>(stop - begin) <= kMaxLineLength) {
       const auto length = static_cast<std::size_t>(stop - begin);
-      input.consume(length + 2);
+      input.consume(length + (crLf ? 2 : 1));
       LineSpan span;
       span.end = input.consumed();
       span.start = length == 0 ? span.end : static_cast<std::uint64_t>(begin - base);
