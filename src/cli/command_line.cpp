@@ -235,8 +235,9 @@ int readStream(Input& input, engine::LineRules rules, const std::string& folder,
   std::uint64_t endsAtLongLine = 0;
   std::optional<files::FatalError> longLine;  // told as "at least" once read on so far
   bool readFailed = false;
-  // Only what the lines need is kept: the copy ends at the text's Ctrl-Z and holds no NULs
-  // that change nothing, so it takes no more room than the text.
+  // Only what the lines need is kept: under the DOS rules the copy ends at the text's Ctrl-Z
+  // and holds no NULs that change nothing, so it takes no more room than the text; under the
+  // Linux rules it ends before the first NUL.
   engine::TextStreamFilter filter(rules);
   // A terminal's line is the user's while the text is typed into it.
   const bool shown = ::isatty(input.fd) != 1;
