@@ -35,6 +35,9 @@ class JobProgress : public engine::SplitProgress {
   void received(std::uint64_t bytes, std::uint64_t lines);
   // The job writes that many page files in all (shown beside the pages begun).
   void expectPages(int pages) { totalPages_ = pages; }
+  // The stream gives nothing for now: the line shows what has arrived once it is due, so a
+  // pause does not hide it.
+  void receivingPaused();
   // Erases the progress line, if one is shown.
   void erase();
 

@@ -3,26 +3,26 @@
 // abbreviated, "--" ends the options.
 //
 //   splintra                                  the screen program
-//   splintra [OPTION]... -p PREFIX FILE       one job, no screen
+//   splintra [OPTION]... -p PREFIX [FILE]     one job, no screen
 
 #include <string>
+
+#include "engine/line_rules.h"
 
 namespace splintra::cli {
 
 struct Options {
   std::string prefix;  // upper-cased
   std::string tag;
-  std::string file;       // as typed; "-" is standard input
+  std::string file;       // as typed; "-" (also when none is given) is standard input
   std::string directory;  // empty: the current folder
   bool yes = false;
   bool dryRun = false;
-  // Linux line rules, the default: a lone LF ends a line too. --dos clears it, for the
-  // screen program's rules.
-  bool lf = true;
-  // --dos: the screen program's limits too, a job of 4,019 lines at most (status 4 beyond)
-  // and its final page, which leaves out the remainder's empty lines. Without it a job takes
-  // any number of lines and its final page keeps every line.
-  bool dos = false;
+  // Linux line rules by default (and with --lf); --dos gives the screen program's, and its
+  // limits too: a job of 4,019 lines at most (status 4 beyond) and its final page, which
+  // leaves out the remainder's empty lines. Otherwise a job takes any number of lines and
+  // its final page keeps every line.
+  engine::LineRules lineRules = engine::LineRules::Linux;
   bool quiet = false;
   bool noWait = false;
 };

@@ -13,11 +13,11 @@
 namespace splintra::cli {
 
 struct ProgressFigures {
-  std::string_view pass;       // "Reading" (a stream arriving), "Examining" or "Splitting"
-  std::uint64_t lines = 0;     // lines counted or read in this pass (line ends while reading)
-  std::uint64_t pages = 0;     // page files begun; none shown while 0 or while reading
-  std::uint64_t consumed = 0;  // bytes of the input consumed, or of the stream received
-  std::uint64_t size = 0;      // bytes of the input; 0 where not known: no bar
+  std::string_view pass;         // "Reading" (a stream arriving), "Examining" or "Splitting"
+  std::uint64_t lines = 0;       // lines counted or read in this pass (line ends while reading)
+  std::uint64_t pages = 0;       // page files begun; none shown while 0 or while reading
+  std::uint64_t consumed = 0;    // bytes of the input consumed, or of the stream received
+  std::uint64_t size = 0;        // bytes of the input; 0 where not known: no bar
   std::uint64_t totalPages = 0;  // the page files the job writes in all; 0 where not known
 };
 

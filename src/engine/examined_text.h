@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/line_reader.h"
+#include "engine/line_rules.h"
 #include "engine/line_store.h"
 #include "files/text_file.h"
 
@@ -30,7 +31,7 @@ enum class PageForm : std::uint8_t {
 
 struct ExaminedText {
   files::TextInput input;
-  bool lfEndsLine = false;
+  LineRules lineRules = LineRules::Dos;
   LineNumber lineCount = 0;
   // The digest (TextDigest) of each page's lines as the pages hold them, every line followed
   // by CR LF (for a page of the LfStretch form, as the input holds them): entry k for page

@@ -68,12 +68,12 @@ void checkFaults(const files::TextInput& input) {
 
 // The text of a line whose span is not one stretch (NULs dropped inside it), read again
 // from the bytes the examination just scanned.
-void gappedText(const files::TextInput& input, const LineSpan& span, bool lfEndsLine,
+void gappedText(const files::TextInput& input, const LineSpan& span, LineRules rules,
                 std::string& text) {
   auto line = files::TextInput::fromMemory(input.name(), input.base() + span.start,
                                            static_cast<std::size_t>(span.end - span.start),
                                            files::kReportInterval);
-  readTextLine(line, text, lfEndsLine);
+  readTextLine(line, text, rules);
 }
 
 // The bytes of one page's lines, each followed by CR LF, gathered where nothing but this
@@ -137,8 +137,8 @@ class PageBody {
 // ends, which gives the digest the lines taken one by one would.
 class PageDigests {
  public:
-  explicit PageDigests(const files::TextInput& input, bool lfEndsLine)
-      : input_(input), base_(input.base()), lfEndsLine_(lfEndsLine) {}
+  explicit PageDigests(const files::TextInput& input, LineRules rules)
+      : input_(input), base_(input.base()), rules_(rules) {}
 
   // The next line of a mapped input, where the examination found it.
   void addSpan(const LineSpan& span) {
@@ -163,7 +163,7 @@ class PageDigests {
     if (lfDeferred_) digestLfLines();
     digestRun();
     if (span.gapped) {
-      gappedText(input_, span, lfEndsLine_, text_);
+      gappedText(input_, span, rules_, text_);
       digest_.add(text_);
     } else {
       digest_.add(base_ + span.start, span.length);
@@ -215,7 +215,8 @@ class PageDigests {
   // Whether the line's text starts where the line before it ended and is followed by a
   // lone LF, under the rules where that ends a line (so no LF is in the text).
   bool lfPlain(const LineSpan& span) const {
-    return lfEndsLine_ && !span.gapped && span.end - end_ == std::uint64_t{span.length} + 1 &&
+    return rules_ == LineRules::Linux && !span.gapped &&
+           span.end - end_ == std::uint64_t{span.length} + 1 &&
            (span.length == 0 || span.start == end_) && base_[span.end - 1] == '\n';
   }
   // The lines added since the last page end their page: its digest is that of the lines as
@@ -271,7 +272,7 @@ class PageDigests {
 
   const files::TextInput& input_;
   const std::uint8_t* base_;
-  bool lfEndsLine_;
+  LineRules rules_;
   TextDigest digest_;
   bool pagePlain_ = true;
   bool pageLf_ = true;
@@ -328,17 +329,25 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
   ExaminedText examined;
   // In a mapped input the pass notes where each page lies, for the splitting pass.
   const bool noting = input.contiguous();
-  PageDigests digests(input, job.lfEndsLine);
+  PageDigests digests(input, job.lineRules);
   std::string text;  // a line read from an input not mapped
   LineNumber next = 1;
-  while (!atTextEnd(input)) {
-    if (noting && kCheckPages) {
-      digests.addSpan(skipTextLineNoting(input, input.base(), job.lfEndsLine));
-    } else if (kCheckPages) {
-      readTextLine(input, text, job.lfEndsLine);
-      digests.addText(text);
-    } else {
-      skipTextLine(input, job.lfEndsLine);
+  while (!atTextEnd(input, job.lineRules)) {
+    try {
+      if (noting && kCheckPages) {
+        digests.addSpan(skipTextLineNoting(input, input.base(), job.lineRules));
+      } else if (kCheckPages) {
+        readTextLine(input, text, job.lineRules);
+        digests.addText(text);
+      } else {
+        skipTextLine(input, job.lineRules);
+      }
+    } catch (files::FatalError& e) {
+      // A fault of the input shows as itself; a refused line is told by its number.
+      checkFaults(input);
+      if (e.failure() == files::Failure::LineTooLong)
+        e.place().line = static_cast<std::uint64_t>(next);
+      throw;
     }
     if (next >= kRefusedLine && !job.unlimited) {
       input.reportConsumed();
@@ -358,7 +367,7 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
   if (kCheckPages) digests.finishRemainder(examined, count);  // the lines after the pages
   input.setListener(nullptr);
   examined.input = std::move(input);
-  examined.lfEndsLine = job.lfEndsLine;
+  examined.lineRules = job.lineRules;
   examined.lineCount = count;
   return {ExamineOutcome::Completed, count, std::move(examined)};
 }
@@ -408,7 +417,7 @@ class SplittingPass {
         n = kPageLines * (written + 1);
       }
     }
-    while (n <= lineCount_ && !atTextEnd(input_)) {
+    while (n <= lineCount_ && !atTextEnd(input_, job_.lineRules)) {
       takeLine(n);
       progress_.lineConsumed(input_.consumed(), input_.size());
       progress_.lineRead(n);
@@ -493,7 +502,7 @@ class SplittingPass {
       progress_.lineConsumed(input_.consumed(), input_.size());
     } else {
       for (LineNumber n = first; n <= last; ++n) {
-        if (atTextEnd(input_)) inputChanged(input_);
+        if (atTextEnd(input_, job_.lineRules)) inputChanged(input_);
         if (!body.addLine(readText(spill_))) inputChanged(input_);
         progress_.lineConsumed(input_.consumed(), input_.size());
         progress_.lineRead(n);
@@ -543,10 +552,13 @@ class SplittingPass {
 
   std::string_view readText(std::string& spill) {
     try {
-      return takeTextLine(input_, spill, job_.lfEndsLine);
+      return takeTextLine(input_, spill, job_.lineRules);
     } catch (const files::FatalError& e) {
-      // Counted, the line was not too long: it has changed since.
-      if (checked_ && e.failure() == files::Failure::LineTooLong) inputChanged(input_);
+      // Counted, the line was neither too long nor binary: it has changed since.
+      if (checked_ && (e.failure() == files::Failure::LineTooLong ||
+                       e.failure() == files::Failure::BinaryInput)) {
+        inputChanged(input_);
+      }
       throw;
     }
   }
@@ -615,7 +627,7 @@ LineNumber splitInput(const SplitJob& job, Examination& examination, LineStore& 
   examination.inputGrew = false;
   if (!files::FolderNames::anyAlive()) examination.names = std::make_shared<files::FolderNames>();
   std::optional<ExaminedText> text = std::exchange(examination.text, std::nullopt);
-  if (text && text->lfEndsLine != job.lfEndsLine) text.reset();  // cut into other lines
+  if (text && text->lineRules != job.lineRules) text.reset();  // cut into other lines
   return splitLines(job, examination.lineCount, std::move(text), &examination.inputGrew, store,
                     progress);
 }

@@ -158,8 +158,8 @@ TEST(LongTextTest, ALineTooLongAnywhereStopsTheJobBeforeItsFirstPage) {
     const ProgramRun r = runSplintra(scratch.path(), {"-p", "lt", standardInput ? "-" : "IN.TXT"},
                                      standardInput ? text : "");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, std::string("splintra: Line too long: ") +
-                         (standardInput ? "standard input" : "IN.TXT") + "\n");
+    EXPECT_EQ(r.err, std::string("splintra: ") + (standardInput ? "standard input" : "IN.TXT") +
+                         ": line 1,000,000 is 32,768 bytes long; a line holds at most 32,767\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(sortedEntriesOf(scratch.path()), Names{"IN.TXT"});
   }
