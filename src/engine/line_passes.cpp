@@ -488,14 +488,6 @@ class SplittingPass {
         digest.addCopying(text, size, raw_.extend(size));
         checkFaults(input_);
         if (digest.value() != examined_->digests[at]) inputChanged(input_);
-        if (job_.pageNumberWidth > 0) {
-          // Written from that copy as it is, each line's LF given as CR LF on the way.
-          gatherLfLines({raw_.data(), size}, last - first + 1);
-          advanceTo(end);
-          progress_.lineConsumed(input_.consumed(), input_.size());
-          writePagePieces(job_, page, pieces_, progress_);
-          return;
-        }
         addLfLines(body, {raw_.data(), size}, last - first + 1);
       }
       advanceTo(end);
@@ -527,20 +519,6 @@ class SplittingPass {
       stretch.remove_prefix(end + 1);
     }
     if (found != lines) inputChanged(input_);
-  }
-
-  // The same lines as the pieces of a page: each text and CR LF, then the trailer.
-  void gatherLfLines(std::string_view stretch, LineNumber lines) {
-    pieces_.clear();
-    while (!stretch.empty()) {
-      const std::size_t end = stretch.find('\n');
-      if (end == std::string_view::npos) inputChanged(input_);
-      pieces_.push_back(stretch.substr(0, end));
-      pieces_.push_back(kLineEnd);
-      stretch.remove_prefix(end + 1);
-    }
-    if (pieces_.size() != 2 * static_cast<std::size_t>(lines)) inputChanged(input_);
-    pieces_.push_back(kPageTrailer);
   }
 
   // Line n read into its slot (shown there where it lies in a mapped input).
@@ -606,7 +584,6 @@ class SplittingPass {
   std::optional<PageBody> body_;
   std::string spill_;  // a line of a page put together directly, where it is not one stretch
   files::PageAlignedBuffer raw_;  // the stretch of a page of LF lines, as the input holds it
-  std::vector<std::string_view> pieces_;  // a page of LF lines written from raw_
 };
 
 LineNumber splitLines(const SplitJob& job, LineNumber lineCount,

@@ -127,11 +127,6 @@ void writePageBody(const SplitJob& job, int page, std::string_view body, SplitPr
 
 namespace splintra::engine {
 
-void writePagePieces(const SplitJob& job, int page, std::span<const std::string_view> pieces,
-                     SplitProgress& progress) {
-  writeNumberedPage(job, page, pieces, progress);
-}
-
 void writeFinalPage(const SplitJob& job, int page, std::span<const std::string_view> lines,
                     SplitProgress& progress) {
   std::vector<std::string_view> pieces;

@@ -52,11 +52,6 @@ void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first
 // is raised, naming it.
 void writePageBody(const SplitJob& job, int page, std::string_view body, SplitProgress& progress);
 
-// For a job with a pageNumberWidth: writes regular page `page` whose lines, each followed by
-// CR LF, and trailer are the pieces, as writePageBody writes its body.
-void writePagePieces(const SplitJob& job, int page, std::span<const std::string_view> pieces,
-                     SplitProgress& progress);
-
 // The command line's final page, `page`: the header block, two empty lines, each of lines
 // followed by CR LF, and three empty lines, in one gathered write, created and removed on a
 // failure as writePageBody does for a job with a pageNumberWidth.
