@@ -141,6 +141,15 @@ TEST(LongTextTest, TheSummaryAndTheDryRunNameTheWholeSet) {
   EXPECT_NE(readFile(scratch / "ABCDE1739.ASC").find(std::string(69, ' ') + "Page 1739\r\n"),
             std::string::npos);
 
+  // Under --dos the screen program's final page stays: its empty lines are left out.
+  writeFile(scratch / "SHORT.TXT", "a\r\n\r\nb\r\n\r\n");
+  r = runSplintra(scratch.path(), {"-q", "--dos", "-p", "s", "SHORT.TXT"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(scratch / "S001.ASC"), pageOf(1, true, {"a", "b"}, 1, 2));
+  r = runSplintra(scratch.path(), {"-q", "-y", "-p", "s", "SHORT.TXT"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(scratch / "S001.ASC"), pageOf(1, true, {"a", "", "b", ""}, 1, 4));
+
   // Under --dos the screen program's limit stays.
   writeFile(scratch / "DOS.TXT", joined(textLines(4020, Empty::AtStartMiddleAndEnd), "\r\n"));
   r = runSplintra(scratch.path(), {"--dos", "-p", "d", "DOS.TXT"});
