@@ -28,23 +28,57 @@ copy_scripts() {
   chmod -R a+rX "${scratch}/tree"
 }
 
-# A folder of links to every command on PATH except the named ones; prints its path. The
-# links go to the commands' real files, so that the unprivileged user can follow them even
-# where PATH is itself such a folder.
-path_without() {
-  local farm="${scratch}/path-without-$(IFS=-; echo "$*")" dir entry name hidden skip
-  mkdir -p "${farm}"
+# A folder of links to every command on PATH, the first of each name, made once for the
+# case (the first time path_without asks for it). The links go to the commands' real files,
+# so that the unprivileged user can follow them even where PATH is itself such a folder.
+# One realpath resolves them all, and one ln makes every link whose name is its target's.
+every_command="${scratch}/path-every-command"
+make_every_command() {
+  local made="${every_command}.partial"
+  rm -rf "${made}"
+  mkdir -p "${made}"
+  local dir entry name i
+  local -A seen=()
+  local -a names=() entries=() targets=() alike=()
   local IFS=:
   for dir in ${PATH}; do
     [ -d "${dir}" ] || continue
     for entry in "${dir}"/*; do
       name="${entry##*/}"
-      skip=0
-      for hidden in "$@"; do [ "${name}" = "${hidden}" ] && skip=1; done
-      [ "${skip}" -eq 1 ] || [ -e "${farm}/${name}" ] || ln -s "$(readlink -f "${entry}")" "${farm}/${name}"
+      [ -e "${entry}" ] && [ -z "${seen[${name}]:-}" ] || continue
+      seen[${name}]=1
+      names+=("${name}")
+      entries+=("${entry}")
     done
   done
-  chmod 755 "${farm}"
+  IFS=$' \t\n'
+  if [ "${#entries[@]}" -gt 0 ]; then
+    mapfile -d '' -t targets < <(printf '%s\0' "${entries[@]}" | xargs -0 realpath -z --)
+    [ "${#targets[@]}" -eq "${#entries[@]}" ] \
+      || { echo "realpath resolved ${#targets[@]} of ${#entries[@]} commands" >&2; exit 1; }
+  fi
+  for i in "${!names[@]}"; do
+    if [ "${targets[i]##*/}" = "${names[i]}" ]; then
+      alike+=("${targets[i]}")
+    else
+      ln -s -- "${targets[i]}" "${made}/${names[i]}"
+    fi
+  done
+  [ "${#alike[@]}" -eq 0 ] || printf '%s\0' "${alike[@]}" | xargs -0 ln -s -t "${made}" --
+  chmod 755 "${made}"
+  mv "${made}" "${every_command}"
+}
+
+# A folder of links to every command on PATH except the named ones (a copy of the links
+# above, less those); prints its path. It runs in a command substitution, so what it makes
+# is kept on disk, not in variables.
+path_without() {
+  local farm="${scratch}/path-without-$(IFS=-; echo "$*")" hidden
+  [ -d "${every_command}" ] || make_every_command >&2
+  if [ ! -d "${farm}" ]; then
+    cp -a "${every_command}" "${farm}"
+    for hidden in "$@"; do rm -f "${farm}/${hidden}"; done
+  fi
   echo "${farm}"
 }
 
