@@ -29,7 +29,7 @@ struct Counting {
     bytes += b.size();
     ++writes;
   }};
-  ui::TerminalDisplay sink{presenter, ui::TerminalDisplay::Clock::now,
+  adapters::TerminalDisplay sink{presenter, adapters::TerminalDisplay::Clock::now,
                            [](std::chrono::milliseconds) {}};
   Counting() { screen::display().attach(&sink); }
   ~Counting() { screen::display().attach(nullptr); }

@@ -13,7 +13,7 @@
 #include "testing/pseudo_terminal.h"
 #include "testing/scratch_directory.h"
 
-namespace splintra::ui {
+namespace splintra::adapters {
 namespace {
 
 using std::chrono::milliseconds;
@@ -146,4 +146,4 @@ TEST(TerminalDisplay, NoSignalExitWhileAPageFileIsOpen) {
 }
 
 }  // namespace
-}  // namespace splintra::ui
+}  // namespace splintra::adapters
