@@ -30,7 +30,7 @@ struct Counting {
     ++writes;
   }};
   adapters::TerminalDisplay sink{presenter, adapters::TerminalDisplay::Clock::now,
-                           [](std::chrono::milliseconds) {}};
+                                 [](std::chrono::milliseconds) {}};
   Counting() { screen::display().attach(&sink); }
   ~Counting() { screen::display().attach(nullptr); }
   void keyWait() { screen::display().present(screen::FrameMoment::KeyWait); }
