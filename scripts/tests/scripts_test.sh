@@ -115,7 +115,7 @@ case "${case_name}" in
     copy_scripts
     as_user PATH="$(path_without cmake tmux)" "${scratch}/tree/scripts/install-deps" test
     expect_status 1 "install-deps test without cmake and tmux"
-    expect_line "apt-get install cmake tmux" "install-deps test without cmake and tmux"
+    expect_line "apt-get install --no-install-recommends cmake tmux" "install-deps test without cmake and tmux"
     expect_line "  cmake: no cmake command on PATH" "install-deps test without cmake and tmux"
     expect_line "  tmux: no tmux command on PATH" "install-deps test without cmake and tmux"
     # What a profile does not need is not asked for.
@@ -132,7 +132,7 @@ case "${case_name}" in
     as_user PATH="$(path_without tmux)" "${scratch}/tree/scripts/test-all"
     expect_status 1 "test-all without tmux"
     expect_line "  tmux: no tmux command on PATH" "test-all without tmux"
-    expect_line "apt-get install tmux" "test-all without tmux"
+    expect_line "apt-get install --no-install-recommends tmux" "test-all without tmux"
     expect_no_match "passed" "test-all without tmux"
     ;;
 
@@ -141,7 +141,7 @@ case "${case_name}" in
     copy_scripts
     as_user PATH="$(path_without clang++)" "${scratch}/tree/scripts/fuzz" 1
     expect_status 1 "fuzz without clang++"
-    expect_line "apt-get install clang libclang-rt-dev" "fuzz without clang++"
+    expect_line "apt-get install --no-install-recommends clang libclang-rt-dev" "fuzz without clang++"
     as_user PATH="$(path_without clang++)" SPLINTRA_ALLOW_SKIPS=1 "${scratch}/tree/scripts/fuzz" 1
     expect_status 0 "fuzz without clang++, skips allowed"
     expect_line "fuzz: SPLINTRA_ALLOW_SKIPS=1: the fuzz targets are skipped (above: what this machine lacks)" \
