@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Tests of the set-up and test scripts, run by ctest (scripts/CMakeLists.txt):
 #   scripts_test.sh CASE
+# Status 0: the case passed; 77: it cannot run on this machine (its reason on a line
+# beginning "skipped: "); else it failed.
 # The scripts are copied into a scratch folder and run there as an unprivileged user
 # (nobody when this runs as root), with PATH narrowed to hide the commands a case says are
 # missing.
@@ -169,7 +171,9 @@ CMAKE
     as_user PATH="$(path_without)" "${strict}" "${dir}"
     expect_status 1 "a skipped test"
     expect_line "  gives_up (skipped): no widget on this machine" "a skipped test"
-    expect_line "${dir}: 2 passed, 1 failed" "a skipped test"
+    # The counts are the last line, where scripts/test-all reads them.
+    [ "$(tail -n 1 "${scratch}/out")" = "${dir}: 2 passed, 1 failed" ] \
+      || fail "a skipped test: the last line is not the counts: $(cat "${scratch}/out")"
     as_user PATH="$(path_without)" SPLINTRA_ALLOW_SKIPS=1 "${strict}" "${dir}"
     expect_status 0 "a skipped test, skips allowed"
     expect_line "${dir}: 2 passed, 0 failed, 1 skipped" "a skipped test, skips allowed"
@@ -188,6 +192,12 @@ CMAKE
     done
     userns=()
     [ "$(id -u)" -eq 0 ] || userns=(-r)
+    # A mount namespace takes root, or for another user a user namespace, which some
+    # machines refuse (a chroot, a container): then the case cannot run here.
+    if ! refusal="$(unshare -m "${userns[@]}" true 2>&1)"; then
+      echo "skipped: cannot hide GoogleTest in a mount namespace here (${refusal})"
+      exit 77
+    fi
     status=0
     unshare -m "${userns[@]}" bash -c '
       set -e
