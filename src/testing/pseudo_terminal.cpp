@@ -107,6 +107,7 @@ void PseudoTerminal::drain(int timeoutMs) {
     const ssize_t n = ::read(master_.get(), buffer, sizeof buffer);
     if (n > 0) {
       output.append(buffer, static_cast<std::size_t>(n));
+      if (onOutput) onOutput();
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {

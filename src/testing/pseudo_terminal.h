@@ -56,6 +56,8 @@ class PseudoTerminal {
 
   // Everything read from the master side so far.
   std::string output;
+  // Called each time more output has been read (for a test that times its arrival).
+  std::function<void()> onOutput;
 
  private:
   // Waits up to timeoutMs for output, then takes whatever is there.
