@@ -170,12 +170,14 @@ int openInput(const std::string& file, Input& input) {
 
 // After a wait for the folder lock: FILE is opened again when its path now names another
 // file than the one opened (replaced while the job waited), so that the job splits the
-// file the path names when it begins. Gives 0 or an exit status after a message.
+// file the path names when it begins; one removed meanwhile is split as it was opened.
+// Gives 0 or an exit status after a message.
 // FILE is taken from startFolder, where the command was started.
 int openAgainIfReplaced(const std::string& file, const std::string& startFolder, Input& input) {
   if (input.stream || input.path.empty()) return 0;
+  // Nothing there now (removed meanwhile): the file opened is still the job's input.
   struct stat now {};
-  if (::stat(input.path.c_str(), &now) == 0 &&
+  if (::stat(input.path.c_str(), &now) != 0 ||
       files::FileKey{now.st_dev, now.st_ino} == input.key) {
     return 0;
   }
