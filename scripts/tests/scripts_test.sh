@@ -205,7 +205,9 @@ $(cat "${scratch}/out")"
   fuzz_planted_report)
     # A fuzz target planted in a copy of the tree, whose every run passes a null pointer to
     # memcpy: the fuzz build stops at that first report (an input is written, as for a
-    # crash), and scripts/fuzz fails naming the target.
+    # crash), and scripts/fuzz fails naming the target. The fuzz build needs clang, which
+    # is installed first where it can be (as root).
+    "${source_dir}/scripts/install-deps" fuzz || { fail "clang is needed to build a fuzz target"; exit 1; }
     mkdir -p "${scratch}/tree"
     for entry in "${source_dir}"/*; do
       case "${entry##*/}" in build*) continue ;; esac

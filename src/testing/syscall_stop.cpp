@@ -34,8 +34,15 @@ StoppedRun startStoppingAfter(const ProgramLaunch& launch, const std::string& sy
   StoppedRun run;
   run.log = out + ".strace";
   ProgramLaunch traced = launch;
-  traced.wrapper = {"strace", "-f", "-qq", "-o", run.log, "-e", "trace=" + syscall,
-                    "-e", "inject=" + syscall + ":signal=SIGSTOP:when=" + std::to_string(when)};
+  traced.wrapper = {"strace",
+                    "-f",
+                    "-qq",
+                    "-o",
+                    run.log,
+                    "-e",
+                    "trace=" + syscall,
+                    "-e",
+                    "inject=" + syscall + ":signal=SIGSTOP:when=" + std::to_string(when)};
   traced.wrapper.insert(traced.wrapper.end(), launch.wrapper.begin(), launch.wrapper.end());
   ::unlink(run.log.c_str());  // nothing of an earlier run is taken for this one's
   run.tracer = startProgram(traced, out, err, inputPath);

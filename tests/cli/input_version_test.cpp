@@ -115,8 +115,8 @@ TEST_F(InputVersionTest, GrowthThatGoesOnWithTheLastLineIsAChange) {
     launch.program = programPath();
     launch.arguments = {"-p", "abc", "in.txt"};
     launch.directory = job;
-    StoppedRun run = startStoppingAfter(launch, "writev", 1, scratch / "out", scratch / "err",
-                                        "/dev/null");
+    StoppedRun run =
+        startStoppingAfter(launch, "writev", 1, scratch / "out", scratch / "err", "/dev/null");
     if (c.rewritten) {
       // Once it says it waits, the job has opened its input and not yet mapped it.
       EXPECT_TRUE(waitUntil([&] { return readFileIfPresent(scratch / "err") == waiting; }));

@@ -61,8 +61,9 @@ class SmallFolder {
 };
 
 std::vector<std::string> injected(const std::string& fault) {
-  return {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=writev", "-e",
-          "inject=writev:" + fault};
+  return {"strace",       "-f",        "-qq",
+          "-o",           "/dev/null", "-e",
+          "trace=writev", "-e",        "inject=writev:" + fault};
 }
 
 // A page that fails is removed and named; the pages before it stay whole, and nothing after
@@ -91,8 +92,11 @@ TEST(PageFailureTest, APageThatFailsToBeWrittenIsRemovedAndNamed) {
     int pagesKept;
   } cases[] = {
       // 200 blocks of 512 bytes: the first page is cut at 102,400 bytes.
-      {"ulimit -f", scratch / "limited", {"sh", "-c", "ulimit -f 200 && exec \"$0\" \"$@\""},
-       "splintra: Disk full: ABC001.ASC\n", 0},
+      {"ulimit -f",
+       scratch / "limited",
+       {"sh", "-c", "ulimit -f 200 && exec \"$0\" \"$@\""},
+       "splintra: Disk full: ABC001.ASC\n",
+       0},
       {"a full file system", full, {}, "splintra: Disk full: ABC002.ASC\n", 1},
       {"a device error", scratch / "eio", injected("error=EIO:when=2"),
        "splintra: Device I/O error: ABC002.ASC\n", 1},

@@ -41,8 +41,9 @@ TEST(ShownNamesTest, AFolderPartThatMatchesTwoFoldersIsRefused) {
   } cases[] = {
       {"Sub/in.txt", 1, "splintra: Sub/in.txt" + both},
       {"Sub/only.txt", 1, "splintra: Sub/only.txt" + both},
-      {"./sUB/in.txt", 1, "splintra: ./sUB/in.txt: more than one folder matches without regard "
-                          "to case: SUB, sub\n"},
+      {"./sUB/in.txt", 1,
+       "splintra: ./sUB/in.txt: more than one folder matches without regard "
+       "to case: SUB, sub\n"},
       {"sub/in.txt", 0, "sub/in.txt: 10 lines in 1 page file, A001.ASC\n"},
   };
   for (const auto& c : cases) {
@@ -70,7 +71,10 @@ TEST(ShownNamesTest, ControlBytesAreShownEscaped) {
     std::string out;
     std::string err;
   } cases[] = {
-      {"an extra operand", {"-p", "abc", "in.txt", "x\x1b[31mRED"}, 2, "",
+      {"an extra operand",
+       {"-p", "abc", "in.txt", "x\x1b[31mRED"},
+       2,
+       "",
        "splintra: extra operand $'x\\e[31mRED'\n" + tryHelp},
       {"a prefix",
        {"-p", "\x1bx", "in.txt"},
@@ -86,9 +90,15 @@ TEST(ShownNamesTest, ControlBytesAreShownEscaped) {
        "splintra: tag $'\\e[2J' holds a character the tag field does not take (a control "
        "character or a code above 126)\n" +
            tryHelp},
-      {"an option", {"--\x1b[31mx", "-p", "abc", "in.txt"}, 2, "",
+      {"an option",
+       {"--\x1b[31mx", "-p", "abc", "in.txt"},
+       2,
+       "",
        "splintra: unrecognized option $'--\\e[31mx'\n" + tryHelp},
-      {"a short option", {"-\x1b", "-p", "abc", "in.txt"}, 2, "",
+      {"a short option",
+       {"-\x1b", "-p", "abc", "in.txt"},
+       2,
+       "",
        "splintra: invalid option -- $'\\e'\n" + tryHelp},
       {"-n with -C",
        {"-n", "-p", "abc", "-C", folder, "in.txt"},

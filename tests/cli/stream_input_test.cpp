@@ -93,8 +93,19 @@ TEST(StreamInputTest, ANamedPipeIsReadFromTheDescriptorOpenedFirst) {
     launch.program = programPath();
     launch.arguments = {"-p", "abc", "in.fifo"};
     launch.directory = job;
-    launch.wrapper = {"timeout", "20",     "strace", "-f", "-qq", "-o", "/dev/null", "-P", fifo,
-                      "-e",      "trace=openat", "-e", "inject=openat:delay_enter=2000000:when=2"};
+    launch.wrapper = {"timeout",
+                      "20",
+                      "strace",
+                      "-f",
+                      "-qq",
+                      "-o",
+                      "/dev/null",
+                      "-P",
+                      fifo,
+                      "-e",
+                      "trace=openat",
+                      "-e",
+                      "inject=openat:delay_enter=2000000:when=2"};
     const pid_t pid = startProgram(launch, scratch / "out", scratch / "err", "/dev/null");
     std::atomic<bool> written = false;
     std::thread writer([&] {
@@ -217,7 +228,8 @@ TEST(StreamInputTest, AnEndlessDeviceShowsTheBytesReadAndCanBeStopped) {
       }
       return std::regex_search(seen, counting);
     });
-    EXPECT_TRUE(counted) << "the progress line: " << seen.substr(seen.size() > 300 ? seen.size() - 300 : 0);
+    EXPECT_TRUE(counted) << "the progress line: "
+                         << seen.substr(seen.size() > 300 ? seen.size() - 300 : 0);
     ::kill(pid, SIGINT);
     EXPECT_EQ(programStatus(pid), 130);
     ::close(master);

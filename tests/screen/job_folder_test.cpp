@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -39,8 +39,8 @@ class JobFolderTest : public ::testing::Test {
   // where atQuestion is given the program's process id.
   void runJob(const std::function<void()>& beforeTag,
               const std::function<void(pid_t)>& atQuestion = nullptr) {
-    const std::string command = shellQuoted(programPath()) +
-                                " 2> err.txt; echo \"status=$?\" > status.txt; exec sleep 600";
+    const std::string command =
+        shellQuoted(programPath()) + " 2> err.txt; echo \"status=$?\" > status.txt; exec sleep 600";
     TmuxSession tmux(scratch.path(), command, {.socketTag = "jobf"});
     ASSERT_TRUE(tmux.started());
     ASSERT_TRUE(tmux.waitFor("Path Name to process"));
@@ -55,9 +55,8 @@ class JobFolderTest : public ::testing::Test {
     ASSERT_TRUE(tmux.waitFor("Process another file?", 60s));
     if (atQuestion) atQuestion(programPid(tmux));
     tmux.type("n");
-    ASSERT_TRUE(waitUntil([&] {
-      return !readFileIfPresent(scratch / "status.txt").value_or("").empty();
-    }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !readFileIfPresent(scratch / "status.txt").value_or("").empty(); }));
     EXPECT_EQ(readFile(scratch / "status.txt"), "status=0\n") << readFile(scratch / "err.txt");
   }
 
