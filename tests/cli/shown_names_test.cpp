@@ -87,9 +87,7 @@ TEST(ShownNamesTest, ControlBytesAreShownEscaped) {
        {"-p", "abc", "-t", "\x1b[2J", "in.txt"},
        2,
        "",
-       "splintra: tag $'\\e[2J' holds a character the tag field does not take (a control "
-       "character or a code above 126)\n" +
-           tryHelp},
+       "splintra: tag $'\\e[2J' holds a control character\n" + tryHelp},
       {"an option",
        {"--\x1b[31mx", "-p", "abc", "in.txt"},
        2,

@@ -181,17 +181,21 @@ TEST(StreamInputTest, TheVerdictDoesNotDependOnThePipesTiming) {
   const ProgramRun file = runSplintra(scratch.path(), {"-p", "abc", "in.txt"});
   const Run atOnce = throughPipe(false);
   const Run paused = throughPipe(true);
-  EXPECT_EQ(file.status, 1);
-  EXPECT_NE(file.err.find("Line too long"), std::string::npos) << file.err;
+  // The file's verdict, told of standard input.
+  std::string fromFile = file.err;
+  const std::size_t name = fromFile.find("in.txt");
+  ASSERT_NE(name, std::string::npos) << fromFile;
+  fromFile.replace(name, 6, "standard input");
+  EXPECT_EQ(file.status, 1) << file.err;
   EXPECT_EQ(atOnce.status, 1);
-  EXPECT_NE(atOnce.err.find("Line too long"), std::string::npos) << atOnce.err;
-  EXPECT_EQ(paused.status, atOnce.status);
-  EXPECT_EQ(paused.err, atOnce.err);
+  EXPECT_EQ(atOnce.err, fromFile);
+  EXPECT_EQ(paused.status, 1);
+  EXPECT_EQ(paused.err, fromFile);
   EXPECT_TRUE(pagesIn(scratch.path()).empty());
 }
 
-// A device that never ends (or standard input from it): the progress line counts the bytes
-// read, all of them dropped NULs, and a signal still ends the program.
+// A device that never ends (or standard input from it), under the DOS rules, which drop
+// its NULs: the progress line counts the bytes read, and a signal still ends the program.
 TEST(StreamInputTest, AnEndlessDeviceShowsTheBytesReadAndCanBeStopped) {
   ScratchDirectory scratch;
   const struct {
@@ -199,8 +203,8 @@ TEST(StreamInputTest, AnEndlessDeviceShowsTheBytesReadAndCanBeStopped) {
     std::vector<std::string> arguments;
     const char* input;
   } cases[] = {
-      {"FILE /dev/zero", {"-p", "abc", "/dev/zero"}, "/dev/null"},
-      {"standard input from /dev/zero", {"-p", "abc", "-"}, "/dev/zero"},
+      {"FILE /dev/zero", {"--dos", "-p", "abc", "/dev/zero"}, "/dev/null"},
+      {"standard input from /dev/zero", {"--dos", "-p", "abc", "-"}, "/dev/zero"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
