@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
@@ -25,24 +26,29 @@ pid_t childOf(pid_t pid) {
 
 }  // namespace
 
+std::vector<std::string> underStrace(const std::vector<std::string>& straceArguments) {
+  if (!commandAvailable("strace")) {
+    throw std::runtime_error("strace is needed to stop a program or make a call fail");
+  }
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::vector<std::string> wrapper = {"env",
+                                      std::string("ASAN_OPTIONS=") +
+                                          (asan != nullptr ? std::string(asan) + ":" : "") +
+                                          "detect_leaks=0",
+                                      "strace"};
+  wrapper.insert(wrapper.end(), straceArguments.begin(), straceArguments.end());
+  return wrapper;
+}
+
 StoppedRun startStoppingAfter(const ProgramLaunch& launch, const std::string& syscall, int when,
                               const std::string& out, const std::string& err,
                               const std::string& inputPath) {
-  if (!commandAvailable("strace")) {
-    throw std::runtime_error("strace is needed to stop a program at a system call");
-  }
   StoppedRun run;
   run.log = out + ".strace";
   ProgramLaunch traced = launch;
-  traced.wrapper = {"strace",
-                    "-f",
-                    "-qq",
-                    "-o",
-                    run.log,
-                    "-e",
-                    "trace=" + syscall,
-                    "-e",
-                    "inject=" + syscall + ":signal=SIGSTOP:when=" + std::to_string(when)};
+  traced.wrapper =
+      underStrace({"-f", "-qq", "-o", run.log, "-e", "trace=" + syscall, "-e",
+                   "inject=" + syscall + ":signal=SIGSTOP:when=" + std::to_string(when)});
   traced.wrapper.insert(traced.wrapper.end(), launch.wrapper.begin(), launch.wrapper.end());
   ::unlink(run.log.c_str());  // nothing of an earlier run is taken for this one's
   run.tracer = startProgram(traced, out, err, inputPath);

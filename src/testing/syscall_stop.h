@@ -7,10 +7,16 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "testing/program_runs.h"
 
 namespace splintra::test {
+
+// The wrapper that runs a program under strace with these arguments of strace's.
+// LeakSanitizer cannot work under ptrace: a sanitizer build's program is told not to try,
+// every other check of it stays. Throws when strace is missing.
+std::vector<std::string> underStrace(const std::vector<std::string>& straceArguments);
 
 struct StoppedRun {
   pid_t tracer = -1;   // strace; its exit status is the program's

@@ -16,6 +16,7 @@
 #include "testing/file_helpers.h"
 #include "testing/program_runs.h"
 #include "testing/scratch_directory.h"
+#include "testing/syscall_stop.h"
 
 namespace splintra::cli {
 namespace {
@@ -61,9 +62,8 @@ class SmallFolder {
 };
 
 std::vector<std::string> injected(const std::string& fault) {
-  return {"strace",       "-f",        "-qq",
-          "-o",           "/dev/null", "-e",
-          "trace=writev", "-e",        "inject=writev:" + fault};
+  return underStrace(
+      {"-f", "-qq", "-o", "/dev/null", "-e", "trace=writev", "-e", "inject=writev:" + fault});
 }
 
 // A page that fails is removed and named; the pages before it stay whole, and nothing after

@@ -25,6 +25,7 @@
 #include "testing/file_helpers.h"
 #include "testing/program_runs.h"
 #include "testing/scratch_directory.h"
+#include "testing/syscall_stop.h"
 
 namespace splintra::cli {
 namespace {
@@ -93,19 +94,9 @@ TEST(StreamInputTest, ANamedPipeIsReadFromTheDescriptorOpenedFirst) {
     launch.program = programPath();
     launch.arguments = {"-p", "abc", "in.fifo"};
     launch.directory = job;
-    launch.wrapper = {"timeout",
-                      "20",
-                      "strace",
-                      "-f",
-                      "-qq",
-                      "-o",
-                      "/dev/null",
-                      "-P",
-                      fifo,
-                      "-e",
-                      "trace=openat",
-                      "-e",
-                      "inject=openat:delay_enter=2000000:when=2"};
+    launch.wrapper = underStrace({"-f", "-qq", "-o", "/dev/null", "-P", fifo, "-e", "trace=openat",
+                                  "-e", "inject=openat:delay_enter=2000000:when=2"});
+    launch.wrapper.insert(launch.wrapper.begin(), {"timeout", "20"});
     const pid_t pid = startProgram(launch, scratch / "out", scratch / "err", "/dev/null");
     std::atomic<bool> written = false;
     std::thread writer([&] {
