@@ -84,7 +84,7 @@ int refuseExistingSet(const Options& options, const engine::NumberedSet& set) {
   }
   if (options.dryRun) {
     std::string out;
-    for (const std::string& member : members) out += "member " + shownPath(options, member) + "\n";
+    for (const std::string& member : members) out += "member " + named(options, member) + "\n";
     out += "stop with status 3 (--yes deletes the members first)\n";
     if (!terminal::printOutput(out)) return kFileError;
   }
@@ -120,12 +120,11 @@ int planJob(const Options& options, const engine::NumberedSet& set, engine::Line
 
 int printPlan(const Options& options, const JobPlan& plan) {
   std::string out;
-  for (const std::string& name : plan.deletions) out += "delete " + shownPath(options, name) + "\n";
+  for (const std::string& name : plan.deletions) out += "delete " + named(options, name) + "\n";
   for (int page = 1; page <= plan.pages; ++page) {
     const engine::LineNumber first = engine::firstLineOfPage(page);
     const engine::LineNumber last = page < plan.pages ? engine::lastLineOfPage(page) : plan.lines;
-    out +=
-        "write " + shownPath(options, plan.pageName(page)) + ": " + lineRange(first, last) + "\n";
+    out += "write " + named(options, plan.pageName(page)) + ": " + lineRange(first, last) + "\n";
     if (out.size() >= kOutputPiece) {
       if (!terminal::printOutput(out)) return kFileError;
       out.clear();

@@ -19,8 +19,8 @@ std::string summaryLine(std::string_view inputName, LineNumber lines, std::uint6
                      (lines == 1 ? " line in " : " lines in ") + groupedNumber(pageCount) +
                      (pageCount == 1 ? " page file" : " page files");
   if (pageCount > 0) {
-    line += ", " + std::string(firstPage);
-    if (pageCount > 1) line += " to " + std::string(lastPage);
+    line += ", " + files::printableName(firstPage);
+    if (pageCount > 1) line += " to " + files::printableName(lastPage);
   }
   return line;
 }

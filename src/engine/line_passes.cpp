@@ -351,8 +351,10 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
     }
     if (next >= kRefusedLine && !job.unlimited) {
       input.reportConsumed();
+      Examination refused{ExamineOutcome::TooLarge, next, std::nullopt};
+      refused.refusedLineEnd = input.consumed();
       input.close();
-      return {ExamineOutcome::TooLarge, next, std::nullopt};
+      return refused;
     }
     if (next == kMostLines) files::raiseFatal(files::Failure::TooManyLines, input.name());
     // Line 60k + 59 ends the lines of page k + 1.
@@ -418,6 +420,7 @@ class SplittingPass {
       }
     }
     while (n <= lineCount_ && !atTextEnd(input_, job_.lineRules)) {
+      lastLineStart_ = input_.consumed();
       takeLine(n);
       progress_.lineConsumed(input_.consumed(), input_.size());
       progress_.lineRead(n);
@@ -431,7 +434,10 @@ class SplittingPass {
     store_.ownTexts();
     checkFaults(input_);
     if (checked_) checkRemainder(read);
-    if (examined_) *grew = checkSize();
+    if (examined_) {
+      *grew = checkSize();
+      if (*grew && read > 0) checkLastLine(read);
+    }
     input_.reportConsumed();
     input_.close();
     return read;
@@ -564,6 +570,34 @@ class SplittingPass {
     }
   }
 
+  // Grown, the file still holds the last line read as it was counted: what was added did
+  // not go on with it (a text that ended without a line end, or with a line end the
+  // added bytes turn into another). The line is read again from where it began, by the
+  // same rules, from the file as it is now.
+  void checkLastLine(LineNumber read) const {
+    const std::uint64_t size = input_.sizeNow();
+    if (size <= lastLineStart_) inputChanged(input_);
+    // The line as counted, its line end and what may follow it before the rules decide
+    // (NULs are dropped): more than the longest line can hold tells a line made longer.
+    const std::uint64_t enough = input_.size() - lastLineStart_ + kMaxLineLength + kLongestStep;
+    std::string bytes(static_cast<std::size_t>(std::min(size - lastLineStart_, enough)), '\0');
+    const std::size_t got = input_.readAt(lastLineStart_, bytes.data(), bytes.size());
+    auto again = files::TextInput::fromMemory(input_.name(), bytes.data(), got);
+    std::string text;
+    try {
+      if (atTextEnd(again)) inputChanged(input_);
+      readTextLine(again, text, job_.lineRules);
+    } catch (const files::FatalError& e) {
+      // What was added made the line too long, or put a NUL into it.
+      if (e.failure() == files::Failure::LineTooLong ||
+          e.failure() == files::Failure::BinaryInput) {
+        inputChanged(input_);
+      }
+      throw;
+    }
+    if (text != store_.text(read)) inputChanged(input_);
+  }
+
   // Cut short, the file may have lost bytes the pages hold (and then got them back); gives
   // whether it has grown.
   bool checkSize() const {
@@ -583,7 +617,8 @@ class SplittingPass {
   const bool direct_;
   std::optional<PageBody> body_;
   std::string spill_;  // a line of a page put together directly, where it is not one stretch
-  files::PageAlignedBuffer raw_;  // the stretch of a page of LF lines, as the input holds it
+  files::PageAlignedBuffer raw_;     // the stretch of a page of LF lines, as the input holds it
+  std::uint64_t lastLineStart_ = 0;  // where the line read last began in the input
 };
 
 LineNumber splitLines(const SplitJob& job, LineNumber lineCount,

@@ -72,20 +72,17 @@ std::string pageFileName(const SplitJob& job, int page) {
 namespace {
 
 // Writes a page of the job's numbered names: created new, its header, then pieces in one
-// gathered write; a page that fails on the way is removed again.
+// gathered write; a page that fails on the way is removed again where the job says so.
 void writeNumberedPage(const SplitJob& job, int page, std::span<const std::string_view> pieces,
                        SplitProgress& progress) {
   const std::string name = pageFileName(job, page);
   auto out = files::TextOutput::createUnlisted(name, files::kDefaultWriteBuffer);
-  try {
+  writeOrRemove(job, out, [&] {
     writePageHeader(out, job.headerTag, page);
     progress.pageFileStarted(name);
     out.writeGathered(pieces);
     out.close();
-  } catch (...) {
-    out.discard();
-    throw;
-  }
+  });
 }
 
 }  // namespace
@@ -94,17 +91,19 @@ void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first
                SplitProgress& progress) {
   const std::string name = pageFileName(job, page);
   auto out = files::TextOutput::create(name, kPageWriteBuffer);
-  writePageHeader(out, job.headerTag, page);
-  progress.pageFileStarted(name);
-  // The page's lines go out in gathered writes straight from their slots; once they are
-  // all in the file the slots are emptied.
-  std::vector<std::string_view> lines;
-  lines.reserve(static_cast<std::size_t>(last - first + 1));
-  for (LineNumber n = first; n <= last; ++n) lines.push_back(store.text(n));
-  out.writeLines(lines);
-  for (LineNumber n = first; n <= last; ++n) store.clear(n);
-  out.write(kPageTrailer);
-  out.close();
+  writeOrRemove(job, out, [&] {
+    writePageHeader(out, job.headerTag, page);
+    progress.pageFileStarted(name);
+    // The page's lines go out in gathered writes straight from their slots; once they are
+    // all in the file the slots are emptied.
+    std::vector<std::string_view> lines;
+    lines.reserve(static_cast<std::size_t>(last - first + 1));
+    for (LineNumber n = first; n <= last; ++n) lines.push_back(store.text(n));
+    out.writeLines(lines);
+    for (LineNumber n = first; n <= last; ++n) store.clear(n);
+    out.write(kPageTrailer);
+    out.close();
+  });
 }
 
 void writePageBody(const SplitJob& job, int page, std::string_view body, SplitProgress& progress) {
@@ -116,11 +115,13 @@ void writePageBody(const SplitJob& job, int page, std::string_view body, SplitPr
   const std::string name = pageName(job.filePrefix, page);
   // Only the header is buffered; it goes out with the body.
   auto out = files::TextOutput::create(name, files::kDefaultWriteBuffer);
-  writePageHeader(out, job.headerTag, page);
-  progress.pageFileStarted(name);
-  const std::string_view pieces[] = {body, kPageTrailer};
-  out.writeGathered(pieces);
-  out.close();
+  writeOrRemove(job, out, [&] {
+    writePageHeader(out, job.headerTag, page);
+    progress.pageFileStarted(name);
+    const std::string_view pieces[] = {body, kPageTrailer};
+    out.writeGathered(pieces);
+    out.close();
+  });
 }
 
 }  // namespace splintra::engine

@@ -13,6 +13,7 @@
 #include "engine/page_set.h"
 #include "engine/split_job.h"
 #include "engine/split_progress.h"
+#include "files/fatal_error.h"
 #include "files/text_file.h"
 
 namespace splintra::engine {
@@ -39,6 +40,19 @@ void writePageHeader(files::TextOutput& out, std::string_view tag, int page);
 // The name of page `page` of the job: by its pageNumberWidth, else pageName.
 std::string pageFileName(const SplitJob& job, int page);
 
+// Runs write, which writes to out, a page file the job has just created. When it fails,
+// a job that removes failed pages (SplitJob::removeFailedPage) has the file removed
+// before the failure goes on.
+template <typename Write>
+void writeOrRemove(const SplitJob& job, files::TextOutput& out, const Write& write) {
+  try {
+    write();
+  } catch (const files::FatalError&) {
+    if (job.removeFailedPage) out.discard();
+    throw;
+  }
+}
+
 // Writes regular page `page` from slots first to last, emptying each slot as its line is
 // written, and reports pageFileStarted once the file has been created.
 void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first, LineNumber last,
@@ -48,13 +62,12 @@ void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first
 // header, the body and the trailer go to the file in one gathered write. Reports
 // pageFileStarted once the file has been created.
 // A job with a pageNumberWidth creates the page as a new file (files::TextOutput::
-// createUnlisted); should the page then fail to be written, it is removed before the failure
-// is raised, naming it.
+// createUnlisted).
 void writePageBody(const SplitJob& job, int page, std::string_view body, SplitProgress& progress);
 
 // The command line's final page, `page`: the header block, two empty lines, each of lines
-// followed by CR LF, and three empty lines, in one gathered write, created and removed on a
-// failure as writePageBody does for a job with a pageNumberWidth.
+// followed by CR LF, and three empty lines, in one gathered write, created as writePageBody
+// creates a page of a job with a pageNumberWidth.
 void writeFinalPage(const SplitJob& job, int page, std::span<const std::string_view> lines,
                     SplitProgress& progress);
 

@@ -27,6 +27,10 @@ struct SplitJob {
   // names (the job listed its locked folder and knows no entry holds any of them). 0: the
   // screen program's names (pageName), created as it creates them.
   int pageNumberWidth = 0;
+  // When set, a page file that fails to be written (a full disk, the file-size limit, a
+  // device error) is removed before the failure is raised, so that no page cut short is
+  // left under a page's name. Off for the screen program, which keeps what reached the disk.
+  bool removeFailedPage = false;
 };
 
 }  // namespace splintra::engine
