@@ -41,9 +41,6 @@
 //            Linux text has them; 208,334 pages), both file systems, the input-change check
 //            on: the whole process against split -l 60, at most 7 pairs after one warm-up
 //            pair (each run writes 208,334 files)
-//   check    the cost of checking each page against the text the examination counted: the
-//            engine driver next to the same driver built without the check (in the "split"
-//            columns), 4,019 x 32,000, x 80 and 130 x 80 on both file systems
 // --ours names another engine driver and --program another command-line program to time as
 // "ours" (an older build, say).
 
@@ -268,7 +265,6 @@ struct Row {
 struct Settings {
   int runs = 21;
   std::string ours = SPLINTRA_ENGINE_DRIVER;
-  std::string unchecked = SPLINTRA_UNCHECKED_DRIVER;
   std::string program = SPLINTRA_PROGRAM;
   std::string listFolder = SPLINTRA_LIST_FOLDER;
 };
@@ -565,21 +561,6 @@ int main(int argc, char** argv) {
                 std::min(settings.runs, 7), {}, 1);
         area->removeInputs();
       }
-    }
-  }
-  if (wanted(only, "check")) {
-    std::printf("\ncheck: ours is the engine driver, split the driver without the page check\n");
-    for (auto& area : areas) {
-      area->unrelated(0);
-      for (const Shape& shape : {Shape{kLines, 32000}, Shape{kLines, 80}, Shape{130, 80}}) {
-        const std::string input = area->input(shape.lines, shape.width, kDefaultPathLength);
-        const Row row{area->fileSystem(), shapeName(shape), 0, input.size(), "check"};
-        Settings unchecked = settings;
-        unchecked.ours = settings.unchecked;
-        compare(row, engineArgs(settings, input), input, area->out(), settings.runs,
-                engineArgs(unchecked, input));
-      }
-      area->removeInputs();
     }
   }
   return 0;

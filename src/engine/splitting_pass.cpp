@@ -1,0 +1,304 @@
+#include "engine/splitting_pass.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/input_faults.h"
+#include "engine/line_reader.h"
+#include "engine/page_body.h"
+#include "engine/page_writer.h"
+#include "engine/text_digest.h"
+#include "files/fatal_error.h"
+#include "files/page_aligned_buffer.h"
+
+namespace splintra::engine {
+namespace {
+
+// The most bytes one line taken by its span may step over (TextInput::skipTo).
+constexpr std::uint64_t kLongestStep = 64 * 1024;
+
+// The bytes of one page's lines, each followed by CR LF, gathered where nothing but this
+// pass can change them; the most a page of the longest lines takes.
+constexpr std::size_t kPageBodyCapacity = kPageLines * (kMaxLineLength + kPageLineEnd.size());
+
+// Writes regular page `page` of lines first to last, the text of line n given by
+// textOf(n), or all of the page's text given by stretch when it is not empty. With a digest
+// the page's text is put together in body, checked against the digest and only then
+// written, from body; the lines' slots are emptied once the page is written.
+template <typename TextOf>
+void writeCheckedPage(const SplitJob& job, LineNumber page, LineStore& store, LineNumber first,
+                      LineNumber last, SplitProgress& progress, const files::TextInput& input,
+                      const std::uint64_t* digest, PageBody* body, const TextOf& textOf,
+                      std::string_view stretch) {
+  body->clear();
+  if (!stretch.empty()) {
+    if (!body->addLines(stretch)) inputChanged(input);
+  } else {
+    for (LineNumber n = first; n <= last; ++n) {
+      if (!body->addLine(textOf(n))) inputChanged(input);
+    }
+  }
+  // Copying from the mapping has run into any fault in the page's text.
+  checkFaults(input);
+  if (digest != nullptr && body->digest() != *digest) inputChanged(input);
+  writePageBody(job, page, body->text(), progress);
+  // The lines of a stretch were never put in the store.
+  if (stretch.empty()) {
+    for (LineNumber n = first; n <= last; ++n) store.clear(n);
+  }
+}
+
+// The splitting pass, over the examined text when there is one. Line n is taken by reading
+// it (or, on a plain page of a mapped input, the page is taken whole as the stretch it is);
+// each 60th line finishes a page; at the end the lines after the last page are kept in the
+// store and checked, and the input's size is checked.
+class SplittingPass {
+ public:
+  SplittingPass(const SplitJob& job, LineNumber lineCount, std::optional<ExaminedText> examined,
+                LineStore& store, SplitProgress& progress)
+      : job_(job),
+        lineCount_(lineCount),
+        examined_(std::move(examined)),
+        store_(store),
+        progress_(progress),
+        input_(openInput(job, examined_)),
+        reports_(progress),
+        // The pages are checked against what the examination counted.
+        checked_(examined_ && !examined_->digests.empty()),
+        // Checked and mapped, a page's lines go from the mapping into its body without
+        // passing through the store.
+        direct_(checked_ && input_.contiguous()) {
+    input_.setListener(&reports_);
+    // Checked, every line of a page has the length counted (or the job ends first), so the
+    // body takes no more than the largest page counted.
+    body_.emplace(checked_ ? examined_->largestPageBody : kPageBodyCapacity);
+    // A page of LF lines takes fewer bytes in the input than on the page.
+    if (direct_) raw_ = files::PageAlignedBuffer(examined_->largestPageBody);
+  }
+  SplittingPass(const SplittingPass&) = delete;
+  SplittingPass& operator=(const SplittingPass&) = delete;
+
+  // Reads the lines and writes the pages; gives the number of lines read.
+  LineNumber run(bool* grew) {
+    LineNumber n = 1;
+    const LineNumber pages = lineCount_ / kPageLines;
+    LineNumber written = 0;  // the pages written
+    if (direct_) {
+      for (; written < pages; ++written) {
+        directPage(written + 1, n);
+        n = kPageLines * (written + 1);
+      }
+    }
+    while (n <= lineCount_ && !atTextEnd(input_, job_.lineRules)) {
+      lastLineStart_ = input_.consumed();
+      takeLine(n);
+      progress_.lineConsumed(input_.consumed(), input_.size());
+      progress_.lineRead(n);
+      if (n % kPageLines == 0 && n / kPageLines > written) {
+        finishPage(n);
+        written = n / kPageLines;
+      }
+      ++n;
+    }
+    const LineNumber read = n - 1;
+    store_.ownTexts();
+    checkFaults(input_);
+    if (checked_) checkRemainder(read);
+    if (examined_) {
+      *grew = checkSize();
+      if (*grew && read > 0) checkLastLine(read);
+    }
+    input_.reportConsumed();
+    input_.close();
+    return read;
+  }
+
+ private:
+  static files::TextInput openInput(const SplitJob& job, std::optional<ExaminedText>& examined) {
+    if (!examined) {
+      return job.inputDescriptor >= 0 ? files::TextInput::map(job.inputDescriptor, job.inputPath)
+                                      : files::TextInput::map(job.inputPath);
+    }
+    files::TextInput input = std::move(examined->input);
+    input.rewind();
+    return input;
+  }
+
+  // Where the n-th page is kept in the examination's lists, which count from 1.
+  static std::size_t indexOf(LineNumber n) { return static_cast<std::size_t>(n) - 1; }
+
+  // Goes on to offset in the steps a reader's listener hears of.
+  void advanceTo(std::uint64_t offset) {
+    while (input_.consumed() + kLongestStep < offset)
+      input_.skipTo(input_.consumed() + kLongestStep);
+    if (input_.consumed() < offset) input_.skipTo(offset);
+  }
+
+  // Puts page `page` together from the mapping, its first line being `first`, checks it and
+  // writes it; its last line read is reported, and the line that completes it is left for
+  // the next page. An input that ends before the page's lines do has changed.
+  void directPage(LineNumber page, LineNumber first) {
+    const LineNumber last = kPageLines * page - 1;
+    PageBody& body = *body_;
+    body.clear();
+    const std::vector<PageForm>& forms = examined_->forms;
+    const std::vector<std::uint64_t>& ends = examined_->pageEnds;
+    const std::size_t at = indexOf(page);
+    const PageForm form = at < forms.size() ? forms[at] : PageForm::Lines;
+    if (form != PageForm::Lines) {
+      const std::uint64_t start = at == 0 ? 0 : ends[at - 1];
+      const std::uint64_t end = ends[at];
+      if (start < input_.consumed() || end > input_.size()) inputChanged(input_);
+      // The lines are read as the stretch is copied, right after these reports.
+      for (LineNumber n = first; n <= last; ++n) progress_.lineRead(n);
+      const char* text = reinterpret_cast<const char*>(input_.base() + start);
+      const auto size = static_cast<std::size_t>(end - start);
+      if (form == PageForm::Stretch) {
+        if (!body.addLines({text, size})) inputChanged(input_);
+      } else {
+        // The stretch is copied where nothing but this pass can change it and checked as
+        // the examination digested it; the page is made from that copy.
+        if (size > raw_.capacity()) inputChanged(input_);
+        raw_.clear();
+        TextDigest digest;
+        digest.addCopying(text, size, raw_.extend(size));
+        checkFaults(input_);
+        if (digest.value() != examined_->digests[at]) inputChanged(input_);
+        addLfLines(body, {raw_.data(), size}, last - first + 1);
+      }
+      advanceTo(end);
+      progress_.lineConsumed(input_.consumed(), input_.size());
+    } else {
+      for (LineNumber n = first; n <= last; ++n) {
+        if (atTextEnd(input_, job_.lineRules)) inputChanged(input_);
+        if (!body.addLine(readText(spill_))) inputChanged(input_);
+        progress_.lineConsumed(input_.consumed(), input_.size());
+        progress_.lineRead(n);
+      }
+    }
+    // Copying from the mapping has run into any fault in the page's text.
+    checkFaults(input_);
+    if (form != PageForm::LfStretch && body.digest() != examined_->digests[at]) {
+      inputChanged(input_);
+    }
+    writePageBody(job_, page, body.text(), progress_);
+  }
+
+  // The lines of a stretch whose every line is followed by a lone LF, each put in the body
+  // with CR LF; a stretch that does not hold `lines` such lines has changed.
+  void addLfLines(PageBody& body, std::string_view stretch, LineNumber lines) {
+    LineNumber found = 0;
+    while (!stretch.empty()) {
+      const std::size_t end = stretch.find('\n');
+      if (end == std::string_view::npos || ++found > lines) inputChanged(input_);
+      if (!body.addLine(stretch.substr(0, end))) inputChanged(input_);
+      stretch.remove_prefix(end + 1);
+    }
+    if (found != lines) inputChanged(input_);
+  }
+
+  // Line n read into its slot (shown there where it lies in a mapped input).
+  void takeLine(LineNumber n) {
+    std::string& spill = store_.slot(n);
+    const std::string_view text = readText(spill);
+    if (text.data() != spill.data()) store_.show(n, text);
+  }
+
+  std::string_view readText(std::string& spill) {
+    try {
+      return takeTextLine(input_, spill, job_.lineRules);
+    } catch (const files::FatalError& e) {
+      // Counted, the line was neither too long nor binary: it has changed since.
+      if (checked_ && (e.failure() == files::Failure::LineTooLong ||
+                       e.failure() == files::Failure::BinaryInput)) {
+        inputChanged(input_);
+      }
+      throw;
+    }
+  }
+
+  // Line n completes page k and stays in its slot as the first line of page k + 1.
+  void finishPage(LineNumber n) {
+    const LineNumber page = n / kPageLines;
+    const std::uint64_t* digest = checked_ ? &examined_->digests[indexOf(page)] : nullptr;
+    writeCheckedPage(job_, page, store_, firstLineOfPage(page), n - 1, progress_, input_, digest,
+                     &*body_, [this](LineNumber line) { return store_.text(line); }, {});
+  }
+
+  // All the lines counted were read, and those after the last page are the ones counted.
+  void checkRemainder(LineNumber read) const {
+    if (read != lineCount_) inputChanged(input_);
+    TextDigest digest;
+    for (LineNumber line = std::max(1, kPageLines * (read / kPageLines)); line <= read; ++line) {
+      // An empty slot's text has no bytes to point at.
+      if (const std::string_view text = store_.text(line); !text.empty()) digest.add(text);
+      digest.add(kPageLineEnd);
+    }
+    if (digest.value() != examined_->digests[static_cast<std::size_t>(read / kPageLines)]) {
+      inputChanged(input_);
+    }
+  }
+
+  // Grown, the file still holds the last line read as it was counted: what was added did
+  // not go on with it (a text that ended without a line end, or with a line end the
+  // added bytes turn into another). The line is read again from where it began, by the
+  // same rules, from the file as it is now.
+  void checkLastLine(LineNumber read) const {
+    const std::uint64_t size = input_.sizeNow();
+    if (size <= lastLineStart_) inputChanged(input_);
+    // The line as counted, its line end and what may follow it before the rules decide
+    // (NULs are dropped): more than the longest line can hold tells a line made longer.
+    const std::uint64_t enough = input_.size() - lastLineStart_ + kMaxLineLength + kLongestStep;
+    std::string bytes(static_cast<std::size_t>(std::min(size - lastLineStart_, enough)), '\0');
+    const std::size_t got = input_.readAt(lastLineStart_, bytes.data(), bytes.size());
+    auto again = files::TextInput::fromMemory(input_.name(), bytes.data(), got);
+    std::string text;
+    try {
+      if (atTextEnd(again)) inputChanged(input_);
+      readTextLine(again, text, job_.lineRules);
+    } catch (const files::FatalError& e) {
+      // What was added made the line too long, or put a NUL into it.
+      if (e.failure() == files::Failure::LineTooLong ||
+          e.failure() == files::Failure::BinaryInput) {
+        inputChanged(input_);
+      }
+      throw;
+    }
+    if (text != store_.text(read)) inputChanged(input_);
+  }
+
+  // Cut short, the file may have lost bytes the pages hold (and then got them back); gives
+  // whether it has grown.
+  bool checkSize() const {
+    const std::uint64_t size = input_.sizeNow();
+    if (size < input_.size()) inputChanged(input_);
+    return size > input_.size();
+  }
+
+  const SplitJob& job_;
+  const LineNumber lineCount_;
+  std::optional<ExaminedText> examined_;
+  LineStore& store_;
+  SplitProgress& progress_;
+  files::TextInput input_;
+  AdvanceReports reports_;
+  const bool checked_;
+  const bool direct_;
+  std::optional<PageBody> body_;
+  std::string spill_;  // a line of a page put together directly, where it is not one stretch
+  files::PageAlignedBuffer raw_;     // the stretch of a page of LF lines, as the input holds it
+  std::uint64_t lastLineStart_ = 0;  // where the line read last began in the input
+};
+
+}  // namespace
+
+LineNumber runSplittingPass(const SplitJob& job, LineNumber lineCount,
+                            std::optional<ExaminedText> examined, bool* grew, LineStore& store,
+                            SplitProgress& progress) {
+  SplittingPass pass(job, lineCount, std::move(examined), store, progress);
+  return pass.run(grew);
+}
+
+}  // namespace splintra::engine
