@@ -33,9 +33,10 @@ std::string numberedSetName(std::string_view prefix) {
 
 NumberedSet NumberedSet::list(std::string_view prefix) {
   std::string wanted(prefix);
-  return NumberedSet(wanted, files::listCurrentFolderWhere([&](std::string_view name) {
-                       return isNumberedPageName(wanted, name);
-                     }));
+  return NumberedSet(wanted,
+                     files::listCurrentFolderWhere(
+                         wanted, wanted.size() + 1 + kExtension.size(),
+                         [&](std::string_view name) { return isNumberedPageName(wanted, name); }));
 }
 
 NumberedSet::NumberedSet(std::string prefix, std::vector<files::MatchingEntry> entries)

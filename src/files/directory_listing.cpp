@@ -1,14 +1,86 @@
 #include "files/directory_listing.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
 namespace splintra::files {
 
 namespace {
 std::uint64_t listingsOpened = 0;
+
+constexpr std::size_t kNameAt = 19;  // where a record's name begins
+
+// The length of the name of a record of `length` bytes. The name is followed by its NUL and
+// up to 7 bytes that pad the record to 8 (which the kernel need not clear): the NUL is the
+// first zero byte of the record's last 8 bytes that belongs to the name's part.
+std::size_t nameLength(const char* record, std::size_t length) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t last = 0;
+    std::memcpy(&last, record + length - sizeof last, sizeof last);
+    // In the shortest record the last 8 bytes begin 3 bytes before the name: those are set.
+    const std::size_t lastAt = length - sizeof last;
+    if (lastAt < kNameAt) last |= ~std::uint64_t{0} >> (64 - 8 * (kNameAt - lastAt));
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    const std::uint64_t zeros = (last - kOnes) & ~last & kHighs;
+    // The lowest byte flagged is exact: it is the NUL (the name holds none).
+    return lastAt + static_cast<std::size_t>(std::countr_zero(zeros) / 8) - kNameAt;
+  } else {
+    return ::strnlen(record + kNameAt, length - kNameAt);
+  }
+}
 }  // namespace
 
 DIR* openDirectoryListing(const char* path) {
   ++listingsOpened;
   return ::opendir(path);
+}
+
+DirectoryEntries::DirectoryEntries(int directoryFd)
+    : fd_(directoryFd), buffer_(static_cast<char*>(std::aligned_alloc(8, kBufferSize))) {
+  if (buffer_ == nullptr) throw std::bad_alloc();
+  ++listingsOpened;
+}
+
+DirectoryEntries::~DirectoryEntries() {
+  std::free(buffer_);
+}
+
+bool DirectoryEntries::next(Entry& entry) {
+  // A record: inode (8 bytes), offset (8), its length (2), type (1), then the name, its NUL
+  // and the NULs that pad the record to 8 bytes.
+  constexpr std::size_t kLengthAt = 16;
+  constexpr std::size_t kTypeAt = 18;
+  if (at_ >= filled_) {
+    if (ended_) return false;
+    const long got = ::syscall(SYS_getdents64, fd_, buffer_, kBufferSize);
+    if (got <= 0) {
+      error_ = got < 0 ? errno : 0;
+      ended_ = true;
+      return false;
+    }
+    filled_ = static_cast<std::size_t>(got);
+    at_ = 0;
+  }
+  const char* record = buffer_ + at_;
+  std::uint16_t length = 0;
+  std::memcpy(&length, record + kLengthAt, sizeof length);
+  if (length < kNameAt + 2 || length % 8 != 0 || length > filled_ - at_) {
+    // Not a record the kernel makes: the listing cannot be read.
+    error_ = EIO;
+    ended_ = true;
+    return false;
+  }
+  entry.name = std::string_view(record + kNameAt, nameLength(record, length));
+  entry.type = static_cast<unsigned char>(record[kTypeAt]);
+  at_ += length;
+  return true;
 }
 
 std::uint64_t directoryListingsOpened() {

@@ -5,8 +5,10 @@
 
 #include <dirent.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace splintra::files {
 
@@ -18,6 +20,38 @@ struct CloseDirectoryListing {
   void operator()(DIR* dir) const noexcept { ::closedir(dir); }
 };
 using DirectoryListing = std::unique_ptr<DIR, CloseDirectoryListing>;
+
+// The entries of an open folder read with getdents64, a buffer at a time into one buffer:
+// each name is seen where the kernel put it, its length found from its record, with
+// nothing copied and no call per entry.
+class DirectoryEntries {
+ public:
+  // Lists the folder open at directoryFd (which it neither owns nor closes), counted as a
+  // listing opened.
+  explicit DirectoryEntries(int directoryFd);
+  DirectoryEntries(const DirectoryEntries&) = delete;
+  DirectoryEntries& operator=(const DirectoryEntries&) = delete;
+  ~DirectoryEntries();
+
+  struct Entry {
+    std::string_view name;  // NUL-terminated in the buffer
+    unsigned char type = DT_UNKNOWN;
+  };
+  // The next entry, or false at the end of the folder or on an error (then error() is set).
+  [[nodiscard]] bool next(Entry& entry);
+  // The errno of a failed read, else 0.
+  int error() const { return error_; }
+
+ private:
+  static constexpr std::size_t kBufferSize = 32 * 1024;
+
+  int fd_;
+  char* buffer_;
+  std::size_t filled_ = 0;
+  std::size_t at_ = 0;
+  int error_ = 0;
+  bool ended_ = false;
+};
 
 // The listings opened since the process started.
 std::uint64_t directoryListingsOpened();

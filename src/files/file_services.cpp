@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "files/ascii_case.h"
 #include "files/directory_listing.h"
 #include "files/directory_scan.h"
 #include "files/fatal_error.h"
@@ -208,8 +209,8 @@ EntryKind kindOfMode(mode_t mode) {
 
 // The kind of a listed entry: from its type where the listing gives one, else looked at.
 // None when the entry has gone since it was listed.
-std::optional<EntryKind> kindOf(int directoryFd, const dirent& entry) {
-  switch (entry.d_type) {
+std::optional<EntryKind> kindOf(int directoryFd, const char* name, unsigned char type) {
+  switch (type) {
     case DT_REG:
       return EntryKind::PlainFile;
     case DT_DIR:
@@ -223,11 +224,15 @@ std::optional<EntryKind> kindOf(int directoryFd, const dirent& entry) {
       break;
   }
   struct stat st {};
-  if (::fstatat(directoryFd, entry.d_name, &st, 0) == 0) return kindOfMode(st.st_mode);
-  if (::fstatat(directoryFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (::fstatat(directoryFd, name, &st, 0) == 0) return kindOfMode(st.st_mode);
+  if (::fstatat(directoryFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
     return EntryKind::Dangling;
   }
   return std::nullopt;
+}
+
+std::optional<EntryKind> kindOf(int directoryFd, const dirent& entry) {
+  return kindOf(directoryFd, entry.d_name, entry.d_type);
 }
 
 }  // namespace
@@ -261,22 +266,24 @@ std::vector<MatchingEntry> listMatchingEntries(std::string_view givenPattern) {
 }
 
 std::vector<MatchingEntry> listCurrentFolderWhere(
+    std::string_view prefix, std::size_t shortest,
     const std::function<bool(std::string_view name)>& wanted) {
   std::vector<MatchingEntry> entries;
-  DirectoryListing dir(openDirectoryListing("."));
-  if (dir == nullptr) raiseFatal(failureFromErrno(errno), folderName("."));
-  const int directoryFd = ::dirfd(dir.get());
-  errno = 0;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string_view name(entry->d_name);
+  const UniqueFd folder(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) raiseFatal(failureFromErrno(errno), folderName("."));
+  DirectoryEntries listing(folder.get());
+  DirectoryEntries::Entry entry;
+  while (listing.next(entry)) {
+    const std::string_view name = entry.name;
+    if (name.size() < shortest || !equalsIgnoringAsciiCase(name.substr(0, prefix.size()), prefix))
+      continue;
     if (wanted(name)) {
-      if (const std::optional<EntryKind> kind = kindOf(directoryFd, *entry)) {
+      if (const std::optional<EntryKind> kind = kindOf(folder.get(), name.data(), entry.type)) {
         entries.push_back({std::string(name), *kind});
       }
     }
-    errno = 0;
   }
-  if (errno != 0) raiseFatal(failureFromErrno(errno), folderName("."));
+  if (listing.error() != 0) raiseFatal(failureFromErrno(listing.error()), folderName("."));
   return entries;
 }
 

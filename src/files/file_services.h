@@ -71,9 +71,12 @@ std::vector<MatchingEntry> listMatchingEntries(std::string_view pattern);
 
 // One listing of the current folder, keeping only the entries for which wanted(name) is
 // true, of any name the host allows, in the order the folder gives them, each with its
-// kind as listMatchingEntries gives it. Nothing is kept for later lookups. Fatal when the
-// folder cannot be listed.
+// kind as listMatchingEntries gives it. Names shorter than `shortest` or that do not begin
+// with `prefix` (ignoring ASCII case) are passed over before wanted is asked, and nothing
+// is copied of them. Nothing is kept for later lookups. Fatal when the folder cannot be
+// listed.
 std::vector<MatchingEntry> listCurrentFolderWhere(
+    std::string_view prefix, std::size_t shortest,
     const std::function<bool(std::string_view name)>& wanted);
 
 // Which file a name leads to: its device and inode.
