@@ -45,6 +45,7 @@ class NoProgress : public splintra::engine::SplitProgress {
   void lineRead(std::int32_t) override {}
   void pageFileStarted(std::string_view) override { sampleMemory(); }
   void deletingFile(std::string_view) override {}
+  bool followsLines() const override { return false; }
   void inputAdvanced(std::uint64_t, std::uint64_t) override { sampleMemory(); }
   void sampleMemory() {
     if (sample_) peakAnon_ = std::max(peakAnon_, statusKb("RssAnon"));

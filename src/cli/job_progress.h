@@ -30,6 +30,8 @@ class JobProgress : public engine::SplitProgress {
   void deletingFile(std::string_view paddedName) override;
   void inputAdvanced(std::uint64_t consumed, std::uint64_t size) override;
   void lineConsumed(std::uint64_t consumed, std::uint64_t size) override;
+  // Only a progress line that is shown follows the lines.
+  bool followsLines() const override { return show_; }
 
   // bytes of a stream, holding `lines` line ends, have arrived so far (before the passes).
   void received(std::uint64_t bytes, std::uint64_t lines);

@@ -49,6 +49,8 @@ class PageNameRecorder : public SplitProgress {
     next_.lineConsumed(consumed, size);
   }
 
+  bool followsLines() const override { return next_.followsLines(); }
+
   const std::vector<std::string>& pages() const { return pages_; }
 
  private:

@@ -28,6 +28,7 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
   const bool noting = input.contiguous();
   PageDigests digests(input, job.lineRules);
   std::string text;  // a line read from an input not mapped
+  const bool perLine = progress.followsLines();
   LineNumber next = 1;
   while (!atTextEnd(input, job.lineRules)) {
     try {
@@ -55,8 +56,10 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
     // Line 60k + 59 ends the lines of page k + 1.
     if (next % kPageLines == kPageLines - 1) digests.finishPage(examined);
     ++next;
-    progress.lineConsumed(input.consumed(), input.size());
-    progress.lineCounted(next);
+    if (perLine) {
+      progress.lineConsumed(input.consumed(), input.size());
+      progress.lineCounted(next);
+    }
   }
   input.reportConsumed();
   checkFaults(input);

@@ -39,6 +39,9 @@ class SplitProgress {
     (void)consumed;
     (void)size;
   }
+  // Whether the reports made for every line (lineCounted, lineRead, lineConsumed) are heard
+  // at all: asked once per pass, and when not, the passes make none of them.
+  virtual bool followsLines() const { return true; }
 };
 
 // Reports to nobody: for work that no one watches.
@@ -50,6 +53,7 @@ class SilentProgress : public SplitProgress {
   void lineRead(std::int32_t) override {}
   void pageFileStarted(std::string_view) override {}
   void deletingFile(std::string_view) override {}
+  bool followsLines() const override { return false; }
 };
 
 }  // namespace splintra::engine

@@ -94,8 +94,10 @@ class SplittingPass {
     while (n <= lineCount_ && !atTextEnd(input_, job_.lineRules)) {
       lastLineStart_ = input_.consumed();
       takeLine(n);
-      progress_.lineConsumed(input_.consumed(), input_.size());
-      progress_.lineRead(n);
+      if (perLine_) {
+        progress_.lineConsumed(input_.consumed(), input_.size());
+        progress_.lineRead(n);
+      }
       if (n % kPageLines == 0 && n / kPageLines > written) {
         finishPage(n);
         written = n / kPageLines;
@@ -152,7 +154,9 @@ class SplittingPass {
       const std::uint64_t end = ends[at];
       if (start < input_.consumed() || end > input_.size()) inputChanged(input_);
       // The lines are read as the stretch is copied, right after these reports.
-      for (LineNumber n = first; n <= last; ++n) progress_.lineRead(n);
+      if (perLine_) {
+        for (LineNumber n = first; n <= last; ++n) progress_.lineRead(n);
+      }
       const char* text = reinterpret_cast<const char*>(input_.base() + start);
       const auto size = static_cast<std::size_t>(end - start);
       if (form == PageForm::Stretch) {
@@ -169,13 +173,15 @@ class SplittingPass {
         addLfLines(body, {raw_.data(), size}, last - first + 1);
       }
       advanceTo(end);
-      progress_.lineConsumed(input_.consumed(), input_.size());
+      if (perLine_) progress_.lineConsumed(input_.consumed(), input_.size());
     } else {
       for (LineNumber n = first; n <= last; ++n) {
         if (atTextEnd(input_, job_.lineRules)) inputChanged(input_);
         if (!body.addLine(readText(spill_))) inputChanged(input_);
-        progress_.lineConsumed(input_.consumed(), input_.size());
-        progress_.lineRead(n);
+        if (perLine_) {
+          progress_.lineConsumed(input_.consumed(), input_.size());
+          progress_.lineRead(n);
+        }
       }
     }
     // Copying from the mapping has run into any fault in the page's text.
@@ -286,6 +292,7 @@ class SplittingPass {
   AdvanceReports reports_;
   const bool checked_;
   const bool direct_;
+  const bool perLine_ = progress_.followsLines();  // the reports per line are heard
   std::optional<PageBody> body_;
   std::string spill_;  // a line of a page put together directly, where it is not one stretch
   files::PageAlignedBuffer raw_;     // the stretch of a page of LF lines, as the input holds it
