@@ -1,10 +1,8 @@
 #include "files/text_input.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,22 +87,6 @@ TextInput TextInput::map(int descriptor, std::string_view name, std::size_t wind
   return mapOpened(std::move(input), window);
 }
 
-namespace {
-
-// A file in memory (tmpfs) is mapped in whole at once: one call in place of a fault per
-// page, which on a large file is most of the cost of reading it. On a disk's file system the
-// faults, which read ahead, are as fast or faster. Below the size where that shows, the
-// question is not asked.
-constexpr std::size_t kPopulatedFrom = 64 * 1024;
-
-int populateFlag(int fd, std::size_t length) {
-  if (length < kPopulatedFrom) return 0;
-  struct statfs fs {};
-  return ::fstatfs(fd, &fs) == 0 && fs.f_type == TMPFS_MAGIC ? MAP_POPULATE : 0;
-}
-
-}  // namespace
-
 TextInput TextInput::mapOpened(TextInput input, std::size_t window) {
   input.capacity_ = std::max<std::size_t>(window, 1);
   const auto readInstead = [&] {
@@ -124,9 +106,7 @@ TextInput TextInput::mapOpened(TextInput input, std::size_t window) {
   if (input.size_ == 0 || input.size_ > SIZE_MAX / 2) return readInstead();
   const auto length = static_cast<std::size_t>(input.size_);
   const std::size_t rounded = (length + kPageSize - 1) / kPageSize * kPageSize;
-  void* mapping =
-      ::mmap(nullptr, length, PROT_READ, MAP_SHARED | populateFlag(input.descriptor(), length),
-             input.descriptor(), 0);
+  void* mapping = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, input.descriptor(), 0);
   if (mapping == MAP_FAILED) return readInstead();  // a file system that cannot map
   const int guard = guardMapping(mapping, rounded, input.descriptor());
   if (guard < 0) {
