@@ -61,4 +61,22 @@ struct LineSpan {
 LineSpan skipTextLineNoting(files::TextInput& input, const std::uint8_t* base,
                             LineRules rules = LineRules::Dos);
 
+// A run of plain lines taken at once: each a text without a steering byte (NUL, LF, CR,
+// 1Ah) of at most kMaxLineLength characters, all ending alike, in CR LF or (under the
+// Linux rules) in a lone LF.
+struct PlainLines {
+  std::size_t lines = 0;      // none when the next line is not such a line
+  std::size_t textBytes = 0;  // the lines' text, without their line ends
+  bool lf = false;            // they end in a lone LF
+};
+
+// Takes up to `most` plain lines of a contiguous input from the bytes at hand, a block of
+// 64 bytes at a time rather than a call per line, and stops before the first line that is
+// not one (or that ends near the end of the bytes at hand): that line, and whatever
+// follows, is for skipTextLineNoting. The lines taken are the ones skipTextLineNoting would
+// take, each as its own plain span.
+// It stops, too, once the lines taken hold `enough` bytes or more.
+PlainLines takePlainLines(files::TextInput& input, LineRules rules, std::size_t most,
+                          std::size_t enough);
+
 }  // namespace splintra::engine

@@ -35,6 +35,15 @@ void PageDigests::addOther(const LineSpan& span) {
   runStart_ = end_ = span.end;
 }
 
+void PageDigests::addOtherLfLines(std::uint64_t end) {
+  if (lfDeferred_) digestLfLines();
+  digestRun();
+  addLfLines(digest_, end_, end);
+  pagePlain_ = false;
+  pageLf_ = false;
+  runStart_ = end_ = end;
+}
+
 void PageDigests::finishPage(ExaminedText& examined) {
   examined.largestPageBody = std::max(examined.largestPageBody, lastPageBytes_);
   lastPageBytes_ = pageBytes_;

@@ -20,6 +20,10 @@ namespace splintra::engine {
 
 class PageDigests {
  public:
+  // The most bytes of plain lines put off before they are digested: little enough to be
+  // still in the cache from the scan that found them.
+  static constexpr std::uint64_t kHotRun = 16 * 1024;
+
   PageDigests(const files::TextInput& input, LineRules rules)
       : input_(input), base_(input.base()), rules_(rules) {}
 
@@ -44,6 +48,23 @@ class PageDigests {
       return;
     }
     addOther(span);
+  }
+  // The lines of a mapped input that takePlainLines took, ending at `end`: the same as
+  // each of them given to addSpan.
+  void addPlainLines(const PlainLines& run, std::uint64_t end) {
+    pageBytes_ += run.textBytes + run.lines * kPageLineEnd.size();
+    if (!run.lf) {
+      if (lfDeferred_) digestLfLines();
+      pageLf_ = false;
+      end_ = end;
+      if (end_ - runStart_ >= kHotRun) digestRun();
+    } else if (pageLf_ && rules_ == LineRules::Linux) {
+      lfDeferred_ = true;
+      pagePlain_ = false;
+      end_ = end;
+    } else {
+      addOtherLfLines(end);
+    }
   }
   // The next line of an input that is not mapped, as read.
   void addText(std::string_view text) {
@@ -75,6 +96,8 @@ class PageDigests {
   }
   // A line that is neither: digested as the page holds it.
   void addOther(const LineSpan& span);
+  // LF lines after other lines on a page, up to end: digested as the page holds them.
+  void addOtherLfLines(std::uint64_t end);
   // The lines added since the last page end their page: its digest is that of the lines as
   // the page holds them, or for a page of LF lines (unless asLines) that of their stretch
   // as the input holds it.
@@ -89,8 +112,6 @@ class PageDigests {
       digest_.add(base_ + runStart_, static_cast<std::size_t>(end_ - runStart_));
     runStart_ = end_;
   }
-
-  static constexpr std::uint64_t kHotRun = 16 * 1024;
 
   const files::TextInput& input_;
   const std::uint8_t* base_;
