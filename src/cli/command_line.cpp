@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/job_progress.h"
+#include "cli/set_modes.h"
 #include "cli/set_policy.h"
 #include "engine/final_page.h"
 #include "engine/grouped_number.h"
@@ -333,6 +334,7 @@ int usageFailure(const std::string& message) {
 }
 
 int runJob(const Options& options) {
+  if (options.mode != SetMode::Split) return runSetMode(options);
   // A reader of standard output that has gone is a write error, not a silent end; a page
   // past the file-size limit is "Disk full" naming it, as in the screen program.
   ::signal(SIGPIPE, SIG_IGN);

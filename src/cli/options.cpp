@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/job_checks.h"
@@ -13,7 +14,7 @@ namespace splintra::cli {
 
 namespace {
 
-enum LongOnly { kLf = 1000, kDos, kNoWait, kHelp, kVersion };
+enum LongOnly { kLf = 1000, kDos, kNoWait, kHelp, kVersion, kCheck, kJoin, kCrlf, kForce };
 
 // An abbreviation that fits several is named with them in this order.
 // clang-format off
@@ -27,6 +28,10 @@ const option kLongOptions[] = {
     {"lf", no_argument, nullptr, kLf},
     {"quiet", no_argument, nullptr, 'q'},
     {"no-wait", no_argument, nullptr, kNoWait},
+    {"check", no_argument, nullptr, kCheck},
+    {"join", no_argument, nullptr, kJoin},
+    {"crlf", no_argument, nullptr, kCrlf},
+    {"force", no_argument, nullptr, kForce},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -118,6 +123,44 @@ Parsed optionError(int c, std::string_view given) {
   return usageError(longForm ? longOptionProblem(given) : "invalid option -- " + shortName);
 }
 
+// The options given that shape a job or a set mode, for the checks of which go together.
+struct Given {
+  bool tag = false;
+  const char* lineRules = nullptr;  // "--lf" or "--dos", the last one given
+  bool check = false;
+  bool join = false;
+};
+
+// What is wrong with the options of a job or of --check and --join, or empty when nothing
+// is: --check and --join take no FILE and nothing a job writes by, and --crlf and --force
+// go with --join only.
+std::string setModeProblem(const Options& options, const Given& given, int operands,
+                           char** operand) {
+  if (given.check && given.join) return "options '--check' and '--join' do not go together";
+  if (options.mode == SetMode::Split) {
+    if (options.crlf) return "option '--crlf' goes with '--join' only";
+    if (options.force) return "option '--force' goes with '--join' only";
+    return "";
+  }
+  const std::string mode = options.mode == SetMode::Check ? "'--check'" : "'--join'";
+  if (options.mode == SetMode::Check && options.crlf) {
+    return "option '--crlf' goes with '--join' only";
+  }
+  if (options.mode == SetMode::Check && options.force) {
+    return "option '--force' goes with '--join' only";
+  }
+  const std::pair<bool, const char*> misfits[] = {
+      {options.yes, "-y"}, {options.dryRun, "-n"}, {given.tag, "-t"}};
+  for (const auto& [set, name] : misfits) {
+    if (set) return "option '" + std::string(name) + "' does not go with " + mode;
+  }
+  if (given.lineRules != nullptr) {
+    return "option '" + std::string(given.lineRules) + "' does not go with " + mode;
+  }
+  if (operands > 0) return mode + " takes no FILE: " + quoted(operand[0]);
+  return "";
+}
+
 }  // namespace
 
 Parsed parseArguments(int argc, char** argv) {
@@ -128,6 +171,7 @@ Parsed parseArguments(int argc, char** argv) {
   bool prefixGiven = false;
   bool help = false;
   bool version = false;
+  Given given;
 
   // The program reports the errors itself, naming the argument. Options and operands may
   // come in any order; "--" ends the options.
@@ -143,6 +187,7 @@ Parsed parseArguments(int argc, char** argv) {
         break;
       case 't':
         options.tag = optarg;
+        given.tag = true;
         break;
       case 'y':
         options.yes = true;
@@ -159,9 +204,25 @@ Parsed parseArguments(int argc, char** argv) {
         break;
       case kLf:
         options.lf = true;
+        given.lineRules = "--lf";
         break;
       case kDos:
         options.lf = false;
+        given.lineRules = "--dos";
+        break;
+      case kCheck:
+        options.mode = SetMode::Check;
+        given.check = true;
+        break;
+      case kJoin:
+        options.mode = SetMode::Join;
+        given.join = true;
+        break;
+      case kCrlf:
+        options.crlf = true;
+        break;
+      case kForce:
+        options.force = true;
         break;
       case kNoWait:
         options.noWait = true;
@@ -189,10 +250,15 @@ Parsed parseArguments(int argc, char** argv) {
   if (const std::string problem = prefixProblem(options.prefix); !problem.empty()) {
     return usageError(problem);
   }
+  const int operands = argc - optind;
+  if (const std::string problem = setModeProblem(options, given, operands, argv + optind);
+      !problem.empty()) {
+    return usageError(problem);
+  }
+  if (options.mode != SetMode::Split) return parsed;
   if (const std::string problem = tagProblem(options.tag); !problem.empty()) {
     return usageError(problem);
   }
-  const int operands = argc - optind;
   if (operands == 0) return usageError("missing FILE");
   if (operands > 1) return usageError("extra operand " + quoted(argv[optind + 1]));
   options.file = argv[optind];
