@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/job_checks.h"
 #include "engine/page_writer.h"
 
 namespace splintra::engine {
@@ -151,8 +152,9 @@ bool tagCentred(std::string_view tagColumns) {
   if (tag.empty()) return true;
   const int start = tagStart(tagColumns);
   const int end = start + static_cast<int>(tag.size()) - 1;
-  // Some tag of L characters, blanks of its own around what shows, stands at its column.
-  for (int length = static_cast<int>(tag.size()); length <= static_cast<int>(kTagColumns);
+  // Some tag the form takes, of L characters with blanks of its own around what shows,
+  // stands at its column.
+  for (int length = static_cast<int>(tag.size()); length <= static_cast<int>(kTagLength);
        ++length) {
     const int column = headerColumn(length);
     if (column <= start && end <= column + length - 1 &&

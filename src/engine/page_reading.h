@@ -50,7 +50,8 @@ PageReading readPage(std::string_view bytes);
 std::string pageFaultText(const PageReading& reading);
 
 // The tag a header's 69 columns hold, without the blanks around it, and whether it stands
-// where a tag of some length is centred (a tag may begin or end with blanks of its own).
+// where a tag of some length up to 30 is centred (a tag may begin or end with blanks of its
+// own).
 std::string_view tagIn(std::string_view tagColumns);
 bool tagCentred(std::string_view tagColumns);
 // The column (from 1) of the tag's first character that is no blank; 0 for an empty tag.
