@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -66,15 +67,23 @@ class Problems {
   std::vector<std::pair<std::uint64_t, SetProblem>> lines_;
 };
 
+// A plain file named as a job names its pages: the number and the number of digits.
+struct Listed {
+  std::uint32_t number;
+  std::uint8_t width;
+};
+
 // The width the set is named in: of the widths that hold a page 1, the one with the most
 // names, else the width with the most names; the narrower on a tie.
-int setWidth(const std::vector<Name>& names) {
+int setWidth(const std::vector<Listed>& plain, const std::vector<Name>& other) {
   std::map<int, std::pair<bool, std::size_t>> widths;  // width -> (page 1, names)
-  for (const Name& name : names) {
-    auto& width = widths[name.width];
-    width.first = width.first || name.number == 1;
-    ++width.second;
-  }
+  const auto count = [&](int width, std::uint64_t number) {
+    auto& key = widths[width];
+    key.first = key.first || number == 1;
+    ++key.second;
+  };
+  for (const Listed& listed : plain) count(listed.width, listed.number);
+  for (const Name& name : other) count(name.width, name.number);
   int best = 0;
   std::pair<bool, std::size_t> bestKey{false, 0};
   for (const auto& [width, key] : widths) {
@@ -125,55 +134,70 @@ bool setPageNumber(std::string_view name, std::string_view prefix, std::uint64_t
 SetReport readSet(std::string_view prefix, PageBodySink* sink, bool goOn) {
   SetReport report;
   Problems problems;
-  std::vector<Name> names;
-  for (files::MatchingEntry& entry : files::listCurrentFolder([&](std::string_view name) {
-         std::uint64_t number = 0;
-         int width = 0;
-         return setPageNumber(name, prefix, number, width);
-       })) {
-    Name name;
-    setPageNumber(entry.name, prefix, name.number, name.width);
-    name.name = std::move(entry.name);
-    name.kind = entry.kind;
-    names.push_back(std::move(name));
-  }
-  if (names.empty()) {
+  // A set of any size is listed into a few bytes a page: the plain files named exactly as a
+  // job names them by their numbers only; every other name of the set (another letter case,
+  // no plain file, a number past 32 bits) whole, as there are few of those.
+  std::vector<Listed> plain;
+  std::vector<Name> other;
+  files::listCurrentFolder(
+      [&](std::string_view name) {
+        std::uint64_t number = 0;
+        int width = 0;
+        return setPageNumber(name, prefix, number, width);
+      },
+      [&](std::string_view name, files::EntryKind kind) {
+        Name entry;
+        setPageNumber(name, prefix, entry.number, entry.width);
+        if (kind == files::EntryKind::PlainFile && entry.number != 0 &&
+            entry.number <= std::numeric_limits<std::uint32_t>::max() && entry.width <= 255 &&
+            name.substr(0, prefix.size()) == prefix && name.ends_with(".ASC")) {
+          plain.push_back(
+              {static_cast<std::uint32_t>(entry.number), static_cast<std::uint8_t>(entry.width)});
+          return;
+        }
+        entry.name = name;
+        entry.kind = kind;
+        other.push_back(std::move(entry));
+      });
+  if (plain.empty() && other.empty()) {
     report.noPages = true;
     return report;
   }
 
-  // The pages of the set's width by number, each number's names in byte order; the names of
-  // another width are another set's.
-  const int width = setWidth(names);
-  const auto pageName = [&](std::uint64_t number) {
-    std::string digits = std::to_string(number);
-    if (digits.size() < static_cast<std::size_t>(width)) {
-      digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
+  // The pages of the set's width by number; the names of another width are another set's.
+  const int width = setWidth(plain, other);
+  const auto nameOf = [&](std::uint64_t number, int digits) {
+    std::string text = std::to_string(number);
+    if (text.size() < static_cast<std::size_t>(digits)) {
+      text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
     }
-    return std::string(prefix) + digits + ".ASC";
+    return std::string(prefix) + text + ".ASC";
   };
-  std::map<std::uint64_t, std::vector<const Name*>> pages;
-  for (const Name& name : names) {
-    if (name.width != width || name.number == 0) {
-      problems.add(name.number, name.name,
-                   name.number == 0 && name.width == width
-                       ? "page 0, which no set has"
-                       : "numbered in " + std::to_string(name.width) + " digits, the set in " +
-                             std::to_string(width));
-      continue;
-    }
-    pages[name.number].push_back(&name);
-  }
-  for (auto& [number, held] : pages) {
-    std::sort(held.begin(), held.end(),
-              [](const Name* a, const Name* b) { return a->name < b->name; });
-    for (std::size_t n = 1; n < held.size(); ++n) {
-      problems.add(number, held[n]->name,
-                   "the same page as " + files::printableName(held[0]->name) +
-                       " (the names differ only in case)");
+  const auto pageName = [&](std::uint64_t number) { return nameOf(number, width); };
+  const auto otherWidth = [&](int digits) {
+    return "numbered in " + std::to_string(digits) + " digits, the set in " + std::to_string(width);
+  };
+  for (const Listed& listed : plain) {
+    if (listed.width != width) {
+      problems.add(listed.number, nameOf(listed.number, listed.width), otherWidth(listed.width));
     }
   }
-  const std::uint64_t highest = pages.empty() ? 0 : pages.rbegin()->first;
+  std::erase_if(plain, [&](const Listed& listed) { return listed.width != width; });
+  std::sort(plain.begin(), plain.end(),
+            [](const Listed& a, const Listed& b) { return a.number < b.number; });
+  for (const Name& name : other) {
+    if (name.width != width) {
+      problems.add(name.number, name.name, otherWidth(name.width));
+    } else if (name.number == 0) {
+      problems.add(0, name.name, "page 0, which no set has");
+    }
+  }
+  std::erase_if(other, [&](const Name& name) { return name.width != width || name.number == 0; });
+  std::sort(other.begin(), other.end(), [](const Name& a, const Name& b) {
+    return a.number != b.number ? a.number < b.number : a.name < b.name;
+  });
+  const std::uint64_t highest = std::max<std::uint64_t>(plain.empty() ? 0 : plain.back().number,
+                                                        other.empty() ? 0 : other.back().number);
 
   files::WholeFile file;
   std::string tagColumns;  // of the first page read whole
@@ -182,8 +206,29 @@ SetReport readSet(std::string_view prefix, PageBodySink* sink, bool goOn) {
   std::string finalName;
   std::uint64_t previous = 0;
   const auto mayWrite = [&] { return sink != nullptr && (goOn || !problems.any()); };
-  for (const auto& [number, held] : pages) {
-    const Name& page = *held.front();
+  std::size_t nextPlain = 0;
+  std::size_t nextOther = 0;
+  std::vector<Name> held;  // the names of one page number, the page's own first
+  while (nextPlain < plain.size() || nextOther < other.size()) {
+    const std::uint64_t number =
+        std::min<std::uint64_t>(nextPlain < plain.size() ? plain[nextPlain].number : UINT64_MAX,
+                                nextOther < other.size() ? other[nextOther].number : UINT64_MAX);
+    held.clear();
+    if (nextPlain < plain.size() && plain[nextPlain].number == number) {
+      held.push_back({pageName(number), number, width, files::EntryKind::PlainFile});
+      ++nextPlain;
+    }
+    for (; nextOther < other.size() && other[nextOther].number == number; ++nextOther) {
+      held.push_back(other[nextOther]);
+    }
+    std::sort(held.begin(), held.end(),
+              [](const Name& a, const Name& b) { return a.name < b.name; });
+    for (std::size_t n = 1; n < held.size(); ++n) {
+      problems.add(number, held[n].name,
+                   "the same page as " + files::printableName(held[0].name) +
+                       " (the names differ only in case)");
+    }
+    const Name& page = held.front();
     const bool last = number == highest;
     if (finalPage == 0 && number > previous + 1) {
       const std::uint64_t first = previous + 1;

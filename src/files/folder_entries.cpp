@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <string>
 
 #include "files/directory_listing.h"
 #include "files/fatal_error.h"
@@ -33,12 +32,11 @@ EntryKind lookAt(int folder, const char* name) {
 
 }  // namespace
 
-std::vector<MatchingEntry> listCurrentFolder(
-    const std::function<bool(std::string_view name)>& wanted) {
+void listCurrentFolder(const std::function<bool(std::string_view name)>& wanted,
+                       const std::function<void(std::string_view name, EntryKind kind)>& take) {
   const DirectoryListing dir(openDirectoryListing("."));
   if (!dir) raiseFileError(errno, ".");
   const int folder = ::dirfd(dir.get());
-  std::vector<MatchingEntry> entries;
   errno = 0;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view name = entry->d_name;
@@ -59,12 +57,11 @@ std::vector<MatchingEntry> listCurrentFolder(
           kind = EntryKind::Special;
           break;
       }
-      entries.push_back({std::string(name), kind});
+      take(name, kind);
     }
     errno = 0;
   }
   if (errno != 0) raiseFileError(errno, ".");
-  return entries;
 }
 
 }  // namespace splintra::files

@@ -5,17 +5,17 @@
 
 #include <functional>
 #include <string_view>
-#include <vector>
 
 #include "files/file_services.h"
 
 namespace splintra::files {
 
-// The entries whose names wanted takes, in the folder's order, each with its kind as the
-// listing's type tells it (links and entries of unknown type are looked at, links followed).
-// A folder that cannot be listed, or whose listing fails part-way, raises FatalError naming
-// "." (the caller names the folder as the user knows it).
-std::vector<MatchingEntry> listCurrentFolder(
-    const std::function<bool(std::string_view name)>& wanted);
+// Hands each entry whose name wanted takes to take, in the folder's order, with its kind as
+// the listing's type tells it (links and entries of unknown type are looked at, links
+// followed); nothing is kept here, so a folder of any size costs no memory. A folder that
+// cannot be listed, or whose listing fails part-way, raises FatalError naming "." (the caller
+// names the folder as the user knows it).
+void listCurrentFolder(const std::function<bool(std::string_view name)>& wanted,
+                       const std::function<void(std::string_view name, EntryKind kind)>& take);
 
 }  // namespace splintra::files
