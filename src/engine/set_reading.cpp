@@ -44,7 +44,15 @@ int widthFor(std::uint64_t pages) {
   return std::max(kLeastWidth, digitsOf(pages));
 }
 
+// True when every column of the tag holds a character a tag may hold (codes 32 to 126).
+bool printableColumns(std::string_view columns) {
+  return std::all_of(columns.begin(), columns.end(), [](char c) { return c >= 32 && c <= 126; });
+}
+
+// A tag in a message: in double quotes, or escaped as a name is where it holds a byte no tag
+// holds (a header line of a damaged page may hold anything).
 std::string quotedTag(std::string_view tag) {
+  if (!printableColumns(tag)) return files::printableName(tag);
   return "\"" + std::string(tag) + "\"";
 }
 
@@ -301,7 +309,11 @@ SetReport readSet(std::string_view prefix, PageBodySink* sink, bool goOn) {
       tagColumns = reading.tagColumns;
       tagPage = page.name;
       report.tag = tagIn(reading.tagColumns);
-      if (!tagCentred(reading.tagColumns)) {
+      if (!printableColumns(reading.tagColumns)) {
+        problems.add(number, page.name,
+                     "the header line holds a control character or a code above 126 before "
+                     "column 70");
+      } else if (!tagCentred(reading.tagColumns)) {
         problems.add(number, page.name,
                      "tag " + quotedTag(tagIn(reading.tagColumns)) + " starts at column " +
                          std::to_string(tagStart(reading.tagColumns)) +

@@ -177,6 +177,14 @@ TEST_F(SetReadingTest, NamesEveryProblem) {
          f["ABC003.ASC"] = page;
        },
        {"ABC003.ASC: tag \"Quarterly\" at column 2, where ABC001.ASC has it at column 36"}},
+      {"a control character in the header",
+       [&](ref::Folder& f) {
+         f = commandLineSet("ABC", "Quarter\x1b]y", numbered(250));
+         f["ABC004.ASC"] = ref::regularPage("Quarterly", 4, test::numberedRange(180, 239));
+       },
+       {"ABC001.ASC: the header line holds a control character or a code above 126 before "
+        "column 70",
+        "ABC004.ASC: tag \"Quarterly\", where ABC001.ASC has $'Quarter\\e]y'"}},
       {"a page cut short",
        [&](ref::Folder& f) { f["ABC003.ASC"] = page3.substr(0, page3.size() / 2); },
        {"ABC003.ASC: cut short: the last line has no CR LF"}},
