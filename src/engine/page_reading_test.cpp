@@ -77,7 +77,8 @@ TEST(PageReadingTest, ReadsThePageLayoutAndNamesWhatBreaksIt) {
 
 // A lone LF inside a line is text of a page written with --dos, not a line end.
 TEST(PageReadingTest, AnLfInsideALineIsText) {
-  const PageReading reading = readPage(ref::pageBytes(ref::headerLine("", 1), {"a\nb", "c"}));
+  const std::string page = ref::pageBytes(ref::headerLine("", 1), {"a\nb", "c"});
+  const PageReading reading = readPage(page);
   ASSERT_EQ(reading.fault, PageFault::None);
   EXPECT_EQ(reading.bodyLines, 2u);
   std::string out;
