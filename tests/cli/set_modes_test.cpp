@@ -180,6 +180,36 @@ TEST_F(SetModesTest, ForceWritesWhatThereIs) {
   EXPECT_EQ(forced.out, lfText(kept));
 }
 
+// A page that cannot be read, and a folder that cannot be listed, are file errors (status 1);
+// tried as nobody, as root may read them anyway.
+TEST_F(SetModesTest, UnreadablePagesAreFileErrors) {
+  makeSet(lfText(numbered(250)));
+  ::chmod(scratch.path().c_str(), 0755);
+  ::chmod((scratch / "ABC002.ASC").c_str(), 0200);
+  fs::create_directory(scratch / "unlisted");
+  ::chmod((scratch / "unlisted").c_str(), 0333);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--check", "-p", "abc"}, "splintra: ABC002.ASC: Permission denied\n"},
+      {{"--join", "-p", "abc"}, "splintra: ABC002.ASC: Permission denied\n"},
+      {{"--join", "-p", "abc", "-C", "unlisted"}, "splintra: Permission denied: unlisted\n"},
+  };
+  for (const Case& c : cases) {
+    ProgramLaunch launch;
+    launch.program = programPath();
+    launch.arguments = c.arguments;
+    launch.directory = scratch.path();
+    launch.wrapper = asNobody();
+    const ProgramRun r = runProgram(launch);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
 // A set refused after some of its text had gone to a regular file takes that text back.
 TEST_F(SetModesTest, RefusedJoinLeavesNothingInAFile) {
   makeSet(lfText(numbered(250, 8000)));  // 2 MB: the output is written before page 5 is read
