@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -21,6 +22,7 @@
 #include "engine/job_checks.h"
 #include "engine/job_summary.h"
 #include "engine/line_passes.h"
+#include "engine/line_reader.h"
 #include "engine/line_store.h"
 #include "engine/page_set.h"
 #include "engine/split_progress.h"
@@ -151,12 +153,28 @@ int openInput(const std::string& file, Input& input) {
   return 0;
 }
 
+// The message of an input refused for its text, naming it as name: a line too long (its
+// length at least `length` when atLeast, as far as a stream was read) or a NUL byte.
+std::string refusalOf(files::Failure failure, const files::TextPlace& place, std::string_view name,
+                      bool atLeast = false) {
+  const std::string shown = files::printableName(name);
+  if (failure == files::Failure::BinaryInput) {
+    return shown + ": binary file (a NUL byte at offset " + engine::groupedNumber(place.offset) +
+           "); --dos takes it as DOS text";
+  }
+  return shown + ": line " + engine::groupedNumber(place.line) + " is " +
+         (atLeast ? "at least " : "") + engine::groupedNumber(place.length) +
+         " bytes long; a line holds at most " + engine::groupedNumber(engine::kMaxLineLength);
+}
+
 // Goes to the folder the page files are written to and makes sure they can be.
 int enterFolder(const Options& options) {
   const std::string& directory = options.directory;
   if (!directory.empty()) {
     const int error = files::enterFolder(directory);
-    if (error == ENOENT) return failNaming("Path not found", directory);
+    if (error == ENOENT) {
+      return fail(files::printableName(files::firstMissingFolder(directory)) + ": No such folder");
+    }
     if (error == ENOTDIR) return failNaming("Not a folder", directory);
     if (error != 0) return failWithErrno(error, directory);
   }
@@ -166,66 +184,119 @@ int enterFolder(const Options& options) {
   return 0;
 }
 
-// The line ends of a text that arrives piece by piece: a CR (alone or before an LF) and,
-// under Linux line rules, an LF that follows no CR. No more lines can end than this counts.
+// The line ends of a text that arrives piece by piece: an LF under the Linux rules, a CR
+// (alone or before an LF) under the DOS rules. No more lines can end than this counts.
 class LineEndCount {
  public:
-  explicit LineEndCount(bool lf) : lf_(lf) {}
+  explicit LineEndCount(engine::LineRules rules)
+      : end_(rules == engine::LineRules::Linux ? '\n' : '\r') {}
   void add(std::string_view piece) {
-    for (const char c : piece) {
-      if (c == '\r' || (lf_ && c == '\n' && !afterCr_)) ++count_;
-      afterCr_ = c == '\r';
-    }
+    count_ += static_cast<std::uint64_t>(std::count(piece.begin(), piece.end(), end_));
   }
   std::uint64_t count() const { return count_; }
 
  private:
-  bool lf_;
-  bool afterCr_ = false;
+  char end_;
   std::uint64_t count_ = 0;
 };
+
+// How far a stream is read on past the point where one of its lines was found too long,
+// for the line's whole length, before it is told as "at least".
+constexpr std::uint64_t kLongLineReadOn = 64 * 1024 * 1024;
 
 // Reads a stream into an unnamed file in the current folder. The input rules apply while
 // it arrives: once enough line ends have come to make 4,020 lines possible, or 64 KiB
 // (enough for a line that is too long), what has arrived is examined, again each time the
 // text has doubled; the reading stops at the first examination that reaches line 4,020 or
-// finds a line too long. What has arrived only grows, so neither verdict can change.
-// A failure to keep what arrives names the folder it is kept in, shown as folder.
-int readStream(Input& input, bool lf, const std::string& folder, files::UnnamedFile& copy,
-               bool& tooLarge, JobProgress& progress) {
+// finds a line too long that has ended. What has arrived only grows, so neither verdict can
+// change. A line too long that has not ended yet is read on to its end (at most
+// kLongLineReadOn), so that its length is told. Under the Linux rules the first NUL stops
+// the reading: the stream is binary. A failure to keep what arrives names the folder it is
+// kept in, shown as folder.
+int readStream(Input& input, engine::LineRules rules, const std::string& folder,
+               files::UnnamedFile& copy, bool& tooLarge, JobProgress& progress) {
   tooLarge = false;
   if (!copy.create(".")) return failWithErrno(errno, folder);
   engine::SplitJob probe;
   probe.inputDescriptor = copy.descriptor();
   probe.inputPath = copy.path();
-  probe.lfEndsLine = lf;
+  probe.lineRules = rules;
   engine::LineStore store(1);
   engine::SilentProgress silent;  // the examinations of a text still arriving on a pipe
-  LineEndCount ends(lf);
+  const auto examine = [&] {
+    tooLarge =
+        engine::examineInput(probe, store, silent).outcome == engine::ExamineOutcome::TooLarge;
+  };
+  LineEndCount ends(rules);
   std::uint64_t bytes = 0;
   std::uint64_t examinedAt = 0;
+  // A line found too long that had not ended in what had arrived: where, and how many line
+  // ends had come then.
+  std::optional<std::uint64_t> longLineAt;
+  std::uint64_t endsAtLongLine = 0;
+  std::optional<files::FatalError> longLine;  // told as "at least" once read on so far
   bool readFailed = false;
-  // Only what the lines need is kept: the copy ends at the text's Ctrl-Z and holds no NULs
-  // that change nothing, so it takes no more room than the text.
-  engine::TextStreamFilter filter;
+  // Only what the lines need is kept: under the DOS rules the copy ends at the text's Ctrl-Z
+  // and holds no NULs that change nothing, so it takes no more room than the text; under the
+  // Linux rules it ends before the first NUL.
+  engine::TextStreamFilter filter(rules);
+  // A terminal's line is the user's while the text is typed into it.
+  const bool shown = ::isatty(input.fd) != 1;
   const int error = copy.copyFrom(
       input.fd, filter,
       [&](std::string_view piece) {
         bytes += piece.size();
         ends.add(piece);
-        progress.received(bytes, ends.count());
-        if (ends.count() + 1 < static_cast<std::uint64_t>(engine::kRefusedLine) &&
-            bytes < kFirstStreamExamination) {
+        if (shown) progress.received(bytes, ends.count());
+        if (longLineAt) {
+          // Examined again once the line may have ended, or told as it stands.
+          if (ends.count() == endsAtLongLine && bytes - *longLineAt < kLongLineReadOn) return true;
+        } else {
+          if (ends.count() + 1 < static_cast<std::uint64_t>(engine::kRefusedLine) &&
+              bytes < kFirstStreamExamination) {
+            return true;
+          }
+          if (examinedAt != 0 && bytes < 2 * examinedAt) return true;
+        }
+        examinedAt = bytes;
+        try {
+          examine();
+        } catch (const files::FatalError& e) {
+          if (e.failure() != files::Failure::LineTooLong || !e.place().atInputEnd) throw;
+          if (longLineAt && bytes - *longLineAt >= kLongLineReadOn) {
+            longLine = e;
+            return false;
+          }
+          if (!longLineAt) longLineAt = bytes;
+          endsAtLongLine = ends.count();
           return true;
         }
-        if (examinedAt != 0 && bytes < 2 * examinedAt) return true;
-        examinedAt = bytes;
-        tooLarge =
-            engine::examineInput(probe, store, silent).outcome == engine::ExamineOutcome::TooLarge;
         return !tooLarge;
       },
-      readFailed);
+      readFailed,
+      [&] {
+        if (shown) progress.receivingPaused();
+      });
   if (error != 0) return failWithErrno(error, readFailed ? input.shownName : folder);
+  if (longLine)
+    return fail(refusalOf(longLine->failure(), longLine->place(), input.shownName, true));
+  if (filter.binary() || longLineAt) {
+    // What arrived before the NUL is examined as a file's text would be, up to the NUL: a
+    // verdict that comes first stands. A line that runs into the NUL makes it binary.
+    try {
+      examine();
+    } catch (const files::FatalError& e) {
+      if (!filter.binary() || e.failure() != files::Failure::LineTooLong || !e.place().atInputEnd) {
+        throw;
+      }
+    }
+    if (tooLarge) return 0;
+    if (filter.binary()) {
+      files::TextPlace place;
+      place.offset = filter.nulOffset();
+      return fail(refusalOf(files::Failure::BinaryInput, place, input.shownName));
+    }
+  }
   return 0;
 }
 
@@ -260,7 +331,7 @@ int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile&
   engine::SplitJob job;
   job.filePrefix = options.prefix;
   job.headerTag = options.tag;
-  job.lfEndsLine = options.lf;
+  job.lineRules = options.lineRules;
   // The engine reads the file opened above (or the copy of the stream) through its
   // descriptor, so -C and names of any length or shape lead it there; the engine names it
   // by the descriptor's path, which a failure's message turns into the user's name for it.
@@ -318,6 +389,10 @@ int runReportingFailures(const Options& options, const Input& input, Step step) 
     // The engine names the input by its descriptor's path; the user by its own name, and
     // a page by its path from where the command was started.
     const bool isInput = error.fileName().rfind("/proc/self/fd/", 0) == 0;
+    if (isInput && (error.failure() == files::Failure::BinaryInput ||
+                    (error.failure() == files::Failure::LineTooLong && error.place().line != 0))) {
+      return fail(refusalOf(error.failure(), error.place(), input.shownName));
+    }
     return fail(
         error.messageNaming(isInput ? input.shownName : shownPath(options, error.fileName())));
   } catch (const std::bad_alloc&) {
@@ -353,7 +428,7 @@ int runJob(const Options& options) {
     const int status = runReportingFailures(options, input, [&] {
       bool tooLarge = false;
       const int read =
-          readStream(input, options.lf, shownFolder(options), copy, tooLarge, progress);
+          readStream(input, options.lineRules, shownFolder(options), copy, tooLarge, progress);
       progress.erase();
       if (read != 0) return read;
       return tooLarge ? tooLargeFailure(input) : 0;

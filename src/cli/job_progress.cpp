@@ -112,6 +112,10 @@ void JobProgress::received(std::uint64_t bytes, std::uint64_t lines) {
   update();
 }
 
+void JobProgress::receivingPaused() {
+  if (std::string_view(pass_) == "Reading") update();
+}
+
 void JobProgress::erase() {
   if (!shown_) return;
   writeAll(kErase);

@@ -33,6 +33,9 @@ class JobProgress : public engine::SplitProgress {
 
   // bytes of a stream, holding `lines` line ends, have arrived so far (before the passes).
   void received(std::uint64_t bytes, std::uint64_t lines);
+  // The stream gives nothing for now: the line shows what has arrived once it is due, so a
+  // pause does not hide it.
+  void receivingPaused();
   // Erases the progress line, if one is shown.
   void erase();
 

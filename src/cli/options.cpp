@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/display_width.h"
 #include "engine/job_checks.h"
 #include "files/ascii_case.h"
+#include "files/printable_name.h"
 
 namespace splintra::cli {
 
@@ -71,15 +73,25 @@ std::string prefixProblem(const std::string& prefix) {
   return "";
 }
 
+// A tag as a message shows it: quoted, or with escapes where it holds a control character
+// or is not valid UTF-8.
+std::string shownTag(const std::string& tag) {
+  const std::string printable = files::printableName(tag);
+  return printable == tag ? quoted(tag) : printable;
+}
+
 // What is wrong with the tag, or empty when nothing is.
 std::string tagProblem(const std::string& tag) {
-  if (tag.size() > engine::kTagLength) {
-    return "tag " + quoted(tag) + " is longer than 30 characters";
-  }
-  if (!engine::tagIsValid(tag)) {
-    return "tag " + quoted(tag) +
-           " holds a character the tag field does not take (a control character or a code "
-           "above 126)";
+  switch (engine::tagFault(tag)) {
+    case engine::TagFault::None:
+      return "";
+    case engine::TagFault::NotUtf8:
+      return "tag " + shownTag(tag) + " is not valid UTF-8";
+    case engine::TagFault::ControlCharacter:
+      return "tag " + shownTag(tag) + " holds a control character";
+    case engine::TagFault::TooWide:
+      return "tag " + shownTag(tag) + " is " + std::to_string(engine::displayColumns(tag)) +
+             " columns wide; a tag takes at most 30";
   }
   return "";
 }
@@ -203,11 +215,11 @@ Parsed parseArguments(int argc, char** argv) {
         options.quiet = true;
         break;
       case kLf:
-        options.lf = true;
+        options.lineRules = engine::LineRules::Linux;
         given.lineRules = "--lf";
         break;
       case kDos:
-        options.lf = false;
+        options.lineRules = engine::LineRules::Dos;
         given.lineRules = "--dos";
         break;
       case kCheck:
@@ -259,38 +271,37 @@ Parsed parseArguments(int argc, char** argv) {
   if (const std::string problem = tagProblem(options.tag); !problem.empty()) {
     return usageError(problem);
   }
-  if (operands == 0) return usageError("missing FILE");
+  // Without FILE, standard input is read.
   if (operands > 1) return usageError("extra operand " + quoted(argv[optind + 1]));
-  options.file = argv[optind];
+  options.file = operands == 0 ? "-" : argv[optind];
   if (options.file.empty()) return usageError("FILE is empty");
   return parsed;
 }
 
 const char* helpText() {
   return "Usage: splintra\n"
-         "  or:  splintra [OPTION]... -p PREFIX FILE\n"
+         "  or:  splintra [OPTION]... -p PREFIX [FILE]\n"
          "  or:  splintra --check -p PREFIX [-C DIR]\n"
          "  or:  splintra --join [--crlf] [--force] -p PREFIX [-C DIR]\n"
          "Turn one long text file into numbered page files PREFIX001.ASC, PREFIX002.ASC,\n"
          "... of up to 60 lines, each under a header line with a tag and the page number.\n"
          "\n"
          "Without arguments, the screen program: type the input file, the prefix and the\n"
-         "tag into its form. With -p, one job and no screen; FILE - is standard input.\n"
+         "tag into its form. With -p, one job and no screen; without FILE, or when FILE\n"
+         "is -, standard input is read.\n"
          "With --check or --join, the set of PREFIX is read back instead.\n"
          "\n"
          "  -p, --prefix=PREFIX    first part of every page file name, 1 to 5 characters\n"
          "                         (upper-cased; no blank and none of / \\ : * ? . \" < > |\n"
          "                         + , ; = [ ])\n"
-         "  -t, --tag=TAG          header text of every page, 0 to 30 printable\n"
-         "                         characters\n"
+         "  -t, --tag=TAG          header text of every page: UTF-8, no control\n"
+         "                         character, at most 30 columns wide\n"
          "  -y, --yes              delete an earlier set (every PREFIX*.ASC) first\n"
          "  -n, --dry-run          list the files that would be deleted and the page\n"
          "                         files that would be written, with their lines;\n"
          "                         change nothing\n"
-         "      --lf               Linux line rules (the default): CR LF, a lone CR and\n"
-         "                         a lone LF each end a line\n"
-         "      --dos              DOS line rules, those of the screen program: CR LF\n"
-         "                         and a lone CR end a line, a lone LF stays inside it\n"
+         "      --lf               Linux line rules (the default), as wc -l counts lines\n"
+         "      --dos              DOS line rules, those of the screen program\n"
          "  -C, --directory=DIR    write the page files into DIR (FILE is still taken\n"
          "                         from where the command was started)\n"
          "  -q, --quiet            no progress line and no summary\n"
@@ -306,16 +317,21 @@ const char* helpText() {
          "      --help             show this help and exit\n"
          "      --version          show the version and exit\n"
          "\n"
-         "The rules differ only for text that holds an LF without a CR before it: a\n"
-         "Linux text file, whose lines end in LF alone, becomes one line per LF as it\n"
-         "should, but one long line under --dos. Give --dos to get, for such text, the\n"
-         "pages the screen program writes. The pages end every line with CR LF.\n"
+         "Line rules:      default and --lf               --dos (the screen program's)\n"
+         "  line end       LF; a CR before it goes too    CR LF, or a lone CR\n"
+         "  lone CR        a character of the line        ends the line\n"
+         "  lone LF        ends the line                  a character of the line\n"
+         "  Ctrl-Z (1Ah)   a character of the line        ends the text\n"
+         "  NUL byte       refuses the input as binary    dropped\n"
+         "By default a text has the lines wc -l counts, and one more when its last line\n"
+         "has no LF. A line holds at most 32,767 bytes. The pages end every line with\n"
+         "CR LF; give --dos to get the pages the screen program writes.\n"
          "\n"
          "Standard output gets the names of the page files written, in page order.\n"
          "\n"
          "Exit status:\n"
          "  0        the page files were written; the set is whole\n"
-         "  1        a file error, or no such input file\n"
+         "  1        a file error, a binary input or a line too long, or no such input\n"
          "  2        a usage error\n"
          "  3        an earlier set exists and --yes was not given\n"
          "  4        the input is too large (4,020 lines or more)\n"

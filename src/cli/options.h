@@ -3,11 +3,13 @@
 // abbreviated, "--" ends the options.
 //
 //   splintra                                  the screen program
-//   splintra [OPTION]... -p PREFIX FILE       one job, no screen
+//   splintra [OPTION]... -p PREFIX [FILE]     one job, no screen
 //   splintra --check -p PREFIX [-C DIR]       the set of PREFIX checked
 //   splintra --join -p PREFIX [-C DIR]        the text the set holds, on standard output
 
 #include <string>
+
+#include "engine/line_rules.h"
 
 namespace splintra::cli {
 
@@ -18,13 +20,12 @@ enum class SetMode { Split, Check, Join };
 struct Options {
   std::string prefix;  // upper-cased
   std::string tag;
-  std::string file;       // as typed; "-" is standard input
+  std::string file;       // as typed; "-" (also when none is given) is standard input
   std::string directory;  // empty: the current folder
   bool yes = false;
   bool dryRun = false;
-  // Linux line rules, the default: a lone LF ends a line too. --dos clears it, for the
-  // screen program's rules.
-  bool lf = true;
+  // Linux line rules by default (and with --lf); --dos gives the screen program's.
+  engine::LineRules lineRules = engine::LineRules::Linux;
   bool quiet = false;
   bool noWait = false;
   SetMode mode = SetMode::Split;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/line_reader.h"
+#include "engine/line_rules.h"
 #include "engine/line_spans.h"
 #include "engine/line_store.h"
 #include "files/text_file.h"
@@ -17,7 +18,7 @@ namespace splintra::engine {
 
 struct ExaminedText {
   files::TextInput input;
-  bool lfEndsLine = false;
+  LineRules lineRules = LineRules::Dos;
   LineNumber lineCount = 0;
   // Where each line lay, for a contiguous (mapped) input; empty otherwise.
   LineSpans spans;

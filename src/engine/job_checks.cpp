@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/display_width.h"
 #include "files/file_services.h"
 
 namespace splintra::engine {
@@ -43,8 +44,12 @@ bool prefixIsSafe(std::string_view prefix) {
   return unsafeFault(prefix) == PrefixFault::None;
 }
 
-bool tagIsValid(std::string_view tag) {
-  return tag.size() <= kTagLength && typedInAField(tag);
+TagFault tagFault(std::string_view tag) {
+  const Utf8Text text = examineUtf8(tag);
+  if (!text.valid) return TagFault::NotUtf8;
+  if (text.control) return TagFault::ControlCharacter;
+  if (text.columns > kTagLength) return TagFault::TooWide;
+  return TagFault::None;
 }
 
 bool inputInOutputSet(std::string_view inputPath, const PageSet& set) {

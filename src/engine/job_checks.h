@@ -33,9 +33,12 @@ PrefixFault prefixFault(std::string_view prefix);
 // form's field never takes the characters of NotTyped.
 bool prefixIsSafe(std::string_view prefix);
 
-// True when the tag has at most 30 characters, each one the tag field takes (codes 32 to
-// 126: letters, digits, the blank and the other printable ASCII characters).
-bool tagIsValid(std::string_view tag);
+// What may be wrong with a tag given on the command line. A tag is UTF-8 with no control
+// character, at most 30 columns wide as a terminal shows it (see display_width.h); a tag of
+// the form's characters (codes 32 to 126) takes a column per character.
+enum class TagFault { None, NotUtf8, ControlCharacter, TooWide };
+
+TagFault tagFault(std::string_view tag);
 
 // True when the input file is itself one of the set's plain files: the same file, also
 // when reached through another name or a link. Deleting or writing that set would then

@@ -68,12 +68,12 @@ void checkFaults(const files::TextInput& input) {
 
 // The text of a line whose span is not one stretch (NULs dropped inside it), read again
 // from the bytes the examination just scanned.
-void gappedText(const files::TextInput& input, const LineSpan& span, bool lfEndsLine,
+void gappedText(const files::TextInput& input, const LineSpan& span, LineRules rules,
                 std::string& text) {
   auto line = files::TextInput::fromMemory(input.name(), input.base() + span.start,
                                            static_cast<std::size_t>(span.end - span.start),
                                            files::kReportInterval);
-  readTextLine(line, text, lfEndsLine);
+  readTextLine(line, text, rules);
 }
 
 // The bytes of one page's lines, each followed by CR LF, gathered where nothing but this
@@ -137,8 +137,8 @@ class PageBody {
 // ends, which gives the digest the lines taken one by one would.
 class PageDigests {
  public:
-  explicit PageDigests(const files::TextInput& input, bool lfEndsLine)
-      : input_(input), base_(input.base()), lfEndsLine_(lfEndsLine) {}
+  explicit PageDigests(const files::TextInput& input, LineRules rules)
+      : input_(input), base_(input.base()), rules_(rules) {}
 
   // The next line of a mapped input, where the examination found it.
   void addSpan(const LineSpan& span) {
@@ -151,7 +151,7 @@ class PageDigests {
     }
     digestRun();
     if (span.gapped) {
-      gappedText(input_, span, lfEndsLine_, text_);
+      gappedText(input_, span, rules_, text_);
       digest_.add(text_);
     } else {
       digest_.add(base_ + span.start, span.length);
@@ -209,7 +209,7 @@ class PageDigests {
 
   const files::TextInput& input_;
   const std::uint8_t* base_;
-  bool lfEndsLine_;
+  LineRules rules_;
   TextDigest digest_;
   bool pagePlain_ = true;
   std::uint64_t runStart_ = 0;  // where the run of plain lines not yet digested begins
@@ -268,21 +268,29 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
   } else {
     examined.lengths.reserve(kRefusedLine);
   }
-  PageDigests digests(input, job.lfEndsLine);
+  PageDigests digests(input, job.lineRules);
   std::string text;  // a line read from an input not mapped
   LineNumber next = 1;
-  while (!atTextEnd(input)) {
-    if (noting) {
-      const LineSpan span = skipTextLineNoting(input, input.base(), job.lfEndsLine);
-      examined.spans.push_back(span);
-      if (kCheckPages) digests.addSpan(span);
-    } else if (kCheckPages) {
-      readTextLine(input, text, job.lfEndsLine);
-      examined.lengths.push_back(static_cast<std::uint32_t>(text.size()));
-      digests.addText(text);
-    } else {
-      skipTextLine(input, job.lfEndsLine);
-      examined.lengths.push_back(0);
+  while (!atTextEnd(input, job.lineRules)) {
+    try {
+      if (noting) {
+        const LineSpan span = skipTextLineNoting(input, input.base(), job.lineRules);
+        examined.spans.push_back(span);
+        if (kCheckPages) digests.addSpan(span);
+      } else if (kCheckPages) {
+        readTextLine(input, text, job.lineRules);
+        examined.lengths.push_back(static_cast<std::uint32_t>(text.size()));
+        digests.addText(text);
+      } else {
+        skipTextLine(input, job.lineRules);
+        examined.lengths.push_back(0);
+      }
+    } catch (files::FatalError& e) {
+      // A fault of the input shows as itself; a refused line is told by its number.
+      checkFaults(input);
+      if (e.failure() == files::Failure::LineTooLong)
+        e.place().line = static_cast<std::uint64_t>(next);
+      throw;
     }
     if (next >= kRefusedLine) {
       input.reportConsumed();
@@ -301,7 +309,7 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
   if (kCheckPages) digests.finishRemainder(examined, count);  // the lines after the pages
   input.setListener(nullptr);
   examined.input = std::move(input);
-  examined.lfEndsLine = job.lfEndsLine;
+  examined.lineRules = job.lineRules;
   examined.lineCount = count;
   return {ExamineOutcome::Completed, count, std::move(examined)};
 }
@@ -373,7 +381,7 @@ class SplittingPass {
 
   // Whether line n is there to be taken.
   bool more(LineNumber n) {
-    if (spans_ == nullptr) return !atTextEnd(input_);
+    if (spans_ == nullptr) return !atTextEnd(input_, job_.lineRules);
     return indexOf(n) < spans_->size();
   }
 
@@ -424,10 +432,13 @@ class SplittingPass {
 
   std::string_view readText(std::string& spill) {
     try {
-      return takeTextLine(input_, spill, job_.lfEndsLine);
+      return takeTextLine(input_, spill, job_.lineRules);
     } catch (const files::FatalError& e) {
-      // Counted, the line was not too long: it has changed since.
-      if (checked_ && e.failure() == files::Failure::LineTooLong) inputChanged(input_);
+      // Counted, the line was neither too long nor binary: it has changed since.
+      if (checked_ && (e.failure() == files::Failure::LineTooLong ||
+                       e.failure() == files::Failure::BinaryInput)) {
+        inputChanged(input_);
+      }
       throw;
     }
   }
@@ -520,7 +531,7 @@ LineNumber splitInput(const SplitJob& job, Examination& examination, LineStore& 
   examination.inputGrew = false;
   if (!files::FolderNames::anyAlive()) examination.names = std::make_shared<files::FolderNames>();
   std::optional<ExaminedText> text = std::exchange(examination.text, std::nullopt);
-  if (text && text->lfEndsLine != job.lfEndsLine) text.reset();  // cut into other lines
+  if (text && text->lineRules != job.lineRules) text.reset();  // cut into other lines
   return splitLines(job, examination.lineCount, std::move(text), &examination.inputGrew, store,
                     progress);
 }

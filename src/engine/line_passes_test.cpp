@@ -147,13 +147,13 @@ TEST(SplitInput, WritesEveryFullPageAndKeepsTheRemainder) {
   }
 }
 
-TEST(Passes, AJobWithLfLineEndsCutsAtLoneLfsAndWritesCrLf) {
+TEST(Passes, AJobUnderTheLinuxRulesCutsAtLfsAndWritesCrLf) {
   ScratchDirectory dir;
   std::string text;
   for (int n = 1; n <= 61; ++n) text += "L" + std::to_string(n) + (n % 2 == 0 ? "\n" : "\r\n");
   writeFile("IN.TXT", text);
   SplitJob job = kJob;
-  job.lfEndsLine = true;
+  job.lineRules = LineRules::Linux;
   LineStore store;
   RecordingProgress progress;
   Examination examination = examineInput(job, store, progress);
@@ -413,6 +413,14 @@ TEST(Passes, EveryLineReportsTheBytesConsumedThroughItsEnd) {
 // where the examination found them; the pages and the remainder are those of a pass that
 // reads every line itself.
 TEST(SplitInput, LinesTakenWhereTheExaminationFoundThemGiveTheSamePages) {
+  // Under the Linux rules: lone CRs and 1Ah inside lines, a long line, CR LF and LF ends.
+  std::string linux;
+  for (int n = 1; n <= 150; ++n) {
+    std::string line = "line " + std::to_string(n);
+    if (n % 7 == 0) line += "a\rb\x1a";
+    if (n % 13 == 0) line += std::string(30000, 'l');
+    linux += line + (n % 5 == 0 ? "\n" : "\r\n");
+  }
   std::string mixed;
   for (int n = 1; n <= 150; ++n) {
     std::string line = "line " + std::to_string(n);
@@ -424,12 +432,13 @@ TEST(SplitInput, LinesTakenWhereTheExaminationFoundThemGiveTheSamePages) {
   const struct {
     const char* name;
     std::string text;
-    bool lfEndsLine;
+    LineRules rules;
   } cases[] = {
-      {"mixed line ends", mixed, false},
-      {"mixed, LF ends lines", mixed, true},
-      {"ends in Ctrl-Z", numberedLines(130) + "\x1a" + numberedLines(10), false},
-      {"last line without end", numberedLines(119) + "tail", false},
+      {"mixed line ends", mixed, LineRules::Dos},
+      {"Linux text", linux, LineRules::Linux},
+      {"ends in Ctrl-Z", numberedLines(130) + "\x1a" + numberedLines(10), LineRules::Dos},
+      {"last line without end", numberedLines(119) + "tail", LineRules::Dos},
+      {"last line a lone CR", numberedLines(119) + "\r", LineRules::Linux},
       // Page 2 of lines a hundred times longer than page 1's.
       {"a later page longer",
        numberedLines(59) +
@@ -438,12 +447,12 @@ TEST(SplitInput, LinesTakenWhereTheExaminationFoundThemGiveTheSamePages) {
              for (int n = 60; n <= 125; ++n) lines += std::string(800, 'w') + "\r\n";
              return lines;
            }(),
-       false},
+       LineRules::Dos},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SplitJob job = kJob;
-    job.lfEndsLine = c.lfEndsLine;
+    job.lineRules = c.rules;
     std::vector<std::string> pagesRead;
     std::vector<std::string> remainderRead;
     for (bool examined : {false, true}) {

@@ -8,10 +8,6 @@
 namespace splintra::engine {
 namespace {
 
-[[noreturn]] void lineTooLong(const files::TextInput& input) {
-  files::raiseFatal(files::Failure::LineTooLong, input.name());
-}
-
 // Keeps the characters of the line.
 class KeepText {
  public:
@@ -98,92 +94,190 @@ class DropText {
   std::size_t count_ = 0;
 };
 
+// Reads one line into a sink by the rules. The length is counted here: once the line is
+// longer than kMaxLineLength the sink gets no more of it, the rest of it is read by the same
+// rules, and at its end the line is refused with the length it has.
 template <class Sink>
-void add(files::TextInput& input, Sink& sink, const std::uint8_t* p, std::size_t n) {
-  if (n > kMaxLineLength - sink.size()) lineTooLong(input);
-  sink.add(p, n);
-}
+class LineRead {
+ public:
+  LineRead(files::TextInput& input, Sink& sink) : input_(input), sink_(sink) {}
 
-template <class Sink>
-void readLine(files::TextInput& input, Sink& sink, bool lfEndsLine) {
-  bool afterOrdinaryLf = false;
-  while (!input.atEnd()) {
-    const std::uint8_t* begin = input.data();
-    const std::uint8_t* end = begin + input.available();
-    const std::uint8_t* stop = findSteeringByte(begin, end);
-    if (stop != begin) {
-      const auto run = static_cast<std::size_t>(stop - begin);
-      add(input, sink, begin, run);
-      input.consume(run);
-      afterOrdinaryLf = false;
-    }
-    if (stop == end) continue;  // refill and go on with the same line
-    switch (*stop) {
-      case kCtrlZ:  // the text ends here; the 1Ah stays unread
-        sink.finish();
-        return;
-      case kNul:  // a whole run of them is dropped at once
-        input.consume(static_cast<std::size_t>(skipNulRun(stop, end) - stop));
-        afterOrdinaryLf = false;
-        break;
-      case kLf:
-        if (lfEndsLine) {
-          input.consume(1);
-          sink.finish();
+  void dos() {
+    bool afterOrdinaryLf = false;
+    while (!input_.atEnd()) {
+      bool kept = false;
+      const std::uint8_t* stop = takeRun(kept);
+      if (kept) afterOrdinaryLf = false;
+      if (stop == nullptr) continue;  // refill and go on with the same line
+      switch (*stop) {
+        case kCtrlZ:  // the text ends here; the 1Ah stays unread
+          finish(true);
           return;
-        }
-        add(input, sink, stop, 1);
-        input.consume(1);
-        afterOrdinaryLf = true;
-        break;
-      case kCr:
-        if (afterOrdinaryLf) {
-          add(input, sink, stop, 1);
-          input.consume(1);
+        case kNul:  // a whole run of them is dropped at once
+          dropNuls(stop);
           afterOrdinaryLf = false;
           break;
-        }
-        input.consume(1);
-        if (!input.atEnd() && *input.data() == kLf) input.consume(1);
-        sink.finish();
-        return;
+        case kLf:
+          keep(stop, 1);
+          input_.consume(1);
+          afterOrdinaryLf = true;
+          break;
+        case kCr:
+          if (afterOrdinaryLf) {
+            keep(stop, 1);
+            input_.consume(1);
+            afterOrdinaryLf = false;
+            break;
+          }
+          input_.consume(1);
+          if (!input_.atEnd() && *input_.data() == kLf) input_.consume(1);
+          finish(true);
+          return;
+      }
     }
+    finish(false);  // the physical end closes the last line
   }
-  sink.finish();  // the physical end closes the last line
+
+  void linux() {
+    while (!input_.atEnd()) {
+      bool kept = false;
+      const std::uint8_t* stop = takeRun(kept);
+      if (stop == nullptr) continue;
+      switch (*stop) {
+        case kCtrlZ:
+          keep(stop, 1);
+          input_.consume(1);
+          break;
+        case kNul:
+          // A mapping that ran into a fault reads as NULs from there on: not the file's.
+          if (input_.mappingFault() != files::MappingFault::None) {
+            dropNuls(stop);
+            break;
+          }
+          binary();
+        case kLf:
+          input_.consume(1);
+          finish(true);
+          return;
+        case kCr:
+          if (input_.available() >= 2) {
+            if (stop[1] == kLf) {
+              input_.consume(2);
+              finish(true);
+              return;
+            }
+            keep(stop, 1);
+            input_.consume(1);
+            break;
+          }
+          // The CR ends the bytes at hand: the next ones tell what it is. A contiguous input
+          // keeps the CR where it is; another gets it from here.
+          {
+            static constexpr std::uint8_t kLoneCr = kCr;
+            const std::uint8_t* cr = input_.contiguous() ? stop : &kLoneCr;
+            input_.consume(1);
+            if (!input_.atEnd() && *input_.data() == kLf) {
+              input_.consume(1);
+              finish(true);
+              return;
+            }
+            keep(cr, 1);
+          }
+          break;
+      }
+    }
+    finish(false);
+  }
+
+ private:
+  // Keeps the bytes up to the next steering byte of the bytes at hand (kept: there were
+  // some) and gives that byte, or nullptr when the bytes at hand hold none.
+  const std::uint8_t* takeRun(bool& kept) {
+    const std::uint8_t* begin = input_.data();
+    const std::uint8_t* end = begin + input_.available();
+    const std::uint8_t* stop = findSteeringByte(begin, end);
+    kept = stop != begin;
+    if (kept) {
+      keep(begin, static_cast<std::size_t>(stop - begin));
+      input_.consume(static_cast<std::size_t>(stop - begin));
+    }
+    return stop == end ? nullptr : stop;
+  }
+  void dropNuls(const std::uint8_t* nul) {
+    const std::uint8_t* end = input_.data() + input_.available();
+    input_.consume(static_cast<std::size_t>(skipNulRun(nul, end) - nul));
+  }
+  [[noreturn]] void binary() const {
+    files::TextPlace place;
+    place.offset = input_.consumed();
+    throw files::FatalError(files::Failure::BinaryInput, input_.name(), place);
+  }
+  void keep(const std::uint8_t* p, std::size_t n) {
+    length_ += n;
+    if (length_ <= kMaxLineLength) sink_.add(p, n);
+  }
+  void finish(bool ended) {
+    if (length_ > kMaxLineLength) {
+      files::TextPlace place;
+      place.length = length_;
+      place.atInputEnd = !ended;
+      throw files::FatalError(files::Failure::LineTooLong, input_.name(), place);
+    }
+    sink_.finish();
+  }
+
+  files::TextInput& input_;
+  Sink& sink_;
+  std::uint64_t length_ = 0;
+};
+
+template <class Sink>
+void readLine(files::TextInput& input, Sink& sink, LineRules rules) {
+  LineRead<Sink> read(input, sink);
+  if (rules == LineRules::Linux) {
+    read.linux();
+  } else {
+    read.dos();
+  }
 }
 
 }  // namespace
 
-bool atTextEnd(files::TextInput& input) {
-  return input.atEnd() || *input.data() == kCtrlZ;
+bool atTextEnd(files::TextInput& input, LineRules rules) {
+  return input.atEnd() || (rules == LineRules::Dos && *input.data() == kCtrlZ);
 }
 
-void readTextLine(files::TextInput& input, std::string& line, bool lfEndsLine) {
+void readTextLine(files::TextInput& input, std::string& line, LineRules rules) {
   KeepText sink(line);
-  readLine(input, sink, lfEndsLine);
+  readLine(input, sink, rules);
 }
 
-std::string_view takeTextLine(files::TextInput& input, std::string& spill, bool lfEndsLine) {
+std::string_view takeTextLine(files::TextInput& input, std::string& spill, LineRules rules) {
   if (!input.contiguous()) {
-    readTextLine(input, spill, lfEndsLine);
+    readTextLine(input, spill, rules);
     return spill;
   }
   ViewText sink(spill);
-  readLine(input, sink, lfEndsLine);
+  readLine(input, sink, rules);
   return sink.text();
 }
 
-LineSpan skipTextLineNoting(files::TextInput& input, const std::uint8_t* base, bool lfEndsLine) {
-  // The usual line, its text and CR LF within the bytes at hand, ends the same under both
-  // rules and is taken at once.
+LineSpan skipTextLineNoting(files::TextInput& input, const std::uint8_t* base, LineRules rules) {
+  // The usual line, its text and its line end within the bytes at hand, is taken at once:
+  // CR LF under both rules, and a lone LF under the Linux rules.
   if (!input.atEnd()) {
     const std::uint8_t* begin = input.data();
     const std::uint8_t* end = begin + input.available();
     const std::uint8_t* stop = findSteeringByte(begin, end);
-    if (end - stop >= 2 && stop[0] == kCr && stop[1] == kLf &&
-        static_cast<std::size_t>(stop - begin) <= kMaxLineLength) {
-      const auto length = static_cast<std::size_t>(stop - begin);
-      input.consume(length + 2);
+    const auto length = static_cast<std::size_t>(stop - begin);
+    std::size_t lineEnd = 0;
+    if (end - stop >= 2 && stop[0] == kCr && stop[1] == kLf) {
+      lineEnd = 2;
+    } else if (stop != end && stop[0] == kLf && rules == LineRules::Linux) {
+      lineEnd = 1;
+    }
+    if (lineEnd != 0 && length <= kMaxLineLength) {
+      input.consume(length + lineEnd);
       LineSpan span;
       span.end = input.consumed();
       span.start = length == 0 ? span.end : static_cast<std::uint64_t>(begin - base);
@@ -192,7 +286,7 @@ LineSpan skipTextLineNoting(files::TextInput& input, const std::uint8_t* base, b
     }
   }
   SpanText sink;
-  readLine(input, sink, lfEndsLine);
+  readLine(input, sink, rules);
   LineSpan span;
   span.start =
       sink.start() == nullptr ? input.consumed() : static_cast<std::uint64_t>(sink.start() - base);
@@ -202,9 +296,9 @@ LineSpan skipTextLineNoting(files::TextInput& input, const std::uint8_t* base, b
   return span;
 }
 
-void skipTextLine(files::TextInput& input, bool lfEndsLine) {
+void skipTextLine(files::TextInput& input, LineRules rules) {
   DropText sink;
-  readLine(input, sink, lfEndsLine);
+  readLine(input, sink, rules);
 }
 
 }  // namespace splintra::engine

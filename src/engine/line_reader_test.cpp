@@ -22,22 +22,22 @@ using Lines = std::vector<std::string>;
 const std::size_t kBufferSizes[] = {1, 2, 3, 7, 64 * 1024};
 
 // Every line of the file, read with the given buffer size.
-Lines readAll(const std::string& path, std::size_t bufferSize, bool lfEndsLine = false) {
+Lines readAll(const std::string& path, std::size_t bufferSize, LineRules rules = LineRules::Dos) {
   auto input = files::TextInput::open(path, bufferSize);
   Lines lines;
-  while (!atTextEnd(input)) {
+  while (!atTextEnd(input, rules)) {
     lines.emplace_back();
-    readTextLine(input, lines.back(), lfEndsLine);
+    readTextLine(input, lines.back(), rules);
   }
   input.close();
   return lines;
 }
 
-int skipAll(const std::string& path, std::size_t bufferSize, bool lfEndsLine = false) {
+int skipAll(const std::string& path, std::size_t bufferSize, LineRules rules = LineRules::Dos) {
   auto input = files::TextInput::open(path, bufferSize);
   int count = 0;
-  while (!atTextEnd(input)) {
-    skipTextLine(input, lfEndsLine);
+  while (!atTextEnd(input, rules)) {
+    skipTextLine(input, rules);
     ++count;
   }
   return count;
@@ -132,43 +132,88 @@ TEST(ReadTextLine, FollowsTheLineRulesAtEveryBufferSize) {
   }
 }
 
-// With LF line ends allowed, each of CR LF, a lone CR and a lone LF ends one line; NUL,
-// Ctrl-Z and the adjacency of CR and LF behave as without.
-const LineCase kLfLineCases[] = {
+// The Linux rules: an LF ends a line and takes a CR right before it along; any other CR,
+// and 1Ah, are characters of the line.
+const LineCase kLinuxLineCases[] = {
     {""s, {}},
     {"a\nb\n"s, {"a", "b"}},
-    {"a\r\nb\rc\nd"s, {"a", "b", "c", "d"}},
+    {"a\nb"s, {"a", "b"}},
+    {"a\r\nb\rc\nd"s, {"a", "b\rc", "d"}},
     {"\n\n"s, {"", ""}},
-    {"a\n\r\nb"s, {"a", "", "b"}},
-    {"a\n\rb"s, {"a", "", "b"}},
-    {"a\r\n\nb"s, {"a", "", "b"}},
-    {"a\r\r\n"s, {"a", ""}},
-    {"a\r\0\nb"s, {"a", "", "b"}},
-    {"a\0b\n\0"s, {"ab", ""}},
-    {"a\nb\x1a"
-     "c\n"s,
-     {"a", "b"}},
-    {"a\n\x1a"s, {"a"}},
+    {"\r\n"s, {""}},
+    {"a\r\n\r\n"s, {"a", ""}},
+    {"a\r\r\n"s, {"a\r"}},  // CR CR LF: the first CR is the line's
+    {"a\r"s, {"a\r"}},      // a lone CR at the end of the text
+    {"\r"s, {"\r"}},
+    {"\r\r"s, {"\r\r"}},
+    {"a\n\rb"s, {"a", "\rb"}},
+    {"a\x1a"
+     "b\n\x1a"s,
+     {"a\x1a"
+      "b",
+      "\x1a"}},
+    {"\t\xff\x80\x1b\r\n"s, {"\t\xff\x80\x1b"}},
 };
 
-TEST(ReadTextLine, WithLfEndsLineEveryLineEndEndsOneLine) {
+TEST(ReadTextLine, UnderTheLinuxRulesLinesEndAtLf) {
   ScratchDirectory dir;
-  for (const auto& c : kLfLineCases) {
+  for (const auto& c : kLinuxLineCases) {
     writeFile("IN.TXT", c.bytes);
-    EXPECT_EQ(reference::modelLines(c.bytes, kMaxLineLength, true).lines, c.lines)
+    EXPECT_EQ(reference::modelLines(c.bytes, kMaxLineLength, LineRules::Linux).lines, c.lines)
         << "model, bytes " << show(c.bytes);
     for (std::size_t size : kBufferSizes) {
-      EXPECT_EQ(readAll("IN.TXT", size, true), c.lines)
+      EXPECT_EQ(readAll("IN.TXT", size, LineRules::Linux), c.lines)
           << "bytes " << show(c.bytes) << ", buffer " << size;
-      EXPECT_EQ(skipAll("IN.TXT", size, true), static_cast<int>(c.lines.size()))
+      EXPECT_EQ(skipAll("IN.TXT", size, LineRules::Linux), static_cast<int>(c.lines.size()))
           << "bytes " << show(c.bytes) << ", buffer " << size;
     }
   }
-  // The limit stays: LF-ended lines of 32,767 characters pass, one more is too long.
-  writeFile("IN.TXT", std::string(kMaxLineLength, 'x') + "\n" + std::string(kMaxLineLength, 'y'));
-  EXPECT_EQ(readAll("IN.TXT", 4096, true).size(), 2u);
-  writeFile("IN.TXT", "a\n" + std::string(kMaxLineLength + 1, 'x') + "\n");
-  EXPECT_THROW(skipAll("IN.TXT", 4096, true), files::FatalError);
+  // The limit stays: LF-ended lines of 32,767 bytes pass (a CR before the LF is not one of
+  // them), one more is too long.
+  writeFile("IN.TXT", std::string(kMaxLineLength, 'x') + "\r\n" + std::string(kMaxLineLength, 'y'));
+  EXPECT_EQ(readAll("IN.TXT", 4096, LineRules::Linux).size(), 2u);
+  writeFile("IN.TXT", "a\n" + std::string(kMaxLineLength, 'x') + "\r\r\n");
+  EXPECT_THROW(skipAll("IN.TXT", 4096, LineRules::Linux), files::FatalError);
+}
+
+// Under the Linux rules a NUL anywhere refuses the text, at the NUL's offset, whichever
+// way the lines are read; under the DOS rules it is dropped.
+TEST(ReadTextLine, UnderTheLinuxRulesANulIsBinary) {
+  ScratchDirectory dir;
+  const struct {
+    std::string bytes;
+    std::uint64_t offset;
+  } cases[] = {
+      {"\0"s, 0},
+      {"ab\n\0"s, 3},
+      {"abc\0"s, 3},
+      {"a\r\0\n"s, 2},
+      {"a\nb\n" + std::string(100000, 'x') + "\0"s, 100004},  // in a line too long
+  };
+  for (const auto& c : cases) {
+    writeFile("IN.TXT", c.bytes);
+    EXPECT_TRUE(reference::modelLines(c.bytes, kMaxLineLength, LineRules::Linux).binary);
+    EXPECT_EQ(reference::modelLines(c.bytes, kMaxLineLength, LineRules::Linux).nulOffset, c.offset);
+    for (std::size_t size : kBufferSizes) {
+      if (size == 1 && c.bytes.size() > 100) continue;
+      for (const bool keep : {true, false}) {
+        try {
+          if (keep) {
+            readAll("IN.TXT", size, LineRules::Linux);
+          } else {
+            skipAll("IN.TXT", size, LineRules::Linux);
+          }
+          ADD_FAILURE() << show(c.bytes) << " read, buffer " << size;
+        } catch (const files::FatalError& e) {
+          EXPECT_EQ(e.failure(), files::Failure::BinaryInput) << show(c.bytes);
+          EXPECT_EQ(e.place().offset, c.offset) << show(c.bytes) << ", buffer " << size;
+        }
+      }
+    }
+    if (c.bytes.size() < 100) {
+      EXPECT_NO_THROW(readAll("IN.TXT", 4096, LineRules::Dos));
+    }
+  }
 }
 
 TEST(ReadTextLine, LongLinesSpanningManyBuffersArriveWhole) {
@@ -186,28 +231,47 @@ TEST(ReadTextLine, LongLinesSpanningManyBuffersArriveWhole) {
   }
 }
 
-TEST(ReadTextLine, ALineOfMoreThan32767CharactersIsFatal) {
+// A line of more than 32,767 bytes is read to its end, and refused with its length.
+TEST(ReadTextLine, ALineOfMoreThan32767BytesIsFatalWithItsLength) {
   ScratchDirectory dir;
   const std::string longest(kMaxLineLength, 'x');
   // NULs are not characters of the line, LFs and ordinary CRs are.
   writeFile("OK.TXT", longest + "\0\0\r\n"s + std::string(kMaxLineLength - 2, 'y') + "\n\r\r\n");
-  writeFile("LONG.TXT", "short\r\n" + longest + "x\r\n");
-  writeFile("LONGLF.TXT", std::string(kMaxLineLength, 'x') + "\n");
-  for (std::size_t size : kBufferSizes) {
-    if (size == 1) continue;  // same paths as 2 and 3, only slower
-    EXPECT_EQ(readAll("OK.TXT", size).size(), 2u) << "buffer " << size;
-    for (const char* name : {"LONG.TXT", "LONGLF.TXT"}) {
+  EXPECT_EQ(readAll("OK.TXT", 4096).size(), 2u);
+  const struct {
+    const char* name;
+    std::string bytes;
+    LineRules rules;
+    std::uint64_t length;
+    bool atInputEnd;
+  } cases[] = {
+      {"LONG.TXT", "short\r\n" + longest + "x\r\n" + longest + "yy\r\n", LineRules::Dos,
+       kMaxLineLength + 1, false},
+      {"LONGLF.TXT", longest + "\n", LineRules::Dos, kMaxLineLength + 1, true},
+      // the CR after the ordinary LF is the line's too
+      {"LONGLFCR.TXT", longest + "\n\rz\r\n", LineRules::Dos, kMaxLineLength + 3, false},
+      {"CTRLZ.TXT", longest + "\0ab\x1a"s + "cd", LineRules::Dos, kMaxLineLength + 2, false},
+      {"LINUX.TXT", "a\n" + std::string(100000, 'x') + "\r\n", LineRules::Linux, 100000, false},
+      {"LINUXCR.TXT", longest + "\r\r\x1a\n", LineRules::Linux, kMaxLineLength + 3, false},
+      {"LINUXEND.TXT", longest + "\r", LineRules::Linux, kMaxLineLength + 1, true},
+  };
+  for (const auto& c : cases) {
+    writeFile(c.name, c.bytes);
+    for (std::size_t size : kBufferSizes) {
+      if (size == 1) continue;  // same paths as 2 and 3, only slower
       for (bool keep : {true, false}) {
         try {
           if (keep) {
-            readAll(name, size);
+            readAll(c.name, size, c.rules);
           } else {
-            skipAll(name, size);
+            skipAll(c.name, size, c.rules);
           }
-          ADD_FAILURE() << name << " read without error, buffer " << size;
+          ADD_FAILURE() << c.name << " read without error, buffer " << size;
         } catch (const files::FatalError& e) {
           EXPECT_EQ(e.failure(), files::Failure::LineTooLong);
-          EXPECT_EQ(e.fileName(), name);
+          EXPECT_EQ(e.fileName(), c.name);
+          EXPECT_EQ(e.place().length, c.length) << c.name << ", buffer " << size;
+          EXPECT_EQ(e.place().atInputEnd, c.atInputEnd) << c.name << ", buffer " << size;
         }
       }
     }
@@ -230,19 +294,28 @@ TEST(ReadTextLine, AgreesWithTheByteModelOnRandomTexts) {
   }
 }
 
-TEST(ReadTextLine, AgreesWithTheByteModelOnRandomTextsWithLfEndingLines) {
+TEST(ReadTextLine, AgreesWithTheByteModelOnRandomTextsUnderTheLinuxRules) {
   ScratchDirectory dir;
   std::mt19937 random(20261224);
   const char alphabet[] = {'A', '\r', '\n', '\0', '\x1a'};
-  std::discrete_distribution<int> pick({8, 6, 6, 2, 1});
+  // NUL is rare, so that most texts are read to their end.
+  std::discrete_distribution<int> pick({8, 6, 6, 1, 1});
   for (int round = 0; round < 1000; ++round) {
     std::string bytes(random() % 48, ' ');
     for (char& c : bytes) c = alphabet[pick(random)];
     writeFile("IN.TXT", bytes);
     const std::size_t size = 1 + random() % 9;
-    ASSERT_EQ(readAll("IN.TXT", size, true),
-              reference::modelLines(bytes, kMaxLineLength, true).lines)
-        << "bytes " << show(bytes) << ", buffer " << size;
+    const auto model = reference::modelLines(bytes, kMaxLineLength, LineRules::Linux);
+    Lines lines;
+    try {
+      lines = readAll("IN.TXT", size, LineRules::Linux);
+      ASSERT_FALSE(model.binary) << "bytes " << show(bytes);
+    } catch (const files::FatalError& e) {
+      ASSERT_TRUE(model.binary) << "bytes " << show(bytes);
+      ASSERT_EQ(e.place().offset, model.nulOffset) << "bytes " << show(bytes);
+      continue;
+    }
+    ASSERT_EQ(lines, model.lines) << "bytes " << show(bytes) << ", buffer " << size;
   }
 }
 

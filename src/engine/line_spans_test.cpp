@@ -24,14 +24,16 @@ TEST(LineSpans, GiveBackWhereEveryLineLay) {
       std::string("last\x1a"
                   "after"),
   };
-  for (const bool lfEndsLine : {false, true}) {
+  for (const LineRules rules : {LineRules::Dos, LineRules::Linux}) {
     for (const std::string& text : texts) {
+      // A NUL is binary under the Linux rules: no lines.
+      if (rules == LineRules::Linux && text.find('\0') != std::string::npos) continue;
       auto input = files::TextInput::fromMemory("t", text.data(), text.size(), text.size());
       const auto* base = reinterpret_cast<const std::uint8_t*>(text.data());
       std::vector<LineSpan> noted;
       LineSpans kept;
-      while (!atTextEnd(input)) {
-        noted.push_back(skipTextLineNoting(input, base, lfEndsLine));
+      while (!atTextEnd(input, rules)) {
+        noted.push_back(skipTextLineNoting(input, base, rules));
         kept.push_back(noted.back());
       }
       ASSERT_EQ(kept.size(), noted.size());

@@ -25,26 +25,22 @@ std::uint64_t labelNumber(std::string_view digits) {
   return number;
 }
 
-PageReading faulty(PageFault fault, std::size_t line = 0) {
+PageReading faulty(PageFault fault) {
   PageReading reading;
   reading.fault = fault;
-  reading.faultLine = line;
   return reading;
 }
 
-// Where the line that begins at from ends: its CR LF, else the fault that ends the reading.
-struct LineEnd {
-  std::size_t at = 0;  // the CR
-  PageFault fault = PageFault::None;
-};
-
-LineEnd findLineEnd(std::string_view bytes, std::size_t from) {
-  const void* cr = std::memchr(bytes.data() + from, '\r', bytes.size() - from);
-  if (cr == nullptr) return {0, PageFault::NoLineEnd};
-  const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data());
-  if (at + 1 == bytes.size()) return {at, PageFault::NoLineEnd};
-  if (bytes[at + 1] != '\n') return {at, PageFault::LoneCr};
-  return {at, PageFault::None};
+// Where the line that begins at from ends: the CR of its CR LF, or npos when no CR LF follows.
+std::size_t findLineEnd(std::string_view bytes, std::size_t from) {
+  for (std::size_t at = from; at < bytes.size();) {
+    const void* lf = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
+    if (lf == nullptr) break;
+    const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data());
+    if (end > from && bytes[end - 1] == '\r') return end - 1;
+    at = end + 1;
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace
@@ -54,17 +50,17 @@ PageReading readPage(std::string_view bytes) {
   if (bytes.front() == '\n') return faulty(PageFault::LfLineEnds);
   if (bytes.substr(0, 2) != "\r\n") return faulty(PageFault::NoHeaderBlock);
 
-  // The header line, and the empty line after it.
+  // The header line, and the empty line after it. A header line holds no LF: one there is
+  // the line end of a page whose lines end in LF.
   const std::size_t headerStart = 2;
+  const std::size_t headerEnd = findLineEnd(bytes, headerStart);
   const std::size_t lf = bytes.find('\n', headerStart);
-  const LineEnd headerEnd = findLineEnd(bytes, headerStart);
-  if (lf != std::string_view::npos && (headerEnd.fault != PageFault::None || lf < headerEnd.at)) {
+  if (lf != std::string_view::npos && (headerEnd == std::string_view::npos || lf < headerEnd + 1)) {
     return faulty(PageFault::LfLineEnds);
   }
-  if (headerEnd.fault == PageFault::LoneCr) return faulty(PageFault::LoneCr, 2);
-  if (headerEnd.fault != PageFault::None) return faulty(headerEnd.fault);
-  const std::string_view header = bytes.substr(headerStart, headerEnd.at - headerStart);
-  const std::size_t blank = headerEnd.at + 2;
+  if (headerEnd == std::string_view::npos) return faulty(PageFault::NoLineEnd);
+  const std::string_view header = bytes.substr(headerStart, headerEnd - headerStart);
+  const std::size_t blank = headerEnd + 2;
   if (blank == bytes.size()) return faulty(PageFault::NoTrailer);
   if (bytes.substr(blank, 2) != "\r\n") {
     return faulty(bytes[blank] == '\n' ? PageFault::LfLineEnds : PageFault::NoHeaderBlock);
@@ -86,19 +82,16 @@ PageReading readPage(std::string_view bytes) {
   std::size_t lastLengths[3] = {1, 1, 1};  // the latest line last
   std::uint64_t emptyFromThird = 0;
   for (std::size_t at = bodyStart; at < bytes.size();) {
-    const LineEnd end = findLineEnd(bytes, at);
-    if (end.fault == PageFault::LoneCr) {
-      return faulty(PageFault::LoneCr, static_cast<std::size_t>(3 + lines + 1));
-    }
-    if (end.fault != PageFault::None) return faulty(end.fault);
-    const std::size_t length = end.at - at;
+    const std::size_t end = findLineEnd(bytes, at);
+    if (end == std::string_view::npos) return faulty(PageFault::NoLineEnd);
+    const std::size_t length = end - at;
     if (lines < 2) firstLengths[lines] = length;
     if (lines >= 2 && length == 0) ++emptyFromThird;
     lastLengths[0] = lastLengths[1];
     lastLengths[1] = lastLengths[2];
     lastLengths[2] = length;
     ++lines;
-    at = end.at + 2;
+    at = end + 2;
   }
   if (lines < 3 || lastLengths[0] != 0 || lastLengths[1] != 0 || lastLengths[2] != 0) {
     return faulty(PageFault::NoTrailer);
@@ -125,8 +118,6 @@ std::string pageFaultText(const PageReading& reading) {
       return "no header block (an empty line, the header line, an empty line)";
     case PageFault::NoLabel:
       return "the header line has no page label at column 70";
-    case PageFault::LoneCr:
-      return "line " + std::to_string(reading.faultLine) + " holds a CR without LF";
     case PageFault::NoLineEnd:
       return "cut short: the last line has no CR LF";
     case PageFault::NoTrailer:
@@ -170,12 +161,9 @@ void appendLines(std::string_view body, bool crlf, std::string& out) {
     out.append(body);
     return;
   }
-  std::size_t at = 0;
-  while (at < body.size()) {
-    const void* cr = std::memchr(body.data() + at, '\r', body.size() - at);
-    const std::size_t end =
-        cr == nullptr ? body.size()
-                      : static_cast<std::size_t>(static_cast<const char*>(cr) - body.data());
+  for (std::size_t at = 0; at < body.size();) {
+    std::size_t end = findLineEnd(body, at);
+    if (end == std::string_view::npos) end = body.size();
     out.append(body.data() + at, end - at);
     out.push_back('\n');
     at = end + 2;

@@ -1,7 +1,9 @@
 #pragma once
 // A page file read back: its header block, its body and its trailer told apart by the page
 // layout (an empty line, the header line, an empty line, the body lines each ended by CR LF,
-// three empty lines), and what in it breaks that layout. Whether the body is that of a
+// three empty lines), and what in it breaks that layout. Only CR LF ends a line: a lone CR
+// (a character of a line under Linux line rules) and a lone LF (one under DOS line rules) are
+// text of their line. Whether the body is that of a
 // regular page or of a final page is the set's question (set_reading.h): a page only says
 // how many lines it holds and whether the first two are empty, as a final page's are.
 
@@ -23,14 +25,12 @@ enum class PageFault {
   LfLineEnds,     // the header block's lines end in LF alone
   NoHeaderBlock,  // no empty line, header line and empty line, each ended by CR LF
   NoLabel,        // the header line has no "Page k" from column 70
-  LoneCr,         // a CR that no LF follows, inside a line (at line faultLine)
   NoLineEnd,      // the last line has no CR LF: cut short
   NoTrailer,      // the lines do not end in three empty lines: cut short
 };
 
 struct PageReading {
   PageFault fault = PageFault::None;
-  std::size_t faultLine = 0;  // the line of the file (from 1) a LoneCr stands in
   // The header line's first 69 columns, where the tag stands, and the number its label
   // gives (0 when it is past what a page number can be).
   std::string_view tagColumns;

@@ -52,8 +52,8 @@ TEST(PageReadingTest, ReadsThePageLayoutAndNamesWhatBreaksIt) {
        0, false, false},
       {"label at column 69", "\r\n" + std::string(68, ' ') + "Page 2\r\n\r\n\r\n\r\n\r\n",
        PageFault::NoLabel, 0, false, false},
-      {"lone CR", ref::pageBytes(ref::headerLine("", 1), {"a\rb"}), PageFault::LoneCr, 0, false,
-       false},
+      {"a CR inside a line", ref::pageBytes(ref::headerLine("", 1), {"a\rb", "c\r"}),
+       PageFault::None, 2, false, false},
       {"header only", "\r\n" + ref::headerLine("", 1) + "\r\n", PageFault::NoTrailer, 0, false,
        false},
   };
@@ -68,25 +68,25 @@ TEST(PageReadingTest, ReadsThePageLayoutAndNamesWhatBreaksIt) {
     EXPECT_EQ(reading.opensWithTwoEmptyLines, c.twoEmpty) << c.what;
     EXPECT_EQ(reading.emptyLineAfterTwo, c.emptyAfterTwo) << c.what;
   }
-  EXPECT_EQ(readPage(ref::pageBytes(ref::headerLine("", 1), {"a\rb"})).faultLine, 4u);
   const PageReading page = readPage(regular);
   EXPECT_EQ(page.label, 2u);
   EXPECT_EQ(tagIn(page.tagColumns), "Quarterly");
   EXPECT_EQ(tagStart(page.tagColumns), 36);
 }
 
-// A lone LF inside a line is text of a page written with --dos, not a line end.
-TEST(PageReadingTest, AnLfInsideALineIsText) {
-  const std::string page = ref::pageBytes(ref::headerLine("", 1), {"a\nb", "c"});
+// Only CR LF ends a line: a lone LF (text of a line under DOS line rules) and a lone CR (under
+// Linux line rules), also one right before the line's CR LF, are text of their line.
+TEST(PageReadingTest, ALoneLfOrCrIsText) {
+  const std::string page = ref::pageBytes(ref::headerLine("", 1), {"a\nb", "\nc\r", "\rd\re"});
   const PageReading reading = readPage(page);
   ASSERT_EQ(reading.fault, PageFault::None);
-  EXPECT_EQ(reading.bodyLines, 2u);
+  EXPECT_EQ(reading.bodyLines, 3u);
   std::string out;
   appendLines(reading.body, false, out);
-  EXPECT_EQ(out, "a\nb\nc\n");
+  EXPECT_EQ(out, "a\nb\n\nc\r\n\rd\re\n");
   out.clear();
   appendLines(reading.body, true, out);
-  EXPECT_EQ(out, "a\nb\r\nc\r\n");
+  EXPECT_EQ(out, "a\nb\r\n\nc\r\r\n\rd\re\r\n");
 }
 
 // A tag stands where its length puts it, blanks of its own around it or not.

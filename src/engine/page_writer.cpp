@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/display_width.h"
+
 namespace splintra::engine {
 namespace {
 
@@ -11,9 +13,10 @@ constexpr std::string_view kLineEnd = "\r\n";
 // Builds a text while knowing the column its next character will take.
 class ColumnText {
  public:
+  // A text of ASCII takes a column per character; one of UTF-8 the columns it shows in.
   void put(std::string_view s) {
     text_ += s;
-    column_ += static_cast<int>(s.size());
+    column_ += static_cast<int>(displayColumns(s));
   }
   void endLine() {
     text_ += kLineEnd;
@@ -51,7 +54,7 @@ int headerColumn(int tagLength) {
 void writePageHeader(files::TextOutput& out, std::string_view tag, int page) {
   ColumnText header;
   header.endLine();
-  header.blanksTo(headerColumn(static_cast<int>(tag.size())));
+  header.blanksTo(headerColumn(static_cast<int>(displayColumns(tag))));
   header.put(tag);
   header.blanksTo(kLabelColumn);
   header.put("Page ");

@@ -26,12 +26,13 @@ inline constexpr std::size_t kPageWriteBuffer = 128 * 1024;
 std::size_t pageWriteBuffer(std::uint64_t bytes);
 
 // The column of the tag's first character: 40 - length / 2, a half rounded to the even
-// neighbour (lengths 3, 4 and 5 all give 38).
+// neighbour (lengths 3, 4 and 5 all give 38). The length is in columns (displayColumns).
 int headerColumn(int tagLength);
 
 // Writes the leading empty line, the header line and the empty line after it into a page
-// file that has just been created. A tag reaching beyond column 69 (longer than the form
-// allows) is followed by a line end, and the label starts in column 70 of the next line.
+// file that has just been created. Columns are counted as a UTF-8 terminal shows them, so
+// a tag of ASCII takes one per character. A tag reaching beyond column 69 (wider than a
+// tag may be) is followed by a line end, and the label starts in column 70 of the next line.
 void writePageHeader(files::TextOutput& out, std::string_view tag, int page);
 
 // Writes regular page `page` from slots first to last, emptying each slot as its line is

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "engine/line_rules.h"
+
 namespace splintra::engine {
 
 struct SplitJob {
@@ -12,9 +14,8 @@ struct SplitJob {
   std::string filePrefix;
   // Text centred on the header line of every page, case kept; may be empty.
   std::string headerTag;
-  // When set, a lone LF ends a line as well (so CR LF, a lone CR and a lone LF each end one
-  // line); every other line rule stays. Off for the screen program.
-  bool lfEndsLine = false;
+  // The rules the input is cut into lines by: Dos for the screen program.
+  LineRules lineRules = LineRules::Dos;
   // When 0 or more: the input, already open for reading (the command line's), which the
   // passes read instead of opening inputPath; inputPath then only names it in messages.
   // The descriptor stays open, and its owner's, for as long as the job runs.

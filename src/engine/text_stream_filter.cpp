@@ -28,6 +28,17 @@ void TextStreamFilter::settleNuls(bool atEnd, char next) {
 std::string_view TextStreamFilter::pass(std::string_view raw) {
   kept_.clear();
   if (ended_) return {};
+  if (rules_ == LineRules::Linux) {
+    // Kept as it comes, up to a NUL.
+    const void* nul = std::memchr(raw.data(), 0, raw.size());
+    passed_ += raw.size();
+    if (nul == nullptr) return raw;
+    const auto before = static_cast<std::size_t>(static_cast<const char*>(nul) - raw.data());
+    binary_ = true;
+    ended_ = true;
+    nulOffset_ = passed_ - raw.size() + before;
+    return raw.substr(0, before);
+  }
   const char* p = raw.data();
   const char* end = p + raw.size();
   // The text ends at its first Ctrl-Z.

@@ -24,6 +24,8 @@ std::string_view failureText(Failure failure) {
       return "Out of memory";
     case Failure::InputChanged:
       return "Input changed while it was split";
+    case Failure::BinaryInput:
+      return "Binary file";
     case Failure::SystemError:
       return "System error";
   }

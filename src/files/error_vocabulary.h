@@ -20,6 +20,8 @@ enum class Failure {
   // The input's text differs from what the job counted in it, or the input was cut short,
   // while the job read it again.
   InputChanged,
+  // The input holds a NUL byte where the line rules take no NUL: not text but binary.
+  BinaryInput,
   // An error the vocabulary has no name for: told in the C library's words.
   SystemError,
 };

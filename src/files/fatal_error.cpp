@@ -20,6 +20,11 @@ std::string failureMessage(Failure failure, int errorNumber, std::string_view fi
 FatalError::FatalError(Failure failure, std::string fileName)
     : FatalError(failure, 0, std::move(fileName)) {}
 
+FatalError::FatalError(Failure failure, std::string fileName, const TextPlace& place)
+    : FatalError(failure, 0, std::move(fileName)) {
+  place_ = place;
+}
+
 FatalError::FatalError(Failure failure, int errorNumber, std::string fileName)
     : failure_(failure),
       errorNumber_(failure == Failure::SystemError ? errorNumber : 0),

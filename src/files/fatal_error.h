@@ -6,6 +6,7 @@
 // same line, naming its input as the user gave it. On the way a pass may catch it to tidy
 // up (a damaged page removed, a missing earlier file told apart) and raise it again.
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -19,9 +20,23 @@ namespace splintra::files {
 // name is shown as printableName shows it.
 std::string failureMessage(Failure failure, int errorNumber, std::string_view fileName);
 
+// Where in the input a text was refused: for LineTooLong the line, for BinaryInput the NUL.
+struct TextPlace {
+  // The line's number, 0 until the pass that read it has told it.
+  std::uint64_t line = 0;
+  // The line's length in bytes, as the line holds them, as far as it was read.
+  std::uint64_t length = 0;
+  // The line ran to the end of the input as it stood (so a text still arriving may make it
+  // longer).
+  bool atInputEnd = false;
+  // The NUL's offset in the input.
+  std::uint64_t offset = 0;
+};
+
 class FatalError : public std::exception {
  public:
   FatalError(Failure failure, std::string fileName);
+  FatalError(Failure failure, std::string fileName, const TextPlace& place);
   // The failure an errno of a file operation means (failureFromErrno), the errno kept.
   static FatalError fromErrno(int errorNumber, std::string fileName);
 
@@ -29,6 +44,9 @@ class FatalError : public std::exception {
   const std::string& fileName() const { return fileName_; }
   // The errno behind a SystemError; 0 for the others.
   int errorNumber() const { return errorNumber_; }
+  // Where a LineTooLong or BinaryInput failure lies; zeros for the others.
+  const TextPlace& place() const { return place_; }
+  TextPlace& place() { return place_; }
   // failureMessage of this error.
   const char* what() const noexcept override { return message_.c_str(); }
   // The same message naming the file as name.
@@ -40,6 +58,7 @@ class FatalError : public std::exception {
   int errorNumber_;
   std::string fileName_;
   std::string message_;
+  TextPlace place_;
 };
 
 [[noreturn]] void raiseFatal(Failure failure, std::string fileName);

@@ -51,6 +51,19 @@ int enterFolder(const std::string& folder) {
   return ::chdir(folder.c_str()) == 0 ? 0 : errno;
 }
 
+std::string firstMissingFolder(const std::string& path) {
+  // Each part that ends before a slash, from the first; a part that is only slashes or
+  // the path's root stands for a folder that is there.
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    if (path[slash - 1] == '/') continue;
+    const std::string part = path.substr(0, slash);
+    struct stat status {};
+    if (::stat(part.c_str(), &status) != 0 && errno == ENOENT) return part;
+  }
+  return path;
+}
+
 int currentFolderWritable() {
   return ::access(".", W_OK | X_OK) == 0 ? 0 : errno;
 }

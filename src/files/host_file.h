@@ -28,6 +28,9 @@ void makeBlocking(int fd);
 
 // Makes folder the current one; 0 or errno.
 int enterFolder(const std::string& folder);
+// The part of path up to its first folder that does not exist, as written ("out" of
+// "out/a/b"); path itself when each part before the last exists (or cannot be told).
+std::string firstMissingFolder(const std::string& path);
 // 0 when files may be made in the current folder, else the errno that says why not.
 int currentFolderWritable();
 // The current folder's path, or "." when it cannot be told.

@@ -1,6 +1,7 @@
 #include "files/unnamed_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -36,12 +37,23 @@ int writeAll(int fd, std::string_view piece) {
 }  // namespace
 
 int UnnamedFile::copyFrom(int from, CopyFilter& filter,
-                          const std::function<bool(std::string_view)>& onChunk, bool& readFailed) {
+                          const std::function<bool(std::string_view)>& onChunk, bool& readFailed,
+                          const std::function<void()>& onPause) {
   readFailed = false;
   // Page-aligned, as every buffer the kernel copies into: an unaligned one is copied into
   // at a fraction of the speed.
   PageAlignedBuffer buffer(256 * 1024);
   for (;;) {
+    if (onPause) {
+      // Waits for the next bytes a pause at a time; a descriptor that cannot be polled is
+      // read at once.
+      pollfd ready{from, POLLIN, 0};
+      const int polled = ::poll(&ready, 1, kPauseInterval);
+      if (polled == 0) {
+        onPause();
+        continue;
+      }
+    }
     const ssize_t count = ::read(from, buffer.data(), buffer.capacity());
     if (count < 0) {
       if (errno == EINTR) continue;

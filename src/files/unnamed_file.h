@@ -34,9 +34,11 @@ class UnnamedFile {
 
   // Copies from the descriptor `from` to the end of this file, through filter, until `from`
   // ends, the filter has ended or onChunk, called with each piece once it is in the file,
-  // gives false. Gives 0, or the errno of a failed read (readFailed set) or write.
+  // gives false. While `from` gives nothing, onPause (when given) is called about every
+  // kPauseInterval. Gives 0, or the errno of a failed read (readFailed set) or write.
   int copyFrom(int from, CopyFilter& filter, const std::function<bool(std::string_view)>& onChunk,
-               bool& readFailed);
+               bool& readFailed, const std::function<void()>& onPause = {});
+  static constexpr int kPauseInterval = 100;  // milliseconds
 
   int descriptor() const { return fd_.get(); }
   // A path that opens this file again, through the process's descriptor table.

@@ -1,8 +1,8 @@
 // The command line writes the same page files as the screen program: each job of a table
 // run both ways, the form with scripted keys in-process and the command line as a
-// process, in two folders that start alike. Every page file must be byte-identical. Text
-// without a lone LF reads alike under both line rules and runs with the command line's
-// default; text that holds lone LFs runs with --dos, the screen program's rules. (Where the
+// process, in two folders that start alike. Every page file must be byte-identical. CR LF
+// text without a lone CR, NUL or Ctrl-Z reads alike under both line rules and runs with the
+// command line's default; other text runs with --dos, the screen program's rules. (Where the
 // folder holds members of the set that the screen program does not ask about, the command
 // line stops instead: see its own tests.)
 
@@ -31,7 +31,7 @@ struct IdentityCase {
   std::string prefix;
   std::string tag;
   bool overwrite;    // an earlier set: Y in the form, --yes on the command line
-  bool dos = false;  // --dos on the command line: the text holds lone LFs
+  bool dos = false;  // --dos on the command line: the text is not plain CR LF text
 };
 
 void PrintTo(const IdentityCase& c, std::ostream* out) {

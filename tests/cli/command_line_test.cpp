@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -70,9 +71,9 @@ TEST_F(CommandLineTest, UsageErrorsNameTheArgumentAndChangeNothing) {
       {{"-p", "abc", "abc002.asc"},
        "splintra: prefix 'ABC': the input ABC002.ASC is one of the files ABC*.ASC\n"},
       {{"-p", "x", "-t", std::string(31, 't'), "REPORT.TXT"},
-       "splintra: tag 'ttttttttttttttttttttttttttttttt' is longer than 30 characters\n"},
+       "splintra: tag 'ttttttttttttttttttttttttttttttt' is 31 columns wide; a tag takes at most "
+       "30\n"},
       {{"-p", "x", "-t", "a\x01z", "REPORT.TXT"}, nullptr},
-      {{"-p", "x", "-t", "caf\xc3\xa9", "REPORT.TXT"}, nullptr},
       {{"-p", "x", "--bogus", "REPORT.TXT"}, "splintra: unrecognized option '--bogus'\n"},
       {{"-p", "x", "--bogus=1", "REPORT.TXT"}, "splintra: unrecognized option '--bogus=1'\n"},
       {{"-p", "x", "-z", "REPORT.TXT"}, "splintra: invalid option -- 'z'\n"},
@@ -85,7 +86,6 @@ TEST_F(CommandLineTest, UsageErrorsNameTheArgumentAndChangeNothing) {
       {{"-p", "x", "--do=1", "REPORT.TXT"}, "splintra: option '--dos' doesn't allow an argument\n"},
       {{"REPORT.TXT", "-p"}, "splintra: option requires an argument -- 'p'\n"},
       {{"REPORT.TXT", "--prefix"}, "splintra: option '--prefix' requires an argument\n"},
-      {{"-p", "x"}, "splintra: missing FILE\n"},
       {{"-p", "x", "REPORT.TXT", "OTHER.TXT"}, "splintra: extra operand 'OTHER.TXT'\n"},
       {{"-p", "x", "-C", "", "REPORT.TXT"}, "splintra: option -C names no folder\n"},
   };
@@ -120,9 +120,10 @@ TEST_F(CommandLineTest, HelpAndVersion) {
   EXPECT_EQ(r.err, "");
   // --help wins over everything else on the line, says every exit status and which line
   // rules apply.
-  for (const char* text : {"-p, --prefix=PREFIX", "--lf", "Linux line rules (the default)", "--dos",
-                           "Give --dos to get", "--no-wait", "-C, --directory=DIR", "  3 ", "  4 ",
-                           "128+n", "man splintra"}) {
+  for (const char* text :
+       {"-p, --prefix=PREFIX", "--lf", "Linux line rules (the default)", "--dos",
+        "Line rules:", "wc -l", "refuses the input as binary", "give --dos to get", "--no-wait",
+        "-C, --directory=DIR", "  3 ", "  4 ", "128+n", "man splintra"}) {
     EXPECT_NE(r.out.find(text), std::string::npos) << text;
   }
   std::size_t start = 0;
@@ -163,14 +164,14 @@ TEST_F(CommandLineTest, FileErrorsAreStatusOneAndWriteNothing) {
       {{"-p", "x", "nothere.txt"}, "", "splintra: File not found: nothere.txt\n"},
       {{"-p", "x", "nodir/report.txt"}, "", "splintra: Path not found: nodir/report.txt\n"},
       {{"-p", "x", "docs"}, "", "splintra: Not a file but a folder: Docs\n"},
-      {{"-p", "x", "-C", "missing", "REPORT.TXT"}, "", "splintra: Path not found: missing\n"},
+      {{"-p", "x", "-C", "missing", "REPORT.TXT"}, "", "splintra: missing: No such folder\n"},
       {{"-p", "x", "-C", "PLAIN", "REPORT.TXT"}, "", "splintra: Not a folder: PLAIN\n"},
       {{"-p", "x", "-"},
        "a\r\n" + std::string(40000, 'w') + "\r\n",
-       "splintra: Line too long: standard input\n"},
+       "splintra: standard input: line 2 is 40,000 bytes long; a line holds at most 32,767\n"},
       {{"-p", "x", "--lf", "-"},
        std::string(40000, 'w'),
-       "splintra: Line too long: standard input\n"},
+       "splintra: standard input: line 1 is 40,000 bytes long; a line holds at most 32,767\n"},
   };
   const Names before = sortedEntriesOf(scratch.path());
   for (const Case& c : cases) {
@@ -304,7 +305,7 @@ TEST_F(CommandLineTest, TooLargeInputsAreStatusFourAndWriteNothing) {
       {{"-y", "-p", "big", "-"},
        crlfLines(4020),
        "splintra: File is too large to process: standard input (4,020 lines or more)\n"},
-      {{"-y", "-p", "big", "--lf", "-"},
+      {{"-y", "-p", "big", "--dos", "-"},
        crlfLines(5000, "\r"),
        "splintra: File is too large to process: standard input (4,020 lines or more)\n"},
       {{"-y", "-n", "-p", "big", "-"},
@@ -349,18 +350,22 @@ ProgramRun runOnEndlessInput(const ScratchDirectory& scratch, const std::string&
 
 // An endless stream of lines is refused while it arrives, not after.
 TEST_F(CommandLineTest, AnEndlessStandardInputStopsAtLine4020) {
-  // A stream of CRs that never ends.
-  const ProgramRun r = runOnEndlessInput(scratch, std::string(65536, '\r'));
+  // A stream of LFs that never ends.
+  const ProgramRun r = runOnEndlessInput(scratch, std::string(65536, '\n'));
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(sortedEntriesOf(scratch.path()), Names{"fifo"});
 }
 
-// So is an endless line: it is too long long before the stream ends.
+// So is an endless line: it is too long long before the stream ends, and is read on only so
+// far for its length.
 TEST_F(CommandLineTest, AnEndlessLineOnStandardInputStopsAsTooLong) {
   const ProgramRun r = runOnEndlessInput(scratch, std::string(65536, 'x'));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "splintra: Line too long: standard input\n");
+  EXPECT_TRUE(std::regex_match(r.err, std::regex("splintra: standard input: line 1 is at least "
+                                                 "[0-9,]{10} bytes long; a line holds at most "
+                                                 "32,767\n")))
+      << r.err;
   EXPECT_EQ(sortedEntriesOf(scratch.path()), Names{"fifo"});
 }
 
@@ -437,10 +442,11 @@ TEST_F(CommandLineTest, JobsWriteTheirPagesAndNameThem) {
   EXPECT_NE(file("ABC001.ASC").find("Quarterly"), std::string::npos);
 }
 
-// The line rules: Linux rules by default and with --lf (CR LF, a lone CR and a lone LF each
-// end a line), the screen program's with --dos (a lone LF stays inside its line); the last
-// of the two given wins. The pages are those the engine writes for the same text under the
-// same rule, from a file and from standard input alike.
+// The line rules: Linux rules by default and with --lf (an LF ends a line, a CR before it
+// goes with it, a lone CR is a character), the screen program's with --dos (CR LF or a lone
+// CR ends a line, a lone LF stays inside it); the last of the two given wins. The pages are those
+// the engine writes for the same text under the same rule, from a file and from standard input
+// alike.
 TEST_F(CommandLineTest, LinuxLineRulesByDefaultAndDosRulesOnRequest) {
   const struct {
     const char* name;
@@ -450,17 +456,18 @@ TEST_F(CommandLineTest, LinuxLineRulesByDefaultAndDosRulesOnRequest) {
   } texts[] = {
       {"LF", crlfLines(100, "\n"), 100, 1},
       {"CR LF", crlfLines(100), 100, 100},
-      {"mixed", "a\nb\r\nc\rd\n\ne\n\r\r\nf" + crlfLines(70, "\n"), 78, 4},
+      {"mixed", "a\nb\r\nc\rd\n\ne\n\r\r\nf" + crlfLines(70, "\n"), 76, 4},
+      {"lone CRs", crlfLines(100, "\r"), 1, 100},
   };
   const struct {
     Names options;
-    bool lf;
+    engine::LineRules rules;
   } rules[] = {
-      {{}, true},
-      {{"--lf"}, true},
-      {{"--dos"}, false},
-      {{"--lf", "--dos"}, false},
-      {{"--dos", "--lf"}, true},
+      {{}, engine::LineRules::Linux},
+      {{"--lf"}, engine::LineRules::Linux},
+      {{"--dos"}, engine::LineRules::Dos},
+      {{"--lf", "--dos"}, engine::LineRules::Dos},
+      {{"--dos", "--lf"}, engine::LineRules::Linux},
   };
   for (const auto& t : texts) {
     writeFile(scratch / "INPUT.TXT", t.text);
@@ -473,7 +480,7 @@ TEST_F(CommandLineTest, LinuxLineRulesByDefaultAndDosRulesOnRequest) {
         {
           CurrentDirectoryGuard inFolder(expected.path());
           writeFile(expected / "INPUT.TXT", t.text);
-          engine::SplitJob engineJob{"INPUT.TXT", "T", "", rule.lf};
+          engine::SplitJob engineJob{"INPUT.TXT", "T", "", rule.rules};
           engine::LineStore store(engine::LineStore::kInitialSlots);
           engine::SilentProgress quiet;
           auto examination = engine::examineInput(engineJob, store, quiet);
@@ -488,7 +495,7 @@ TEST_F(CommandLineTest, LinuxLineRulesByDefaultAndDosRulesOnRequest) {
         arguments.push_back(fromPipe ? "-" : "INPUT.TXT");
         const ProgramRun r = job(arguments, fromPipe ? t.text : "");
         EXPECT_EQ(r.status, 0) << r.err;
-        const int lines = rule.lf ? t.linuxLines : t.dosLines;
+        const int lines = rule.rules == engine::LineRules::Linux ? t.linuxLines : t.dosLines;
         const std::string summaryStart = std::string(fromPipe ? "standard input" : "INPUT.TXT") +
                                          ": " + std::to_string(lines) +
                                          (lines == 1 ? " line in " : " lines in ");

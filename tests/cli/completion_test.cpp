@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "testing/commands.h"
 #include "testing/creation_watch.h"
 #include "testing/file_helpers.h"
 #include "testing/program_runs.h"
 #include "testing/scratch_directory.h"
+#include "testing/tmux_session.h"
 
 namespace splintra::cli {
 namespace {
@@ -70,6 +73,55 @@ TEST(CompletionTest, OptionsValuesAndFiles) {
       {"splintra -t -- --n", "--no-wait\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(completions(folder.path(), c.words), c.offered) << c.words;
+}
+
+// In bash itself, at a terminal: what Tab leaves on the command line. An option that takes
+// its value after "=" completes with the "=" as it is (no backslash before it) and no blank
+// after it, and the value completes after it, as a folder name with its slash.
+TEST(CompletionTest, TabInBashKeepsTheEqualsSignAndGoesOnWithTheValue) {
+  ScratchDirectory folder;
+  std::filesystem::create_directory(folder / "pages");
+  std::filesystem::create_directory(folder / "my notes");
+  writeFile(folder / "plain.txt", "");
+  const struct {
+    std::vector<std::string> steps;  // typed text, or "Tab"
+    const char* line;                // the command line then
+  } cases[] = {
+      {{"splintra --dir", "Tab", "#"}, "$ splintra --directory=#"},
+      {{"splintra --dir", "Tab", "p", "Tab"}, "$ splintra --directory=pages/"},
+      {{"splintra --directory=m", "Tab"}, "$ splintra --directory=my\\ notes/"},
+      {{"splintra --ta", "Tab", "#"}, "$ splintra --tag=#"},
+      // A "#" typed after shows the blank Tab put after a whole word.
+      {{"splintra --pre", "Tab", "x --q", "Tab", "#"}, "$ splintra --prefix=x --quiet #"},
+      {{"splintra -C p", "Tab"}, "$ splintra -C pages/"},
+      {{"splintra -p x pl", "Tab", "#"}, "$ splintra -p x plain.txt #"},
+  };
+  const std::string completion = SPLINTRA_TEST_SOURCE_DIR "/src/cli/splintra.bash-completion";
+  TmuxSession bash(
+      folder.path(),
+      "env -i TERM=xterm HOME=" + shellQuoted(folder.path()) + " PS1='$ ' bash --norc --noprofile",
+      TmuxOptions{100, 10, "splintra-completion"});
+  ASSERT_TRUE(bash.started());
+  ASSERT_TRUE(bash.waitFor("$"));
+  bash.type("source " + shellQuoted(completion) + " && clear");
+  bash.key("Enter");
+  for (const auto& c : cases) {
+    ASSERT_TRUE(waitUntil([&] { return bash.capture().front() == "$"; })) << bash.captureText();
+    for (const std::string& step : c.steps) {
+      if (step == "Tab") {
+        bash.key("Tab");
+        // Completion has run once what is typed next would show after its result.
+        std::this_thread::sleep_for(200ms);
+      } else {
+        bash.type(step);
+      }
+    }
+    EXPECT_TRUE(waitUntil([&] { return bash.capture().front() == c.line; }, 3s))
+        << "got: " << bash.capture().front() << "\nwanted: " << c.line;
+    bash.key("C-u");
+    bash.type("clear");
+    bash.key("Enter");
+  }
 }
 
 }  // namespace

@@ -279,19 +279,26 @@ class SmallFolder {
   bool mounted_ = false;
 };
 
-// The copy of a text on standard input ends at its Ctrl-Z and keeps no NULs: an endless
-// stream after a Ctrl-Z, or 50 MB of NULs, fits in a file system of 1 MB and ends at once.
+// The copy of a text on standard input ends at its Ctrl-Z and keeps no NULs under the DOS
+// rules, and ends at the first NUL under the Linux rules: an endless stream after a Ctrl-Z,
+// or 50 MB of NULs, fits in a file system of 1 MB and ends at once.
 TEST_F(InputChangeTest, StandardInputIsCopiedNoFurtherThanItsText) {
   const std::string folder = scratch_ / "small";
   const SmallFolder small(folder);
   ASSERT_TRUE(small.mounted()) << "cannot mount a small tmpfs: " << std::strerror(errno);
   const struct {
     const char* command;
-    const char* err;
+    const char* rules;
+    int status;
+    const char* output;
   } cases[] = {
-      {"(printf 'a\\r\\n\\032'; yes) | ", "standard input: 1 line in 1 page file, Z001.ASC\n"},
-      {"yes '' | tr '\\n' '\\0' | head -c 50M | ",
-       "standard input: 1 line in 1 page file, Z001.ASC\n"},
+      {"(printf 'a\\r\\n\\032'; yes) | ", "--dos", 0,
+       "Z001.ASC\nstandard input: 1 line in 1 page file, Z001.ASC\n"},
+      {"yes '' | tr '\\n' '\\0' | head -c 50M | ", "--dos", 0,
+       "Z001.ASC\nstandard input: 1 line in 1 page file, Z001.ASC\n"},
+      {"(printf 'a\\n'; yes '' | tr '\\n' '\\0' | head -c 50M) | ", "--lf", 1,
+       "splintra: standard input: binary file (a NUL byte at offset 2); --dos takes it as DOS "
+       "text\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
@@ -300,9 +307,9 @@ TEST_F(InputChangeTest, StandardInputIsCopiedNoFurtherThanItsText) {
     const CommandResult r =
         runCommand({"sh", "-c",
                     "cd " + shellQuoted(folder) + " && " + c.command + "timeout 20 " +
-                        shellQuoted(programPath()) + " -p z - 2>&1"});
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(r.output, std::string("Z001.ASC\n") + c.err);
+                        shellQuoted(programPath()) + " " + c.rules + " -p z - 2>&1"});
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_EQ(r.output, c.output);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   }
 }

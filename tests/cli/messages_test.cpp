@@ -109,7 +109,7 @@ TEST_F(MessagesTest, NamesWithControlBytesOrNotUtf8AreQuotedWithEscapes) {
        "",
        {},
        1,
-       "splintra: Path not found: $'no\\nwhere'\n",
+       "splintra: $'no\\nwhere': No such folder\n",
        ""},
       {"a folder as input",
        {"-p", "b", "sub\tdir"},

@@ -7,11 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <regex>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "testing/commands.h"
 #include "testing/creation_watch.h"
@@ -30,6 +34,8 @@ using Clock = std::chrono::steady_clock;
 struct TerminalRun {
   int status = -1;
   std::string terminal;  // what reached the terminal
+  // When the terminal's text first held each length of it: (time, size of terminal).
+  std::vector<std::pair<Clock::time_point, std::size_t>> arrivals;
   std::string out;
   double seconds = 0;
 };
@@ -80,6 +86,7 @@ TerminalRun onTerminal(const std::string& folder, const std::vector<std::string>
       const ssize_t n = ::read(master, buffer, sizeof buffer);
       if (n > 0) {
         result.terminal.append(buffer, static_cast<std::size_t>(n));
+        result.arrivals.emplace_back(Clock::now(), result.terminal.size());
         continue;
       }
     }
@@ -157,6 +164,38 @@ TEST(ProgressLineTest, ASlowJobShowsTheLineAndErasesIt) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.terminal, "");
   EXPECT_EQ(r.out, "S001.ASC\nS002.ASC\n");
+}
+
+// A pipe that sends 100 lines and then nothing for two seconds: the line shows those bytes
+// and lines during the pause, not only once more arrives.
+TEST(ProgressLineTest, APausedPipeShowsWhatHasArrived) {
+  const std::string first = crlfLines(100, "\n");
+  Clock::time_point firstByte;
+  Clock::time_point resumed;
+  ScratchDirectory folder;
+  const TerminalRun r = onTerminal(folder.path(), {"-p", "p"}, [&](int fd) {
+    firstByte = Clock::now();
+    (void)!::write(fd, first.data(), first.size());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    resumed = Clock::now();
+    const std::string rest = crlfLines(10, "\n");
+    (void)!::write(fd, rest.data(), rest.size());
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "P001.ASC\nP002.ASC\n");
+  const std::string shown =
+      "\rReading  " + std::to_string(first.size()) + " bytes  100 lines\033[K";
+  const std::size_t at = r.terminal.find(shown);
+  ASSERT_NE(at, std::string::npos) << r.terminal;
+  const auto arrival = std::find_if(r.arrivals.begin(), r.arrivals.end(),
+                                    [&](const auto& a) { return a.second >= at + shown.size(); });
+  ASSERT_NE(arrival, r.arrivals.end());
+  EXPECT_LT(arrival->first, resumed) << "drawn only once more arrived";
+  const auto delay =
+      std::chrono::duration_cast<std::chrono::milliseconds>(arrival->first - firstByte);
+  RecordProperty("drawn_after_first_byte_ms", static_cast<int>(delay.count()));
+  std::printf("progress line drawn %lld ms after the first byte\n",
+              static_cast<long long>(delay.count()));
 }
 
 }  // namespace
