@@ -262,6 +262,19 @@ TEST_F(SetModesTest, CheckSaysWhatThePagesCannotTell) {
             "screen program and --dos write it\n");
 }
 
+// Under Linux line rules a lone CR and a Ctrl-Z are characters of a line, and they come back
+// as they were, a CR at the end of a line too.
+TEST_F(SetModesTest, LoneCrAndCtrlZComeBack) {
+  const std::string text = "a\rb\n\x1a\n\rc\r\r\nd\n";
+  writeFile(scratch / "IN.TXT", text);
+  ASSERT_EQ(run({"-q", "-p", "l", "IN.TXT"}).status, 0);
+  const ProgramRun join = run({"--join", "-q", "-p", "l"});
+  EXPECT_EQ(join.status, 0) << join.err;
+  // "\rc\r\r\n" is the line "\rc\r": the CR before the LF goes with the line end.
+  EXPECT_EQ(join.out, "a\rb\n\x1a\n\rc\r\nd\n");
+  EXPECT_EQ(run({"--join", "-q", "--crlf", "-p", "l"}).out, "a\rb\r\n\x1a\r\n\rc\r\r\nd\r\n");
+}
+
 // The pages of the screen program's rules give back what they hold.
 TEST_F(SetModesTest, DosPagesGiveBackWhatTheyHold) {
   writeFile(scratch / "IN.TXT", "a\nb\r\nc\r\n\r\nd\r\n");
