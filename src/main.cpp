@@ -27,7 +27,7 @@ using namespace splintra;
 // Puts the terminal back and leaves the last line of the program on standard error.
 int endWithFailure(std::string_view message) {
   keyboard::setKeySource(nullptr);
-  ui::detachTerminal();
+  adapters::detachTerminal();
   terminal::printMessage(message);
   return 1;
 }
@@ -43,8 +43,8 @@ int runScreenProgram() {
 
   // The session is started and the display attached; when standard input or output is no
   // terminal, the one-line message is already on standard error.
-  if (!ui::attachTerminal()) return 1;
-  ui::TerminalKeys keys;
+  if (!adapters::attachTerminal()) return 1;
+  adapters::TerminalKeys keys;
   keyboard::setKeySource(&keys);
   try {
     ui::ScreenFlow flow;
@@ -52,7 +52,7 @@ int runScreenProgram() {
     screen::display().present(screen::FrameMoment::Exit);
 
     keyboard::setKeySource(nullptr);
-    ui::detachTerminal();
+    adapters::detachTerminal();
     // A record of the jobs done, now that the screen is gone.
     std::string summary;
     for (const std::string& line : flow.summaries()) summary += line + "\n";

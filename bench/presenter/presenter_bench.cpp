@@ -29,8 +29,8 @@ struct Counting {
     bytes += b.size();
     ++writes;
   }};
-  ui::TerminalDisplay sink{presenter, ui::TerminalDisplay::Clock::now,
-                           [](std::chrono::milliseconds) {}};
+  adapters::TerminalDisplay sink{presenter, adapters::TerminalDisplay::Clock::now,
+                                 [](std::chrono::milliseconds) {}};
   Counting() { screen::display().attach(&sink); }
   ~Counting() { screen::display().attach(nullptr); }
   void keyWait() { screen::display().present(screen::FrameMoment::KeyWait); }

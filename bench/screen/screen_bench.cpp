@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
   std::size_t bytesPerJob = 0;
   {
     Terminal terminal;
-    if (!ui::attachTerminal()) Terminal::fail("the terminal session");
+    if (!adapters::attachTerminal()) Terminal::fail("the terminal session");
     engineAlone();  // warm-up: the page cache and the allocator
     screenJob();
     for (int r = 0; r < rounds; ++r) {
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the reader catches up
       bytesPerJob = terminal.bytes - before;
     }
-    ui::detachTerminal();
+    adapters::detachTerminal();
   }
   std::filesystem::current_path("/");
   std::filesystem::remove_all(scratch);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Tests of the set-up and test scripts, run by ctest (scripts/CMakeLists.txt):
 #   scripts_test.sh CASE
+# Status 0: the case passed; 77: it cannot run on this machine (its reason on a line
+# beginning "skipped: "); else it failed.
 # The scripts are copied into a scratch folder and run there as an unprivileged user
 # (nobody when this runs as root), with PATH narrowed to hide the commands a case says are
 # missing.
@@ -28,23 +30,57 @@ copy_scripts() {
   chmod -R a+rX "${scratch}/tree"
 }
 
-# A folder of links to every command on PATH except the named ones; prints its path. The
-# links go to the commands' real files, so that the unprivileged user can follow them even
-# where PATH is itself such a folder.
-path_without() {
-  local farm="${scratch}/path-without-$(IFS=-; echo "$*")" dir entry name hidden skip
-  mkdir -p "${farm}"
+# A folder of links to every command on PATH, the first of each name, made once for the
+# case (the first time path_without asks for it). The links go to the commands' real files,
+# so that the unprivileged user can follow them even where PATH is itself such a folder.
+# One realpath resolves them all, and one ln makes every link whose name is its target's.
+every_command="${scratch}/path-every-command"
+make_every_command() {
+  local made="${every_command}.partial"
+  rm -rf "${made}"
+  mkdir -p "${made}"
+  local dir entry name i
+  local -A seen=()
+  local -a names=() entries=() targets=() alike=()
   local IFS=:
   for dir in ${PATH}; do
     [ -d "${dir}" ] || continue
     for entry in "${dir}"/*; do
       name="${entry##*/}"
-      skip=0
-      for hidden in "$@"; do [ "${name}" = "${hidden}" ] && skip=1; done
-      [ "${skip}" -eq 1 ] || [ -e "${farm}/${name}" ] || ln -s "$(readlink -f "${entry}")" "${farm}/${name}"
+      [ -e "${entry}" ] && [ -z "${seen[${name}]:-}" ] || continue
+      seen[${name}]=1
+      names+=("${name}")
+      entries+=("${entry}")
     done
   done
-  chmod 755 "${farm}"
+  IFS=$' \t\n'
+  if [ "${#entries[@]}" -gt 0 ]; then
+    mapfile -d '' -t targets < <(printf '%s\0' "${entries[@]}" | xargs -0 realpath -z --)
+    [ "${#targets[@]}" -eq "${#entries[@]}" ] \
+      || { echo "realpath resolved ${#targets[@]} of ${#entries[@]} commands" >&2; exit 1; }
+  fi
+  for i in "${!names[@]}"; do
+    if [ "${targets[i]##*/}" = "${names[i]}" ]; then
+      alike+=("${targets[i]}")
+    else
+      ln -s -- "${targets[i]}" "${made}/${names[i]}"
+    fi
+  done
+  [ "${#alike[@]}" -eq 0 ] || printf '%s\0' "${alike[@]}" | xargs -0 ln -s -t "${made}" --
+  chmod 755 "${made}"
+  mv "${made}" "${every_command}"
+}
+
+# A folder of links to every command on PATH except the named ones (a copy of the links
+# above, less those); prints its path. It runs in a command substitution, so what it makes
+# is kept on disk, not in variables.
+path_without() {
+  local farm="${scratch}/path-without-$(IFS=-; echo "$*")" hidden
+  [ -d "${every_command}" ] || make_every_command >&2
+  if [ ! -d "${farm}" ]; then
+    cp -a "${every_command}" "${farm}"
+    for hidden in "$@"; do rm -f "${farm}/${hidden}"; done
+  fi
   echo "${farm}"
 }
 
@@ -81,7 +117,7 @@ case "${case_name}" in
     copy_scripts
     as_user PATH="$(path_without cmake tmux)" "${scratch}/tree/scripts/install-deps" test
     expect_status 1 "install-deps test without cmake and tmux"
-    expect_line "apt-get install cmake tmux" "install-deps test without cmake and tmux"
+    expect_line "apt-get install --no-install-recommends cmake tmux" "install-deps test without cmake and tmux"
     expect_line "  cmake: no cmake command on PATH" "install-deps test without cmake and tmux"
     expect_line "  tmux: no tmux command on PATH" "install-deps test without cmake and tmux"
     # What a profile does not need is not asked for.
@@ -98,7 +134,7 @@ case "${case_name}" in
     as_user PATH="$(path_without tmux)" "${scratch}/tree/scripts/test-all"
     expect_status 1 "test-all without tmux"
     expect_line "  tmux: no tmux command on PATH" "test-all without tmux"
-    expect_line "apt-get install tmux" "test-all without tmux"
+    expect_line "apt-get install --no-install-recommends tmux" "test-all without tmux"
     expect_no_match "passed" "test-all without tmux"
     ;;
 
@@ -107,7 +143,7 @@ case "${case_name}" in
     copy_scripts
     as_user PATH="$(path_without clang++)" "${scratch}/tree/scripts/fuzz" 1
     expect_status 1 "fuzz without clang++"
-    expect_line "apt-get install clang libclang-rt-dev" "fuzz without clang++"
+    expect_line "apt-get install --no-install-recommends clang libclang-rt-dev" "fuzz without clang++"
     as_user PATH="$(path_without clang++)" SPLINTRA_ALLOW_SKIPS=1 "${scratch}/tree/scripts/fuzz" 1
     expect_status 0 "fuzz without clang++, skips allowed"
     expect_line "fuzz: SPLINTRA_ALLOW_SKIPS=1: the fuzz targets are skipped (above: what this machine lacks)" \
@@ -135,7 +171,9 @@ CMAKE
     as_user PATH="$(path_without)" "${strict}" "${dir}"
     expect_status 1 "a skipped test"
     expect_line "  gives_up (skipped): no widget on this machine" "a skipped test"
-    expect_line "${dir}: 2 passed, 1 failed" "a skipped test"
+    # The counts are the last line, where scripts/test-all reads them.
+    [ "$(tail -n 1 "${scratch}/out")" = "${dir}: 2 passed, 1 failed" ] \
+      || fail "a skipped test: the last line is not the counts: $(cat "${scratch}/out")"
     as_user PATH="$(path_without)" SPLINTRA_ALLOW_SKIPS=1 "${strict}" "${dir}"
     expect_status 0 "a skipped test, skips allowed"
     expect_line "${dir}: 2 passed, 0 failed, 1 skipped" "a skipped test, skips allowed"
@@ -154,6 +192,12 @@ CMAKE
     done
     userns=()
     [ "$(id -u)" -eq 0 ] || userns=(-r)
+    # A mount namespace takes root, or for another user a user namespace, which some
+    # machines refuse (a chroot, a container): then the case cannot run here.
+    if ! refusal="$(unshare -m "${userns[@]}" true 2>&1)"; then
+      echo "skipped: cannot hide GoogleTest in a mount namespace here (${refusal})"
+      exit 77
+    fi
     status=0
     unshare -m "${userns[@]}" bash -c '
       set -e

@@ -9,7 +9,7 @@
 #include "files/exit_deferral.h"
 #include "terminal/session.h"
 
-namespace splintra::ui {
+namespace splintra::adapters {
 
 // The screen layer and the terminal layer each define the PC text grid; cells are copied
 // from one to the other index for index.
@@ -127,4 +127,4 @@ void detachTerminal() {
   terminal::stop();
 }
 
-}  // namespace splintra::ui
+}  // namespace splintra::adapters

@@ -18,7 +18,7 @@
 #include "terminal/frame.h"
 #include "terminal/presenter.h"
 
-namespace splintra::ui {
+namespace splintra::adapters {
 
 // The display's cells, cursor and the given number of bells as a terminal frame.
 terminal::Frame toTerminalFrame(const screen::Display& display, int bells);
@@ -74,4 +74,4 @@ bool attachTerminal();
 // Detaches the display and restores the terminal (idempotent).
 void detachTerminal();
 
-}  // namespace splintra::ui
+}  // namespace splintra::adapters

@@ -1,22 +1,19 @@
 #include "adapters/terminal_display.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "files/text_file.h"
 #include "terminal/session.h"
 #include "testing/file_helpers.h"
+#include "testing/pseudo_terminal.h"
 #include "testing/scratch_directory.h"
 
-namespace splintra::ui {
+namespace splintra::adapters {
 namespace {
 
 using std::chrono::milliseconds;
@@ -118,53 +115,35 @@ TEST(TerminalDisplay, RepaintSendsTheLastFrameInFull) {
 // ends the program with 128 + the signal. Run in a child on a pseudo-terminal of its own.
 TEST(TerminalDisplay, NoSignalExitWhileAPageFileIsOpen) {
   test::ScratchDirectory scratch{"ui"};
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const std::string slave = ::ptsname(master);
   const std::string page = scratch / "ABC001.ASC";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setsid();
-    const int fd = ::open(slave.c_str(), O_RDWR);
-    ::dup2(fd, 0);
-    ::dup2(fd, 1);
-    ::close(master);
-    if (!terminal::start()) ::_exit(90);
-    terminal::Presenter presenter{terminal::Presenter::fdOutput(1)};
-    TerminalDisplay sink{presenter};
-    sink.connectSession();
-    screen::Display display;
-    {
-      auto out = files::TextOutput::create(page);
-      out.write("first half ");
-      ::raise(SIGTERM);
-      for (Moment moment : {Moment::Progress, Moment::KeyWait, Moment::AnimationStep}) {
-        display.at(1, 1).character = static_cast<std::uint8_t>('a' + static_cast<int>(moment));
-        sink.present(display, moment);
-      }
-      out.write("second half");
-      out.close();
-    }
-    sink.present(display, Moment::Progress);
-    ::_exit(91);  // not reached
-  }
-  ASSERT_GT(pid, 0);
-  int status = 0;
-  for (;;) {
-    char buffer[4096];
-    pollfd p{master, POLLIN, 0};
-    if (::poll(&p, 1, 20) > 0 && ::read(master, buffer, sizeof buffer) < 0) {
-      // the slave side is closed: only the child's end is left to wait for
-    }
-    if (::waitpid(pid, &status, WNOHANG) == pid) break;
-  }
-  ::close(master);
+  test::PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  const int status = pty.run(
+      [&page] {
+        if (!terminal::start()) return 90;
+        terminal::Presenter presenter{terminal::Presenter::fdOutput(1)};
+        TerminalDisplay sink{presenter};
+        sink.connectSession();
+        screen::Display display;
+        {
+          auto out = files::TextOutput::create(page);
+          out.write("first half ");
+          ::raise(SIGTERM);
+          for (Moment moment : {Moment::Progress, Moment::KeyWait, Moment::AnimationStep}) {
+            display.at(1, 1).character = static_cast<std::uint8_t>('a' + static_cast<int>(moment));
+            sink.present(display, moment);
+          }
+          out.write("second half");
+          out.close();
+        }
+        sink.present(display, Moment::Progress);
+        return 91;  // not reached
+      },
+      {.in = true, .out = true, .err = false});
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
   EXPECT_EQ(test::readFile(page), "first half second half");
 }
 
 }  // namespace
-}  // namespace splintra::ui
+}  // namespace splintra::adapters

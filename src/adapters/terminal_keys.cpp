@@ -7,7 +7,7 @@
 #include "files/fatal_error.h"
 #include "terminal/session.h"
 
-namespace splintra::ui {
+namespace splintra::adapters {
 
 keyboard::KeyCode toKeyCode(terminal::Key key) {
   return keyboard::KeyCode{static_cast<std::int16_t>(key.charCode),
@@ -27,4 +27,4 @@ keyboard::KeyCode TerminalKeys::nextKey() {
   return toKeyCode(*key);
 }
 
-}  // namespace splintra::ui
+}  // namespace splintra::adapters

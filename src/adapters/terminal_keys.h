@@ -7,7 +7,7 @@
 #include "keyboard/key_source.h"
 #include "terminal/key_reader.h"
 
-namespace splintra::ui {
+namespace splintra::adapters {
 
 keyboard::KeyCode toKeyCode(terminal::Key key);
 
@@ -28,4 +28,4 @@ class TerminalKeys final : public keyboard::KeySource {
   std::optional<terminal::KeyReader> reader_;
 };
 
-}  // namespace splintra::ui
+}  // namespace splintra::adapters

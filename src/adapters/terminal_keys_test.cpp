@@ -7,7 +7,7 @@
 #include "keyboard/key_codes.h"
 #include "keyboard/key_wait.h"
 
-namespace splintra::ui {
+namespace splintra::adapters {
 namespace {
 
 TEST(TerminalKeys, DeliversDecodedKeysThenFailsAtEndOfInput) {
@@ -38,4 +38,4 @@ TEST(TerminalKeys, DeliversDecodedKeysThenFailsAtEndOfInput) {
 }
 
 }  // namespace
-}  // namespace splintra::ui
+}  // namespace splintra::adapters

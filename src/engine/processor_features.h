@@ -43,4 +43,21 @@ inline bool avx512bwUsable() {
 }
 #endif
 
+// What the processor offers that the wider variants need, as the system lets it be used.
+// The variants are chosen from such a record, so a test can take features away from this
+// processor's and run each narrower variant on it.
+struct ProcessorFeatures {
+  bool avx2 = false;
+  bool avx512f = false;
+  bool avx512bw = false;
+};
+
+inline ProcessorFeatures processorFeatures() {
+#if defined(__x86_64__)
+  return {avx2Usable(), avx512fUsable(), avx512bwUsable()};
+#else
+  return {};
+#endif
+}
+
 }  // namespace splintra::engine

@@ -159,20 +159,6 @@ SPLINTRA_AVX512 const std::uint8_t* scanAvx512(const std::uint8_t* p, const std:
 }
 #endif
 
-SteeringScanner widestScanner() {
-#if defined(SPLINTRA_AVX512_SCAN)
-  if (avx512bwUsable()) return scanAvx512;
-#endif
-#if defined(SPLINTRA_AVX2_SCAN)
-  if (avx2Usable()) return scanAvx2;
-#endif
-#if defined(SPLINTRA_SSE2_SCAN)
-  return scanSse2;
-#else
-  return scanPortable;
-#endif
-}
-
 // Eight bytes at a time up to a 64-byte boundary, then 64 bytes per test: a sparse input
 // is mostly NULs, so this runs over whole pages.
 const std::uint8_t* skipNuls(const std::uint8_t* p, const std::uint8_t* end) {
@@ -204,8 +190,23 @@ const std::uint8_t* skipNulRun(const std::uint8_t* p, const std::uint8_t* end) {
   return skipNuls(p, end);
 }
 
+ScanVariant widestScanVariant(const ProcessorFeatures& features) {
+#if defined(SPLINTRA_AVX512_SCAN)
+  if (features.avx512f && features.avx512bw) return ScanVariant::Avx512;
+#endif
+#if defined(SPLINTRA_AVX2_SCAN)
+  if (features.avx2) return ScanVariant::Avx2;
+#endif
+  (void)features;
+#if defined(SPLINTRA_SSE2_SCAN)
+  return ScanVariant::Sse2;
+#else
+  return ScanVariant::Portable;
+#endif
+}
+
 const std::uint8_t* findSteeringByte(const std::uint8_t* p, const std::uint8_t* end) {
-  static const SteeringScanner scanner = widestScanner();
+  static const SteeringScanner scanner = steeringScanner(widestScanVariant(processorFeatures()));
   return scanner(p, end);
 }
 

@@ -26,4 +26,9 @@ enum class ScanVariant { Portable, Sse2, Avx2, Avx512 };
 using SteeringScanner = const std::uint8_t* (*)(const std::uint8_t*, const std::uint8_t*);
 SteeringScanner steeringScanner(ScanVariant variant);
 
+struct ProcessorFeatures;  // engine/processor_features.h
+// The widest variant that the build has and the features allow; findSteeringByte uses the
+// one of this processor's features.
+ScanVariant widestScanVariant(const ProcessorFeatures& features);
+
 }  // namespace splintra::engine

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <random>
+#include <set>
 #include <vector>
+
+#include "engine/processor_features.h"
 
 namespace splintra::engine {
 namespace {
@@ -13,18 +17,43 @@ const std::uint8_t* plainScan(const std::uint8_t* p, const std::uint8_t* end) {
   return p;
 }
 
-// Every variant this machine runs, on buffers of many lengths and start offsets, with up to
-// two steering bytes (placed anywhere, or none) among ordinary bytes that include the near
-// misses: other control characters, 1Bh, and bytes with the high bit set.
+const char* nameOf(ScanVariant variant) {
+  switch (variant) {
+    case ScanVariant::Portable:
+      return "portable";
+    case ScanVariant::Sse2:
+      return "SSE2";
+    case ScanVariant::Avx2:
+      return "AVX2";
+    case ScanVariant::Avx512:
+      return "AVX-512";
+  }
+  return "?";
+}
+
+// Every variant this machine runs (this processor's features, and the same with the wider
+// ones taken away in turn, and the portable one), on buffers of many lengths and start offsets,
+// with up to two steering bytes (placed anywhere, or none) among ordinary bytes that include the
+// near misses: other control characters, 1Bh, and bytes with the high bit set.
 TEST(SteeringScan, EveryVariantFindsTheFirstSteeringByte) {
   std::mt19937 random(7);
   const std::uint8_t steering[] = {0x00, 0x0A, 0x0D, 0x1A};
   const std::uint8_t printable[] = {'a', 'Z', ' ', 0x7F, 0x80, 0x8A, 0x8D, 0x9A, 0xFF, 0x1B};
   const std::uint8_t nearMisses[] = {0x01, 0x09, 0x0B, 0x0C, 0x0E, 0x19};
-  for (const auto variant :
-       {ScanVariant::Portable, ScanVariant::Sse2, ScanVariant::Avx2, ScanVariant::Avx512}) {
+  const ProcessorFeatures all = processorFeatures();
+  ProcessorFeatures noAvx512 = all;
+  noAvx512.avx512f = noAvx512.avx512bw = false;
+  ProcessorFeatures none = noAvx512;
+  none.avx2 = false;
+  std::set<ScanVariant> variants{ScanVariant::Portable};
+  for (const ProcessorFeatures& features : {all, noAvx512, none}) {
+    variants.insert(widestScanVariant(features));
+  }
+  EXPECT_NE(widestScanVariant(noAvx512), ScanVariant::Avx512);
+  EXPECT_NE(widestScanVariant(none), ScanVariant::Avx2);
+  for (const ScanVariant variant : variants) {
     const SteeringScanner scan = steeringScanner(variant);
-    if (scan == nullptr) continue;
+    ASSERT_NE(scan, nullptr) << nameOf(variant);
     for (int round = 0; round < 20000; ++round) {
       // Near misses in one buffer of eight at most every 16th byte, so that long clean runs
       // (the wide paths) are common too.
@@ -41,11 +70,12 @@ TEST(SteeringScan, EveryVariantFindsTheFirstSteeringByte) {
       const std::uint8_t* begin = buffer.data() + offset;
       const std::uint8_t* end = begin + length;
       ASSERT_EQ(scan(begin, end), plainScan(begin, end))
-          << "variant " << static_cast<int>(variant) << " offset " << offset << " length "
-          << length;
+          << nameOf(variant) << " offset " << offset << " length " << length;
     }
   }
-  EXPECT_NE(steeringScanner(ScanVariant::Portable), nullptr);
+  std::cout << "scan variants run on this processor:";
+  for (const ScanVariant v : variants) std::cout << ' ' << nameOf(v);
+  std::cout << '\n';
 }
 
 }  // namespace

@@ -188,25 +188,46 @@ __attribute__((target("avx512f"))) void stripesAvx512(std::uint64_t* lanes, cons
 using Stripes = void (*)(std::uint64_t*, const unsigned char*, std::size_t, std::size_t);
 using Blocks = void (*)(std::uint64_t*, const unsigned char*, std::size_t, unsigned char*);
 
-// The widest variant the processor runs, chosen once: whole blocks, and the stripes of an
-// unfinished one.
-struct Variant {
+}  // namespace
+
+// One way through the text: whole blocks, and the stripes of an unfinished one.
+struct TextDigest::Variant {
+  DigestVariant name;
   Blocks blocks;
   Stripes stripes;
 };
 
-Variant chooseVariant() {
+namespace {
+
+constexpr TextDigest::Variant kPortable{DigestVariant::Portable, blocksPortable, stripesPortable};
 #if defined(SPLINTRA_DIGEST_AVX2)
-#if !defined(SPLINTRA_HAVE_LIBC_CPU_FEATURES)
-  __builtin_cpu_init();  // may run before the library's own initialisation
+constexpr TextDigest::Variant kAvx2{DigestVariant::Avx2, blocksAvx2, stripesAvx2};
+constexpr TextDigest::Variant kAvx512{DigestVariant::Avx512, blocksAvx512, stripesAvx512};
 #endif
-  if (avx512fUsable()) return {blocksAvx512, stripesAvx512};
-  if (avx2Usable()) return {blocksAvx2, stripesAvx2};
+
+const TextDigest::Variant* variantFor(const ProcessorFeatures& features) {
+  switch (widestDigestVariant(features)) {
+#if defined(SPLINTRA_DIGEST_AVX2)
+    case DigestVariant::Avx512:
+      return &kAvx512;
+    case DigestVariant::Avx2:
+      return &kAvx2;
 #endif
-  return {blocksPortable, stripesPortable};
+    default:
+      return &kPortable;
+  }
 }
 
-const Variant variant = chooseVariant();
+// This processor's, chosen once.
+const TextDigest::Variant* widestVariant() {
+  static const TextDigest::Variant* const chosen = [] {
+#if defined(SPLINTRA_DIGEST_AVX2) && !defined(SPLINTRA_HAVE_LIBC_CPU_FEATURES)
+    __builtin_cpu_init();  // may run before the library's own initialisation
+#endif
+    return variantFor(processorFeatures());
+  }();
+  return chosen;
+}
 
 std::uint64_t mix(std::uint64_t z) {
   z = (z ^ (z >> 33)) * 0xFF51AFD7ED558CCDULL;
@@ -215,6 +236,28 @@ std::uint64_t mix(std::uint64_t z) {
 }
 
 }  // namespace
+
+DigestVariant widestDigestVariant(const ProcessorFeatures& features) {
+#if defined(SPLINTRA_DIGEST_AVX2)
+  if (features.avx512f) return DigestVariant::Avx512;
+  if (features.avx2) return DigestVariant::Avx2;
+#else
+  (void)features;
+#endif
+  return DigestVariant::Portable;
+}
+
+TextDigest::TextDigest() : variant_(widestVariant()) {
+  reset();
+}
+
+TextDigest::TextDigest(const ProcessorFeatures& features) : variant_(variantFor(features)) {
+  reset();
+}
+
+DigestVariant TextDigest::variant() const {
+  return variant_->name;
+}
 
 void TextDigest::reset() {
   for (int i = 0; i < 8; ++i) lanes_[i] = kKeys.k[i] ^ kPrime64;
@@ -241,12 +284,12 @@ void TextDigest::addCopying(const void* bytes, std::size_t count, void* copy) {
     p += take;
     count -= take;
     if (pendingSize_ < kBlock) return;
-    variant.blocks(lanes_, pending_, 1, nullptr);
+    variant_->blocks(lanes_, pending_, 1, nullptr);
     pendingSize_ = 0;
   }
   if (count >= kBlock) {
     const std::size_t blocks = count / kBlock;
-    variant.blocks(lanes_, p, blocks, to);
+    variant_->blocks(lanes_, p, blocks, to);
     p += blocks * kBlock;
     count -= blocks * kBlock;
     if (to != nullptr) to += blocks * kBlock;
@@ -265,10 +308,10 @@ std::uint64_t TextDigest::value() const {
   // (the total length, mixed in below, tells padding from zeros that were added).
   unsigned char tail[kStripe] = {};
   const std::size_t whole = pendingSize_ / kStripe;
-  variant.stripes(lanes, pending_, whole, 0);
+  variant_->stripes(lanes, pending_, whole, 0);
   if (const std::size_t rest = pendingSize_ - whole * kStripe; rest > 0) {
     std::memcpy(tail, pending_ + whole * kStripe, rest);
-    variant.stripes(lanes, tail, 1, whole);
+    variant_->stripes(lanes, tail, 1, whole);
   }
   std::uint64_t h = mix(total_ * kPrime64);
   for (int i = 0; i < 8; ++i) h = mix(h ^ lanes[i] ^ kScrambleKeys[i]) + lanes[i];

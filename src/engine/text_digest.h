@@ -14,11 +14,23 @@
 
 namespace splintra::engine {
 
+struct ProcessorFeatures;  // engine/processor_features.h
+
+// The ways of working through the blocks, widest last.
+enum class DigestVariant { Portable, Avx2, Avx512 };
+
+// The widest variant that the build has and the features allow.
+DigestVariant widestDigestVariant(const ProcessorFeatures& features);
+
 class TextDigest {
  public:
   static constexpr std::size_t kBlock = 1024;
 
-  TextDigest() { reset(); }
+  // With the widest variant this processor runs, chosen once for the process.
+  TextDigest();
+  // With the widest variant that the features allow: this processor's with some taken away
+  // runs a narrower one (the digest is the same).
+  explicit TextDigest(const ProcessorFeatures& features);
   // Starts again, as a new digest of nothing.
   void reset();
   void add(const void* bytes, std::size_t count);
@@ -28,8 +40,12 @@ class TextDigest {
   void addCopying(const void* bytes, std::size_t count, void* copy);
   // The digest of every byte added so far (more may be added after).
   std::uint64_t value() const;
+  DigestVariant variant() const;
+
+  struct Variant;  // the variant's functions (text_digest.cpp)
 
  private:
+  const Variant* variant_;
   std::uint64_t lanes_[8];
   unsigned char pending_[kBlock];
   std::size_t pendingSize_ = 0;

@@ -3,12 +3,39 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/processor_features.h"
+
 namespace splintra::engine {
 namespace {
+
+// This processor's features, and the same with the wider ones taken away in turn: each
+// runs another variant where the processor has it.
+std::vector<ProcessorFeatures> maskedFeatures() {
+  const ProcessorFeatures all = processorFeatures();
+  ProcessorFeatures noAvx512 = all;
+  noAvx512.avx512f = noAvx512.avx512bw = false;
+  ProcessorFeatures none = noAvx512;
+  none.avx2 = false;
+  return {all, noAvx512, none};
+}
+
+const char* nameOf(DigestVariant variant) {
+  switch (variant) {
+    case DigestVariant::Portable:
+      return "portable";
+    case DigestVariant::Avx2:
+      return "AVX2";
+    case DigestVariant::Avx512:
+      return "AVX-512";
+  }
+  return "?";
+}
 
 std::string sampleText(std::size_t size) {
   std::string text(size, ' ');
@@ -16,8 +43,17 @@ std::string sampleText(std::size_t size) {
   return text;
 }
 
-std::uint64_t digestIn(const std::string& text, std::size_t piece, bool copying = false) {
-  TextDigest digest;
+// Bytes of every value, the high bits included.
+std::string randomBytes(std::size_t size) {
+  std::mt19937 random(static_cast<unsigned>(size));
+  std::string bytes(size, '\0');
+  for (char& b : bytes) b = static_cast<char>(random());
+  return bytes;
+}
+
+std::uint64_t digestIn(const std::string& text, std::size_t piece, bool copying = false,
+                       const ProcessorFeatures& features = processorFeatures()) {
+  TextDigest digest(features);
   std::string copy(text.size(), '\0');
   for (std::size_t at = 0; at < text.size(); at += piece) {
     const std::size_t count = std::min(piece, text.size() - at);
@@ -33,17 +69,34 @@ std::uint64_t digestIn(const std::string& text, std::size_t piece, bool copying 
   return digest.value();
 }
 
-// However the text is cut into pieces, and whether it is copied on the way, the digest is
-// the same: the examination and the splitting pass feed it differently.
-TEST(TextDigest, TheSameTextGivesTheSameDigestInAnyPieces) {
-  for (const std::size_t size : {0u, 1u, 63u, 64u, 1023u, 1024u, 1025u, 5000u, 70000u}) {
-    const std::string text = sampleText(size);
-    const std::uint64_t whole = digestIn(text, std::max<std::size_t>(size, 1));
-    for (const std::size_t piece : {1u, 3u, 64u, 1000u, 4096u}) {
-      EXPECT_EQ(digestIn(text, piece), whole) << size << " in pieces of " << piece;
-      EXPECT_EQ(digestIn(text, piece, true), whole) << size << " copied in pieces of " << piece;
+// However the text is cut into pieces, whether it is copied on the way, and whichever
+// variant works through it, the digest is the same: the examination and the splitting pass
+// feed it differently, and a processor with AVX-512 must find the pages of one without it.
+TEST(TextDigest, TheSameTextGivesTheSameDigestInAnyPiecesAndEveryVariant) {
+  const ProcessorFeatures portable{};
+  std::set<DigestVariant> ran;
+  for (const ProcessorFeatures& features : maskedFeatures()) {
+    ran.insert(TextDigest(features).variant());
+    for (const std::size_t size : {0u, 1u, 63u, 64u, 1023u, 1024u, 1025u, 5000u, 70000u}) {
+      for (const std::string& text : {sampleText(size), randomBytes(size)}) {
+        const std::uint64_t whole = digestIn(text, std::max<std::size_t>(size, 1), false, portable);
+        for (const std::size_t piece : {1u, 3u, 64u, 1000u, 4096u}) {
+          const char* variant = nameOf(TextDigest(features).variant());
+          EXPECT_EQ(digestIn(text, piece, false, features), whole)
+              << size << " in pieces of " << piece << ", " << variant;
+          EXPECT_EQ(digestIn(text, piece, true, features), whole)
+              << size << " copied in pieces of " << piece << ", " << variant;
+        }
+      }
     }
   }
+  // The widest is what every digest of the program uses; a feature taken away is never used.
+  EXPECT_EQ(TextDigest().variant(), TextDigest(processorFeatures()).variant());
+  EXPECT_NE(TextDigest(maskedFeatures()[1]).variant(), DigestVariant::Avx512);
+  EXPECT_EQ(TextDigest(maskedFeatures()[2]).variant(), DigestVariant::Portable);
+  std::cout << "digest variants run on this processor:";
+  for (const DigestVariant v : ran) std::cout << ' ' << nameOf(v);
+  std::cout << '\n';
 }
 
 // A byte changed anywhere, bytes moved about, a NUL added at the end or a byte taken away:

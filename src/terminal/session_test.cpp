@@ -3,17 +3,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+
+#include "testing/pseudo_terminal.h"
 
 namespace splintra::terminal {
 namespace {
@@ -30,76 +32,6 @@ bool isRaw(const termios& t) {
   return (t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) == 0 && (t.c_iflag & (IXON | ICRNL)) == 0 &&
          t.c_cc[VMIN] == 1;
 }
-
-// A pseudo-terminal whose slave end becomes the standard input, output and error (and the
-// controlling terminal) of a child process running a test body.
-class PtyRun {
- public:
-  PtyRun() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
-    slaveName_ = ::ptsname(master_);
-    slave_ = ::open(slaveName_.c_str(), O_RDWR | O_NOCTTY);
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ::ioctl(master_, TIOCSWINSZ, &size);
-  }
-  ~PtyRun() {
-    if (slave_ >= 0) ::close(slave_);
-    if (master_ >= 0) ::close(master_);
-  }
-  bool ok() const { return master_ >= 0 && slave_ >= 0; }
-  termios settings() const {
-    termios t{};
-    ::tcgetattr(slave_, &t);
-    return t;
-  }
-  void type(const std::string& bytes) {
-    [[maybe_unused]] ssize_t n = ::write(master_, bytes.data(), bytes.size());
-  }
-
-  // Runs the body in a child and returns its wait status; the body ends the child itself or
-  // returns an exit code.
-  int run(const std::function<int()>& body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::setsid();
-      const int fd = ::open(slaveName_.c_str(), O_RDWR);  // becomes the controlling terminal
-      ::dup2(fd, 0);
-      ::dup2(fd, 1);
-      ::dup2(fd, 2);
-      if (fd > 2) ::close(fd);
-      ::close(master_);
-      ::_exit(body());
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-      drain(20);
-    }
-    drain(0);
-    return status;
-  }
-
-  std::string output;
-
- private:
-  void drain(int timeoutMs) {
-    pollfd p{master_, POLLIN, 0};
-    while (::poll(&p, 1, timeoutMs) > 0) {
-      char buffer[4096];
-      const ssize_t n = ::read(master_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      output.append(buffer, static_cast<std::size_t>(n));
-      timeoutMs = 0;
-    }
-  }
-
-  int master_ = -1;
-  int slave_ = -1;
-  std::string slaveName_;
-};
 
 // Recurses until the stack runs out.
 volatile int gDepthLimit = 1 << 30;
@@ -167,7 +99,7 @@ TEST(Session, EveryWayOutRestoresTheTerminal) {
       {"stack overflow", [] { return start() ? deepen(0) : 90; }, true, SIGSEGV},
   };
   for (const ExitCase& c : cases) {
-    PtyRun pty;
+    test::PseudoTerminal pty;
     ASSERT_TRUE(pty.ok());
     const termios before = pty.settings();
     const int status = pty.run(c.body);
@@ -185,7 +117,7 @@ TEST(Session, EveryWayOutRestoresTheTerminal) {
 }
 
 TEST(Session, RawModeKeepsTypeAhead) {
-  PtyRun pty;
+  test::PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());
   pty.type("abc");  // typed before the program starts
   const int status = pty.run([] {
@@ -208,7 +140,7 @@ TEST(Session, RawModeKeepsTypeAhead) {
 }
 
 TEST(Session, WindowChangeAndContinueRepaintFromTheMainLoop) {
-  PtyRun pty;
+  test::PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());
   const int status = pty.run([] {
     static int repaints = 0;
@@ -249,11 +181,12 @@ TEST(Session, WindowChangeAndContinueRepaintFromTheMainLoop) {
 // in the foreground, as a job-control shell starts it (a stop signal sent to an orphaned
 // process group is discarded by the kernel, so the session leader cannot be the one stopped).
 TEST(Session, StopRestoresTheTerminalAndContinueTakesItBack) {
-  PtyRun pty;
+  test::PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());
   const int status = pty.run([] {
     termios before{};
     ::tcgetattr(0, &before);
+    std::fflush(nullptr);
     const pid_t job = ::fork();
     if (job == 0) {
       ::setpgid(0, 0);
@@ -295,7 +228,7 @@ TEST(Session, StopRestoresTheTerminalAndContinueTakesItBack) {
 // A parent that made SIGTSTP ignored (a shell without job control) keeps the program from
 // ever stopping: the session leaves the signal ignored.
 TEST(Session, IgnoredStopSignalStaysIgnored) {
-  PtyRun pty;
+  test::PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());
   const int status = pty.run([] {
     ::signal(SIGTSTP, SIG_IGN);
@@ -315,7 +248,7 @@ TEST(Session, IgnoredStopSignalStaysIgnored) {
 // A parent's ignored signal passes unnoticed; SIGPIPE and SIGXFSZ are ignored by the session
 // and stay so after it: a write to a pipe nobody reads then fails with EPIPE.
 TEST(Session, IgnoredSignalsStayIgnoredAndWriteSignalsAreIgnored) {
-  PtyRun pty;
+  test::PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());
   const int status = pty.run([] {
     ::signal(SIGUSR1, SIG_IGN);
@@ -340,7 +273,7 @@ TEST(Session, IgnoredSignalsStayIgnoredAndWriteSignalsAreIgnored) {
 // loop in poll() keeps waking for it); the first service once the hold is over ends the
 // program with 128 + the signal.
 TEST(Session, ExitHoldKeepsATerminatingSignalUntilReleased) {
-  PtyRun pty;
+  test::PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());
   const int status = pty.run([] {
     static bool held = true;
@@ -363,6 +296,7 @@ TEST(Session, ExitHoldKeepsATerminatingSignalUntilReleased) {
 TEST(Session, RefusesToStartWithoutATerminal) {
   int errPipe[2];
   ASSERT_EQ(::pipe(errPipe), 0);
+  std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int null = ::open("/dev/null", O_RDWR);

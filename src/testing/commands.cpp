@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "files/unique_fd.h"
@@ -79,10 +81,29 @@ int shell(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+namespace {
+
+// SPLINTRA_BUILD_DIR as an absolute path, taken before any test changes the current
+// directory: a relative one (SPLINTRA_BUILD_DIR=build) means the folder it names from where
+// the test program was started, whichever scratch folder a test then runs the program in.
+const std::string& buildDirectory() {
+  static const std::string dir = [] {
+    const char* named = std::getenv("SPLINTRA_BUILD_DIR");
+    if (named == nullptr || *named == '\0') return std::string();
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(named, error);
+    return error ? std::string(named) : absolute.lexically_normal().string();
+  }();
+  return dir;
+}
+[[maybe_unused]] const std::string& buildDirectoryAtStart = buildDirectory();
+
+}  // namespace
+
 std::string builtProgram(const std::string& relativePath) {
-  const char* dir = std::getenv("SPLINTRA_BUILD_DIR");
-  if (dir == nullptr) return "";
-  const std::string path = std::string(dir) + "/" + relativePath;
+  const std::string& dir = buildDirectory();
+  if (dir.empty()) return "";
+  const std::string path = dir + "/" + relativePath;
   return ::access(path.c_str(), X_OK) == 0 ? path : "";
 }
 

@@ -31,8 +31,9 @@ std::string shellQuoted(std::string_view text);
 // Runs a command line with sh; gives its exit status (-1 when it did not exit).
 int shell(const std::string& command);
 
-// A program of the build tree (ctest sets SPLINTRA_BUILD_DIR), e.g. "splintra" or
-// "tools/key_echo/key_echo"; empty when it is not there or not executable.
+// A program of the build tree (ctest sets SPLINTRA_BUILD_DIR; a relative one is taken from
+// the folder the test program started in), e.g. "splintra" or "tools/key_echo/key_echo";
+// empty when it is not there or not executable.
 std::string builtProgram(const std::string& relativePath);
 inline std::string programPath() {
   return builtProgram("splintra");

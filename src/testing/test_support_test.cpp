@@ -2,15 +2,20 @@
 // behind would make other tests pass or fail for the wrong reason.
 
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
 #include "testing/commands.h"
 #include "testing/file_helpers.h"
+#include "testing/pseudo_terminal.h"
 #include "testing/scratch_directory.h"
 #include "testing/tmux_session.h"
 
@@ -74,6 +79,56 @@ TEST(Commands, RunFromAnArgumentListWithNoShellInBetween) {
   EXPECT_EQ(runCommand({"sh", "-c", "exit 3"}).status, 3);
   EXPECT_EQ(runCommand({"no-such-command-here"}).status, -1);
   EXPECT_EQ(shell("printf %s " + shellQuoted(text) + " | grep -qxF " + shellQuoted(text)), 0);
+}
+
+// SPLINTRA_BUILD_DIR=build, as a developer types it in the source tree, still finds the
+// programs once a test has moved into a scratch folder. Shown by running this test program
+// again from the build tree's parent folder with the build tree named relatively.
+TEST(Commands, ARelativeBuildFolderIsTakenFromWhereTheTestsStarted) {
+  if (std::getenv("SPLINTRA_TEST_RELATIVE_CHILD") != nullptr) {
+    EnteredScratchDirectory scratch("relative");
+    ASSERT_FALSE(programPath().empty()) << std::getenv("SPLINTRA_BUILD_DIR");
+    EXPECT_EQ(programPath().front(), '/') << programPath();
+    EXPECT_EQ(runCommand({programPath(), "--version"}).status, 0) << programPath();
+    return;
+  }
+  const std::string program = programPath();
+  ASSERT_FALSE(program.empty()) << "SPLINTRA_BUILD_DIR is not set (run through ctest)";
+  const fs::path build = fs::path(program).parent_path();
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  const std::string command =
+      "cd " + shellQuoted(build.parent_path().string()) +
+      " && SPLINTRA_TEST_RELATIVE_CHILD=1 SPLINTRA_BUILD_DIR=" +
+      shellQuoted(build.filename().string()) + " " + shellQuoted(self.string()) +
+      " --gtest_filter=Commands.ARelativeBuildFolderIsTakenFromWhereTheTestsStarted >/dev/null";
+  EXPECT_EQ(shell(command), 0) << command;
+}
+
+// The child runs on the terminal, in a session of its own that has it for its controlling
+// terminal, with the streams asked for; output this process had not yet written is not
+// written a second time by the child.
+TEST(PseudoTerminal, RunsAChildOnItWithoutRepeatingOutputBufferedHere) {
+  PseudoTerminal pty(24, 81);
+  ASSERT_TRUE(pty.ok());
+  std::fputs("[written once] ", stdout);  // no newline: still buffered here
+  const int status = pty.run([]() -> int {
+    winsize size{};
+    const bool sized = ::ioctl(0, TIOCGWINSZ, &size) == 0 && size.ws_row == 24 && size.ws_col == 81;
+    const bool controlling = ::tcgetpgrp(0) == ::getpid();
+    std::printf("from the child");
+    std::exit(::isatty(1) && ::isatty(2) && sized && controlling ? 4 : 5);
+  });
+  std::fputs("\n", stdout);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 4);
+  EXPECT_EQ(pty.output, "from the child");
+
+  PseudoTerminal other;
+  ASSERT_TRUE(other.ok());
+  const int errorStream =
+      other.run([] { return ::isatty(0) * 1 + ::isatty(1) * 2 + ::isatty(2) * 4; }, {.err = false});
+  ASSERT_TRUE(WIFEXITED(errorStream)) << errorStream;
+  EXPECT_EQ(WEXITSTATUS(errorStream), 3);
 }
 
 TEST(TmuxSession, TypesTextLiterallyAndLeavesNoServerBehind) {

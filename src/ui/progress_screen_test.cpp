@@ -86,8 +86,8 @@ TEST(ProgressScreenTest, NoFrameWhileAPageFileIsOpenAndEveryNameIsShownAfter) {
 TEST(ProgressScreenTest, ReportsOfBytesConsumedSendTheFrameHeldBack) {
   std::vector<std::string> writes;
   terminal::Presenter presenter{[&](std::string_view bytes) { writes.emplace_back(bytes); }};
-  TerminalDisplay::Clock::time_point now{};
-  TerminalDisplay sink{presenter, [&] { return now; }, [](std::chrono::milliseconds) {}};
+  adapters::TerminalDisplay::Clock::time_point now{};
+  adapters::TerminalDisplay sink{presenter, [&] { return now; }, [](std::chrono::milliseconds) {}};
   screen::display().reset();
   screen::display().attach(&sink);
   screen::display().present(screen::FrameMoment::KeyWait);
@@ -101,13 +101,13 @@ TEST(ProgressScreenTest, ReportsOfBytesConsumedSendTheFrameHeldBack) {
   now += std::chrono::milliseconds(10);
   progress.inputAdvanced(1 << 20, std::uint64_t{10} << 30);  // too soon: still held back
   EXPECT_EQ(writes.size(), 1u);
-  now += TerminalDisplay::kProgressInterval;
+  now += adapters::TerminalDisplay::kProgressInterval;
   progress.inputAdvanced(2 << 20, std::uint64_t{10} << 30);
   EXPECT_EQ(writes.size(), 2u);
   EXPECT_FALSE(sink.heldBack());
   const terminal::Frame shown = presenter.lastFrame();
   screen::display().attach(nullptr);
-  EXPECT_EQ(shown, toTerminalFrame(screen::display(), 0));
+  EXPECT_EQ(shown, adapters::toTerminalFrame(screen::display(), 0));
   EXPECT_EQ(Snapshot::of(screen::display()).text(9, 6, 21), "Examining File: ");
   screen::display().reset();
 }

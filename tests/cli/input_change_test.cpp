@@ -258,7 +258,12 @@ TEST_F(InputChangeTest, AReadErrorPastAnOffsetIsADeviceIoError) {
     EXPECT_TRUE(pagesIn(job_).empty());
   }
   ::umount2(mountPoint.c_str(), MNT_DETACH);
-  EXPECT_EQ(programStatus(pid), 0);
+  const int serverStatus = programStatus(pid);
+  // Mounting it takes root; as another user the test cannot run.
+  if (!mounted && ::geteuid() != 0) {
+    GTEST_SKIP() << "cannot mount the failing file system: " << readFile(scratch_ / "fs.err");
+  }
+  EXPECT_EQ(serverStatus, 0);
   ASSERT_TRUE(mounted) << "cannot mount the failing file system: " << readFile(scratch_ / "fs.err");
 }
 
@@ -285,7 +290,7 @@ class SmallFolder {
 TEST_F(InputChangeTest, StandardInputIsCopiedNoFurtherThanItsText) {
   const std::string folder = scratch_ / "small";
   const SmallFolder small(folder);
-  ASSERT_TRUE(small.mounted()) << "cannot mount a small tmpfs: " << std::strerror(errno);
+  if (!small.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs: " << std::strerror(errno);
   const struct {
     const char* command;
     const char* rules;

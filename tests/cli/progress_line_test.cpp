@@ -2,9 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "testing/engine_fixtures.h"
 #include "testing/file_helpers.h"
 #include "testing/program_runs.h"
+#include "testing/pseudo_terminal.h"
 #include "testing/scratch_directory.h"
 
 namespace splintra::cli {
@@ -45,61 +45,42 @@ template <typename Feed>
 TerminalRun onTerminal(const std::string& folder, const std::vector<std::string>& arguments,
                        Feed feed) {
   TerminalRun result;
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  EXPECT_GE(master, 0);
-  ::grantpt(master);
-  ::unlockpt(master);
-  const std::string slave = ::ptsname(master);
+  PseudoTerminal pty;
+  EXPECT_TRUE(pty.ok());
   const std::string fifo = folder + "/in.fifo";
   EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
   const auto started = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setsid();
-    const int in = ::open(fifo.c_str(), O_RDONLY);
-    const int out = ::open((folder + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(slave.c_str(), O_RDWR);
-    if (in < 0 || out < 0 || err < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    std::vector<std::string> argv = {programPath()};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> raw;
-    for (auto& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    ::execv(raw[0], raw.data());
-    ::_exit(127);
-  }
+  const bool running = pty.start(
+      [&] {
+        const int in = ::open(fifo.c_str(), O_RDONLY);
+        const int out = ::open((folder + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || ::chdir(folder.c_str()) != 0) return 126;
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        std::vector<std::string> argv = {programPath()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<char*> raw;
+        for (auto& a : argv) raw.push_back(a.data());
+        raw.push_back(nullptr);
+        ::execv(raw[0], raw.data());
+        return 127;
+      },
+      {.in = false, .out = false, .err = true});
+  EXPECT_TRUE(running);
+  if (!running) return result;
+  pty.onOutput = [&] { result.arrivals.emplace_back(Clock::now(), pty.output.size()); };
   const int writer = ::open(fifo.c_str(), O_WRONLY);
   std::thread feeding([&] {
     feed(writer);
     ::close(writer);
   });
   // Read the terminal until the program has ended and nothing more comes.
-  bool ended = false;
-  for (;;) {
-    pollfd p{master, POLLIN, 0};
-    if (::poll(&p, 1, ended ? 50 : 100) > 0 && (p.revents & POLLIN)) {
-      char buffer[4096];
-      const ssize_t n = ::read(master, buffer, sizeof buffer);
-      if (n > 0) {
-        result.terminal.append(buffer, static_cast<std::size_t>(n));
-        result.arrivals.emplace_back(Clock::now(), result.terminal.size());
-        continue;
-      }
-    }
-    if (ended) break;
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
-      ended = true;
-      result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-  }
+  const int status = pty.finish();
+  result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.terminal = pty.output;
   feeding.join();
-  ::close(master);
   result.out = readFile(folder + "/out.txt");
   return result;
 }

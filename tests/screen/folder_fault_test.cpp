@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -59,9 +60,11 @@ void expectUnlistedFolderEndsTheProgram(const std::string& folderName,
   ASSERT_EQ(::chmod(job.c_str(), 0333), 0);  // writable and searchable, not listable
   ASSERT_EQ(::chmod(scratch.path().c_str(), 0755), 0);
 
-  // The pane's shell keeps the program's standard error and status beside the folder.
-  const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups " +
-                              shellQuoted(program) +
+  // The pane's shell keeps the program's standard error and status beside the folder. Root
+  // gives up its way past the permission bits; any other user has none.
+  const std::string asUser =
+      ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const std::string command = asUser + shellQuoted(program) +
                               " 2> ../err.txt; echo \"status=$?\" > ../status.txt; exec sleep 600";
   TmuxSession tmux(job, command, {.socketTag = "fldr"});
   ASSERT_TRUE(tmux.started());

@@ -160,8 +160,8 @@ int main(int argc, char** argv) {
   // A test run from inside a tmux session must not talk to that session's server.
   ::unsetenv("TMUX");
   try {
-    const fs::path source = environment("SPLINTRA_SOURCE_DIR");
-    const fs::path program = fs::path(environment("SPLINTRA_BUILD_DIR")) / "splintra";
+    const fs::path source = fs::absolute(environment("SPLINTRA_SOURCE_DIR"));
+    const fs::path program = fs::absolute(environment("SPLINTRA_BUILD_DIR")) / "splintra";
     const fs::path readmePath = source / "README.md";
     if (!splintra::test::commandAvailable("tmux")) {
       throw std::runtime_error("tmux is not installed, so the README's screens cannot be made");

@@ -47,11 +47,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [--dump]\n", argv[0]);
     return 2;
   }
-  if (!ui::attachTerminal()) return 1;
+  if (!adapters::attachTerminal()) return 1;
   screen_demo::drawAll();
   screen::display().present(screen::FrameMoment::KeyWait);
   waitForByte();
   screen::display().present(screen::FrameMoment::Exit);
-  ui::detachTerminal();
+  adapters::detachTerminal();
   return 0;
 }
