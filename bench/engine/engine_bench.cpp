@@ -539,12 +539,11 @@ std::string pageOfSet(std::uint64_t lines, std::uint64_t pages, std::uint64_t pa
 // Writes the set of ABC for that many lines into dir; gives the bytes of its pages.
 std::uint64_t writeSet(const fs::path& dir, std::uint64_t lines) {
   const std::uint64_t pages = lines / 60 + 1;
-  const int width = std::max<int>(3, static_cast<int>(std::to_string(pages).size()));
+  const std::size_t width = std::max<std::size_t>(3, std::to_string(pages).size());
   std::uint64_t total = 0;
   for (std::uint64_t page = 1; page <= pages; ++page) {
     std::string digits = std::to_string(page);
-    digits.insert(0, static_cast<std::size_t>(width) - std::min<std::size_t>(digits.size(), width),
-                  '0');
+    digits.insert(0, width - std::min(digits.size(), width), '0');
     const std::string name = "ABC" + digits + ".ASC";
     const std::string bytes = pageOfSet(lines, pages, page);
     const int fd = ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
