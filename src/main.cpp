@@ -69,6 +69,8 @@ int runScreenProgram() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: no file of the program's may take a standard stream's place.
+  terminal::holdStandardDescriptors();
   const cli::Parsed parsed = cli::parseArguments(argc, argv);
   switch (parsed.request) {
     case cli::Request::ScreenProgram:

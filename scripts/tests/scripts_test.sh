@@ -246,6 +246,40 @@ $(cat "${scratch}/out")"
     done
     ;;
 
+  fuzz_planted_report)
+    # A fuzz target planted in a copy of the tree, whose every run passes a null pointer to
+    # memcpy: the fuzz build stops at that first report (an input is written, as for a
+    # crash), and scripts/fuzz fails naming the target. The fuzz build needs clang, which
+    # is installed first where it can be (as root).
+    "${source_dir}/scripts/install-deps" fuzz || { fail "clang is needed to build a fuzz target"; exit 1; }
+    mkdir -p "${scratch}/tree"
+    for entry in "${source_dir}"/*; do
+      case "${entry##*/}" in build*) continue ;; esac
+      cp -r "${entry}" "${scratch}/tree/"
+    done
+    cat >"${scratch}/tree/src/files/planted_fuzz.cpp" <<'CPP'
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  char copy[16] = {};
+  const std::uint8_t* volatile from = size > 1000000 ? data : nullptr;
+  std::memcpy(copy, from, size > 1000000 ? 1 : 0);
+  return copy[0];
+}
+CPP
+    chmod -R a+rwX "${scratch}/tree"
+    as_user PATH="${PATH}" "${scratch}/tree/scripts/fuzz" 30 planted_fuzz
+    expect_status 1 "fuzz with a planted report"
+    expect_line "fuzz: planted_fuzz failed (status 1); its output is build-fuzz/crashes/planted_fuzz.log, the input that made it fail is in build-fuzz/crashes/ (if one was written)" \
+      "fuzz with a planted report"
+    grep -q "runtime error: null pointer passed as argument 2" "${scratch}/out" \
+      || fail "fuzz with a planted report: the report is not shown: $(tail -20 "${scratch}/out")"
+    ls "${scratch}/tree/build-fuzz/crashes/" 2>/dev/null | grep -q '^planted_fuzz-crash-' \
+      || fail "fuzz with a planted report: the run did not stop at the report (no input kept)"
+    ;;
+
   *)
     echo "no case ${case_name}"
     exit 2

@@ -71,6 +71,7 @@ struct Input {
   files::UniqueFd owned;  // the descriptor opened here (standard input stays open)
   bool stream = false;    // a pipe, a terminal or a device: read once into an unnamed file
   files::FileKey key;     // which file fd is, for a file that is not read as a stream
+  std::string path;       // the path opened (empty for standard input)
   std::string shownName;  // as on disk, or as typed
   void own(int descriptor) {
     owned.reset(descriptor);
@@ -101,6 +102,19 @@ int refuseAmbiguousName(const std::string& file, const files::ResolvedName& reso
               ": more than one file matches without regard to case: " + listed);
 }
 
+// A folder part of FILE that is not on disk as given is taken only when a single folder
+// matches it without regard to case; gives 0, or 1 after naming them all.
+int refuseAmbiguousFolder(const std::string& file) {
+  const std::vector<std::string> folders = files::ambiguousFolderPart(file);
+  if (folders.empty()) return 0;
+  std::string listed;
+  for (const std::string& folder : folders) {
+    listed += (listed.empty() ? "" : ", ") + files::printableName(folder);
+  }
+  return fail(files::printableName(file) +
+              ": more than one folder matches without regard to case: " + listed);
+}
+
 // Opens FILE: the name as the host gives it first, else found without regard to letter
 // case as the form finds it (any length). Gives 0 or an exit status after a message.
 int openInput(const std::string& file, Input& input) {
@@ -115,6 +129,7 @@ int openInput(const std::string& file, Input& input) {
     int error = 0;
     files::UniqueFd fd = files::openForReading(file, /*waiting=*/false, error);
     if (!fd && (error == ENOENT || error == ENOTDIR)) {
+      if (const int status = refuseAmbiguousFolder(file); status != 0) return status;
       const files::ResolvedName resolved = files::resolveDosName(file);
       if (resolved.directoryError == 0 && resolved.leafFound) {
         if (const int status = refuseAmbiguousName(file, resolved); status != 0) return status;
@@ -132,16 +147,11 @@ int openInput(const std::string& file, Input& input) {
     if (!fd) return failToOpen(error, opened, input.shownName);
     input.own(fd.release());
   }
+  // Absolute: the job may go to another folder (-C) before the path is looked at again.
+  input.path =
+      opened.empty() || opened.front() == '/' ? opened : files::currentFolderPath() + "/" + opened;
   files::FileKind kind = files::FileKind::Other;
-  int error = files::kindOf(input.fd, kind, &input.key);
-  if (error == 0 && kind == files::FileKind::Fifo && input.owned) {
-    // A named pipe (or a shell's <(...)) is opened again the ordinary way, which waits
-    // for its writer, so that its first read does not find it empty.
-    input.own(-1);
-    input.own(files::openForReading(opened, /*waiting=*/true, error).release());
-    if (input.fd < 0) return failWithErrno(error, input.shownName);
-    error = files::kindOf(input.fd, kind, &input.key);
-  }
+  const int error = files::kindOf(input.fd, kind, &input.key);
   if (error != 0) return failWithErrno(error, input.shownName);
   if (kind == files::FileKind::Folder)
     return failNaming("Not a file but a folder", input.shownName);
@@ -149,7 +159,43 @@ int openInput(const std::string& file, Input& input) {
     input.stream = true;
     // Reading a pipe or device blocks as usual.
     files::makeBlocking(input.fd);
+    // A named pipe (or a shell's <(...)) is read from the descriptor opened above, which
+    // its writer may already be writing to; its first read waits until a writer has come,
+    // so that it does not find the pipe empty before then.
+    if (kind == files::FileKind::Fifo && input.owned) {
+      if (const int waited = files::waitForWriter(input.fd); waited != 0) {
+        return failWithErrno(waited, input.shownName);
+      }
+    }
   }
+  return 0;
+}
+
+// After a wait for the folder lock: FILE is opened again when its path now names another
+// file than the one opened (replaced while the job waited), so that the job splits the
+// file the path names when it begins; one removed meanwhile is split as it was opened.
+// Gives 0 or an exit status after a message.
+// FILE is taken from startFolder, where the command was started.
+int openAgainIfReplaced(const std::string& file, const std::string& startFolder, Input& input) {
+  if (input.stream || input.path.empty()) return 0;
+  // Nothing there now (removed meanwhile): the file opened is still the job's input.
+  struct stat now {};
+  if (::stat(input.path.c_str(), &now) != 0 ||
+      files::FileKey{now.st_dev, now.st_ino} == input.key) {
+    return 0;
+  }
+  Input fresh;
+  fresh.shownName = input.shownName;
+  const std::string where = file.front() == '/' ? file : startFolder + "/" + file;
+  if (const int status = openInput(where, fresh); status != 0) return status;
+  if (fresh.stream) {
+    return fail(files::printableName(input.shownName) +
+                ": replaced while the job waited by a file that is not a regular file");
+  }
+  input.owned = std::move(fresh.owned);
+  input.fd = fresh.fd;
+  input.key = fresh.key;
+  input.path = std::move(fresh.path);
   return 0;
 }
 
@@ -223,12 +269,17 @@ int readStream(Input& input, engine::LineRules rules, const std::string& folder,
   probe.lineRules = rules;
   engine::LineStore store(1);
   engine::SilentProgress silent;  // the examinations of a text still arriving on a pipe
-  const auto examine = [&] {
-    tooLarge =
-        engine::examineInput(probe, store, silent).outcome == engine::ExamineOutcome::TooLarge;
-  };
   LineEndCount ends(rules);
-  std::uint64_t bytes = 0;
+  std::uint64_t bytes = 0;     // kept in the copy
+  std::uint64_t received = 0;  // read, also what the copy does not keep (NULs)
+  // final: the stream has ended, and line 4,020 with it.
+  const auto examine = [&](bool final) {
+    const engine::Examination seen = engine::examineInput(probe, store, silent);
+    // Line 4,020 decides only once it has ended: until then more text may make it a line
+    // too long, which the whole text would be refused for.
+    tooLarge =
+        seen.outcome == engine::ExamineOutcome::TooLarge && (final || seen.refusedLineEnd < bytes);
+  };
   std::uint64_t examinedAt = 0;
   // A line found too long that had not ended in what had arrived: where, and how many line
   // ends had come then.
@@ -244,10 +295,11 @@ int readStream(Input& input, engine::LineRules rules, const std::string& folder,
   const bool shown = ::isatty(input.fd) != 1;
   const int error = copy.copyFrom(
       input.fd, filter,
-      [&](std::string_view piece) {
+      [&](std::string_view piece, std::size_t read) {
         bytes += piece.size();
+        received += read;
         ends.add(piece);
-        if (shown) progress.received(bytes, ends.count());
+        if (shown) progress.received(received, ends.count());
         if (longLineAt) {
           // Examined again once the line may have ended, or told as it stands.
           if (ends.count() == endsAtLongLine && bytes - *longLineAt < kLongLineReadOn) return true;
@@ -260,7 +312,7 @@ int readStream(Input& input, engine::LineRules rules, const std::string& folder,
         }
         examinedAt = bytes;
         try {
-          examine();
+          examine(/*final=*/false);
         } catch (const files::FatalError& e) {
           if (e.failure() != files::Failure::LineTooLong || !e.place().atInputEnd) throw;
           if (longLineAt && bytes - *longLineAt >= kLongLineReadOn) {
@@ -284,7 +336,7 @@ int readStream(Input& input, engine::LineRules rules, const std::string& folder,
     // What arrived before the NUL is examined as a file's text would be, up to the NUL: a
     // verdict that comes first stands. A line that runs into the NUL makes it binary.
     try {
-      examine();
+      examine(/*final=*/true);
     } catch (const files::FatalError& e) {
       if (!filter.binary() || e.failure() != files::Failure::LineTooLong || !e.place().atInputEnd) {
         throw;
@@ -332,6 +384,8 @@ int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile&
   job.filePrefix = options.prefix;
   job.headerTag = options.tag;
   job.lineRules = options.lineRules;
+  // A page that failed is not left on disk cut short under its name.
+  job.removeFailedPage = true;
   // The engine reads the file opened above (or the copy of the stream) through its
   // descriptor, so -C and names of any length or shape lead it there; the engine names it
   // by the descriptor's path, which a failure's message turns into the user's name for it.
@@ -416,6 +470,7 @@ int runJob(const Options& options) {
   ::signal(SIGXFSZ, SIG_IGN);
   installSignalHandling();
 
+  const std::string startFolder = files::currentFolderPath();
   Input input;
   if (const int status = openInput(options.file, input); status != 0) return status;
   if (const int status = enterFolder(options); status != 0) return status;
@@ -436,9 +491,18 @@ int runJob(const Options& options) {
     if (status != 0) return status;
   }
   files::FolderLock lock;
-  const std::string refusal = files::lockWorkFolder(
-      lock, !options.noWait, [](std::string_view note) { terminal::printMessage(note); });
+  bool waited = false;
+  const std::string refusal =
+      files::lockWorkFolder(lock, !options.noWait, [&](std::string_view note) {
+        terminal::printMessage(note);
+        waited = true;
+      });
   if (!refusal.empty()) return fail(refusal);
+  if (waited) {
+    if (const int status = openAgainIfReplaced(options.file, startFolder, input); status != 0) {
+      return status;
+    }
+  }
   return runReportingFailures(options, input,
                               [&] { return runRaisingFailures(options, input, copy, progress); });
 }

@@ -47,8 +47,11 @@ Parsed usageError(std::string message) {
   return parsed;
 }
 
+// An argument as a usage error shows it: in single quotes, or, when it holds a control
+// character or is not valid UTF-8, quoted with escapes as every message shows such a text.
 std::string quoted(const std::string& text) {
-  return "'" + text + "'";
+  const std::string shown = files::printableName(text);
+  return shown == text ? "'" + text + "'" : shown;
 }
 
 // What is wrong with the prefix, or empty when nothing is.
@@ -127,7 +130,7 @@ std::string longOptionProblem(std::string_view given) {
 // or '?' (an unknown, ambiguous or misused one); `given` is the argument it was reading.
 Parsed optionError(int c, std::string_view given) {
   const bool longForm = given.rfind("--", 0) == 0;
-  const std::string shortName = "'" + std::string(1, static_cast<char>(optopt)) + "'";
+  const std::string shortName = quoted(std::string(1, static_cast<char>(optopt)));
   if (c == ':') {
     return usageError(longForm ? "option " + quoted(std::string(given)) + " requires an argument"
                                : "option requires an argument -- " + shortName);

@@ -81,7 +81,7 @@ int refuseExistingSet(const Options& options, const engine::PageSet& set) {
   }
   if (options.dryRun) {
     std::string out;
-    for (const std::string& member : members) out += "member " + shownPath(options, member) + "\n";
+    for (const std::string& member : members) out += "member " + named(options, member) + "\n";
     out += "stop with status 3 (--yes deletes the members first)\n";
     if (!terminal::printOutput(out)) return kFileError;
   }
@@ -121,10 +121,9 @@ int planJob(const Options& options, const engine::PageSet& set, engine::LineNumb
 
 int printPlan(const Options& options, const JobPlan& plan) {
   std::string out;
-  for (const std::string& name : plan.deletions) out += "delete " + shownPath(options, name) + "\n";
+  for (const std::string& name : plan.deletions) out += "delete " + named(options, name) + "\n";
   for (const engine::PlannedPage& page : plan.pages) {
-    out +=
-        "write " + shownPath(options, page.name) + ": " + lineRange(page.first, page.last) + "\n";
+    out += "write " + named(options, page.name) + ": " + lineRange(page.first, page.last) + "\n";
   }
   return terminal::printOutput(out) ? kWritten : kFileError;
 }

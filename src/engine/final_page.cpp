@@ -38,23 +38,59 @@ int nameFinalPage(std::string_view prefix, const std::string& temporaryName, int
   return page;
 }
 
-// Reads the lines of a file that has the temporary name before the job into slots 1, 2, ...
-// and gives their number; 0 when there is no such file.
-LineNumber readEarlierContent(const std::string& temporaryName, LineStore& store) {
+// What a file that had the temporary name before the job holds: its lines, which go to
+// the front of the final page.
+struct EarlierContent {
+  // The file mapped as it was before the remainder was appended, read a line at a time as
+  // the final page is written, so that a leftover of any length takes no more memory than
+  // its longest line. The mapping keeps the bytes when the name is removed.
+  std::optional<files::TextInput> mapped;
+  // The lines read into slots 1, 2, ... instead, where the file cannot be mapped.
+  LineNumber lines = 0;
+};
+
+EarlierContent openEarlierContent(const std::string& temporaryName, LineStore& store) {
+  EarlierContent earlier;
   // No such file is the usual case: it is told apart without raising (and unwinding) the
   // open's error. Anything else is left to the open.
-  if (files::noEntryNamed(temporaryName)) return 0;
-  std::optional<files::TextInput> earlier;
+  if (files::noEntryNamed(temporaryName)) return earlier;
   try {
-    earlier.emplace(files::TextInput::open(temporaryName));
+    earlier.mapped.emplace(files::TextInput::map(temporaryName));
   } catch (const files::FatalError& e) {
-    if (e.failure() == files::Failure::FileNotFound) return 0;
+    if (e.failure() == files::Failure::FileNotFound) return earlier;
     throw;
   }
-  LineNumber lines = 0;
-  while (!atTextEnd(*earlier)) readTextLine(*earlier, store.slot(++lines));
-  earlier->close();
-  return lines;
+  files::TextInput& input = *earlier.mapped;
+  if (input.size() == 0) {
+    earlier.mapped.reset();
+  } else if (input.contiguous()) {
+    // Read through once now, so that a line too long (or a fault of the file) ends the job
+    // before anything is renamed or rewritten, as reading it into the store did.
+    while (!atTextEnd(input)) skipTextLine(input);
+    if (input.mappingFault() != files::MappingFault::None) {
+      files::raiseFatal(files::Failure::DeviceIoError, input.name());
+    }
+    input.rewind();
+  } else {
+    // Read, not mapped, it would go on into what is appended: its lines are kept now.
+    while (!atTextEnd(input)) readTextLine(input, store.slot(++earlier.lines));
+    earlier.mapped.reset();
+  }
+  return earlier;
+}
+
+// The lines of the mapped earlier content, each followed by CR LF. A fault of the mapping
+// (the file cut short under it) is a device error naming the page.
+void copyEarlierContent(files::TextInput& earlier, files::TextOutput& out) {
+  std::string line;
+  while (!atTextEnd(earlier)) {
+    readTextLine(earlier, line);
+    out.writeLine(line);
+  }
+  if (earlier.mappingFault() != files::MappingFault::None) {
+    files::raiseFatal(files::Failure::DeviceIoError, out.name());
+  }
+  earlier.close();
 }
 
 // The bytes of texts written as lines, each followed by CR LF.
@@ -114,9 +150,11 @@ bool writeDirectly(const SplitJob& job, const std::string& temporaryName,
         files::TextOutput::createNew(name, pageWriteBuffer(headerBound(job.headerTag) + 1), error);
     if (!out) return false;
     writePageHeader(*out, job.headerTag, page);
-    progress.pageFileStarted(name);
     out->writeGathered(pieces);
     out->close();
+    // Reported once it is written: a page that fails here is written the other way, and
+    // reported there.
+    progress.pageFileStarted(name);
     return true;
   } catch (const files::FatalError&) {
     if (out) out->discard();
@@ -147,10 +185,10 @@ void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRe
   const std::vector<std::string_view> body(remainder.begin(), remainder.end());
   if (writeDirectly(job, temporaryName, body, progress)) return;
 
-  LineNumber earlier = 0;
+  EarlierContent earlier;
   std::exception_ptr unreadable;  // raised once the remainder is safe on disk
   try {
-    earlier = readEarlierContent(temporaryName, store);
+    earlier = openEarlierContent(temporaryName, store);
   } catch (const files::FatalError&) {
     unreadable = std::current_exception();
   }
@@ -161,10 +199,13 @@ void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRe
   // the page is closed).
   const std::uint64_t bodyBytes = 4 + bytesOfLines(body) + kPageTrailer.size();
   auto temporary = files::TextOutput::append(temporaryName, pageWriteBuffer(bodyBytes + 1));
-  temporary.write("\r\n\r\n");
-  temporary.writeLines(body);
-  temporary.write(kPageTrailer);
-  temporary.close();
+  // Removed when it fails only if this job made it: earlier content is never lost.
+  writeOrRemove(job, temporary, [&] {
+    temporary.write("\r\n\r\n");
+    temporary.writeLines(body);
+    temporary.write(kPageTrailer);
+    temporary.close();
+  });
   if (unreadable) std::rethrow_exception(unreadable);
 
   std::string name;
@@ -174,17 +215,22 @@ void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRe
   // The temporary file renamed to this name is rewritten anew; create() below fails on
   // whatever could not be deleted, so the status here is not examined.
   (void)files::deleteFile(name);
-  std::uint64_t earlierBytes = 0;
-  for (LineNumber n = 1; n <= earlier; ++n) earlierBytes += store.text(n).size() + 2;
+  // Read again, a line of the earlier content takes at most one byte more than it did
+  // (a CR alone becomes CR LF).
+  std::uint64_t earlierBytes = earlier.mapped ? 2 * earlier.mapped->size() : 0;
+  for (LineNumber n = 1; n <= earlier.lines; ++n) earlierBytes += store.text(n).size() + 2;
   auto out = files::TextOutput::create(
       name, pageWriteBuffer(headerBound(job.headerTag) + earlierBytes + bodyBytes + 1));
-  writePageHeader(out, job.headerTag, page);
-  progress.pageFileStarted(name);
-  writeLines(out, store, 1, earlier);
-  out.write("\r\n\r\n");
-  out.writeLines(body);
-  out.write(kPageTrailer);
-  out.close();
+  writeOrRemove(job, out, [&] {
+    writePageHeader(out, job.headerTag, page);
+    progress.pageFileStarted(name);
+    if (earlier.mapped) copyEarlierContent(*earlier.mapped, out);
+    writeLines(out, store, 1, earlier.lines);
+    out.write("\r\n\r\n");
+    out.writeLines(body);
+    out.write(kPageTrailer);
+    out.close();
+  });
 }
 
 }  // namespace splintra::engine

@@ -13,8 +13,8 @@ std::string summaryLine(const JobRecord& record) {
                      groupedNumber(record.pages.size()) +
                      (record.pages.size() == 1 ? " page file" : " page files");
   if (!record.pages.empty()) {
-    line += ", " + record.pages.front();
-    if (record.pages.size() > 1) line += " to " + record.pages.back();
+    line += ", " + files::printableName(record.pages.front());
+    if (record.pages.size() > 1) line += " to " + files::printableName(record.pages.back());
   }
   return line;
 }

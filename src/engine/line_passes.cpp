@@ -294,8 +294,10 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
     }
     if (next >= kRefusedLine) {
       input.reportConsumed();
+      Examination refused{ExamineOutcome::TooLarge, next, std::nullopt};
+      refused.refusedLineEnd = input.consumed();
       input.close();
-      return {ExamineOutcome::TooLarge, next, std::nullopt};
+      return refused;
     }
     // Line 60k + 59 ends the lines of page k + 1.
     if (kCheckPages && next % kPageLines == kPageLines - 1) digests.finishPage(examined);
@@ -349,6 +351,7 @@ class SplittingPass {
   LineNumber run(bool* grew) {
     LineNumber n = 1;
     while (n <= lineCount_ && more(n)) {
+      lastLineStart_ = input_.consumed();
       takeLine(n);
       progress_.lineConsumed(input_.consumed(), input_.size());
       progress_.lineRead(n);
@@ -359,7 +362,10 @@ class SplittingPass {
     keepRemainder(read);
     checkFaults(input_);
     if (checked_) checkRemainder(read);
-    if (examined_) *grew = checkSize();
+    if (examined_) {
+      *grew = checkSize();
+      if (*grew && read > 0) checkLastLine(read);
+    }
     input_.reportConsumed();
     input_.close();
     return read;
@@ -491,6 +497,34 @@ class SplittingPass {
     }
   }
 
+  // Grown, the file still holds the last line read as it was counted: what was added did
+  // not go on with it (a text that ended without a line end, or with a line end the
+  // added bytes turn into another). The line is read again from where it began, by the
+  // same rules, from the file as it is now.
+  void checkLastLine(LineNumber read) const {
+    const std::uint64_t size = input_.sizeNow();
+    if (size <= lastLineStart_) inputChanged(input_);
+    // The line as counted, its line end and what may follow it before the rules decide
+    // (NULs are dropped): more than the longest line can hold tells a line made longer.
+    const std::uint64_t enough = input_.size() - lastLineStart_ + kMaxLineLength + kLongestStep;
+    std::string bytes(static_cast<std::size_t>(std::min(size - lastLineStart_, enough)), '\0');
+    const std::size_t got = input_.readAt(lastLineStart_, bytes.data(), bytes.size());
+    auto again = files::TextInput::fromMemory(input_.name(), bytes.data(), got);
+    std::string text;
+    try {
+      if (atTextEnd(again)) inputChanged(input_);
+      readTextLine(again, text, job_.lineRules);
+    } catch (const files::FatalError& e) {
+      // What was added made the line too long, or put a NUL into it.
+      if (e.failure() == files::Failure::LineTooLong ||
+          e.failure() == files::Failure::BinaryInput) {
+        inputChanged(input_);
+      }
+      throw;
+    }
+    if (text != store_.text(read)) inputChanged(input_);
+  }
+
   // Cut short, the file may have lost bytes the pages hold (and then got them back); gives
   // whether it has grown.
   bool checkSize() const {
@@ -511,6 +545,7 @@ class SplittingPass {
   std::optional<PageBody> body_;
   LineNumber pageFirst_ = 1;
   std::uint64_t bySpan_ = 0;
+  std::uint64_t lastLineStart_ = 0;  // where the line read last began in the input
 };
 
 LineNumber splitLines(const SplitJob& job, LineNumber lineCount,

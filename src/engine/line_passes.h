@@ -33,6 +33,10 @@ struct Examination {
   // For a job run without a listing of its set (no names of its own): the folder names the
   // splitting pass keeps, which serve the final page after it while this lives.
   std::shared_ptr<files::FolderNames> names = nullptr;
+  // For TooLarge: the bytes read once line 4,020 was read with its line end. Below the
+  // input's size, that line ended before the input did; at its size, it may have been cut
+  // off by the input's end (a text that is still arriving may yet make it longer).
+  std::uint64_t refusedLineEnd = 0;
 };
 
 // Re-creates the store empty with LineStore::kJobSlots slots, then counts the input's lines

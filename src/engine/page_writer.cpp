@@ -68,28 +68,32 @@ void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first
                SplitProgress& progress) {
   const std::string name = pageName(job.filePrefix, page);
   auto out = files::TextOutput::create(name, kPageWriteBuffer);
-  writePageHeader(out, job.headerTag, page);
-  progress.pageFileStarted(name);
-  // The page's lines go out in gathered writes straight from their slots; once they are
-  // all in the file the slots are emptied.
-  std::vector<std::string_view> lines;
-  lines.reserve(static_cast<std::size_t>(last - first + 1));
-  for (LineNumber n = first; n <= last; ++n) lines.push_back(store.text(n));
-  out.writeLines(lines);
-  for (LineNumber n = first; n <= last; ++n) store.clear(n);
-  out.write(kPageTrailer);
-  out.close();
+  writeOrRemove(job, out, [&] {
+    writePageHeader(out, job.headerTag, page);
+    progress.pageFileStarted(name);
+    // The page's lines go out in gathered writes straight from their slots; once they are
+    // all in the file the slots are emptied.
+    std::vector<std::string_view> lines;
+    lines.reserve(static_cast<std::size_t>(last - first + 1));
+    for (LineNumber n = first; n <= last; ++n) lines.push_back(store.text(n));
+    out.writeLines(lines);
+    for (LineNumber n = first; n <= last; ++n) store.clear(n);
+    out.write(kPageTrailer);
+    out.close();
+  });
 }
 
 void writePageBody(const SplitJob& job, int page, std::string_view body, SplitProgress& progress) {
   const std::string name = pageName(job.filePrefix, page);
   // Only the header is buffered; it goes out with the body.
   auto out = files::TextOutput::create(name, files::kDefaultWriteBuffer);
-  writePageHeader(out, job.headerTag, page);
-  progress.pageFileStarted(name);
-  const std::string_view pieces[] = {body, kPageTrailer};
-  out.writeGathered(pieces);
-  out.close();
+  writeOrRemove(job, out, [&] {
+    writePageHeader(out, job.headerTag, page);
+    progress.pageFileStarted(name);
+    const std::string_view pieces[] = {body, kPageTrailer};
+    out.writeGathered(pieces);
+    out.close();
+  });
 }
 
 }  // namespace splintra::engine

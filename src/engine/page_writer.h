@@ -12,6 +12,7 @@
 #include "engine/page_set.h"
 #include "engine/split_job.h"
 #include "engine/split_progress.h"
+#include "files/fatal_error.h"
 #include "files/text_file.h"
 
 namespace splintra::engine {
@@ -34,6 +35,19 @@ int headerColumn(int tagLength);
 // a tag of ASCII takes one per character. A tag reaching beyond column 69 (wider than a
 // tag may be) is followed by a line end, and the label starts in column 70 of the next line.
 void writePageHeader(files::TextOutput& out, std::string_view tag, int page);
+
+// Runs write, which writes to out, a page file the job has just created. When it fails,
+// a job that removes failed pages (SplitJob::removeFailedPage) has the file removed
+// before the failure goes on.
+template <typename Write>
+void writeOrRemove(const SplitJob& job, files::TextOutput& out, const Write& write) {
+  try {
+    write();
+  } catch (const files::FatalError&) {
+    if (job.removeFailedPage) out.discard();
+    throw;
+  }
+}
 
 // Writes regular page `page` from slots first to last, emptying each slot as its line is
 // written, and reports pageFileStarted once the file has been created.

@@ -20,6 +20,10 @@ struct SplitJob {
   // passes read instead of opening inputPath; inputPath then only names it in messages.
   // The descriptor stays open, and its owner's, for as long as the job runs.
   int inputDescriptor = -1;
+  // When set, a page file that fails to be written (a full disk, the file-size limit, a
+  // device error) is removed before the failure is raised, so that no page cut short is
+  // left under a page's name. Off for the screen program, which keeps what reached the disk.
+  bool removeFailedPage = false;
 };
 
 }  // namespace splintra::engine

@@ -20,7 +20,8 @@
 // A change follows the rule the job keeps: the pages hold exactly the text the examination
 // counted, or the job ends with InputChanged and the pages written are a first part of the
 // pages of the unchanged input. Lines appended change nothing (the job says the input
-// grew); a cut always ends the job.
+// grew) unless they go on with the last line counted (a text that ends inside a line, as
+// the model of the grown text tells), which is a change; a cut always ends the job.
 //   the rest     the input text
 
 #include <fcntl.h>
@@ -196,6 +197,9 @@ void addStrays(Folder& folder, std::uint8_t kind, std::uint8_t number, const std
 enum class Change { None, Append, Cut, WriteOver };
 
 // Makes the change to IN.TXT; false when it would change nothing.
+// What an append adds to the input.
+constexpr std::string_view kAppended = "more\r\n";
+
 bool makeChange(Change change, std::size_t where, const std::string& text) {
   using splintra::files::UniqueFd;
   switch (change) {
@@ -203,7 +207,8 @@ bool makeChange(Change change, std::size_t where, const std::string& text) {
       return false;
     case Change::Append: {
       const UniqueFd fd(::open("IN.TXT", O_WRONLY | O_APPEND | O_CLOEXEC));
-      return ::write(fd.get(), "more\r\n", 6) == 6;
+      return ::write(fd.get(), kAppended.data(), kAppended.size()) ==
+             static_cast<ssize_t>(kAppended.size());
     }
     case Change::Cut:
       return where < text.size() && ::truncate("IN.TXT", static_cast<off_t>(where)) == 0;
@@ -279,6 +284,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("the examination counted wrong");
 
   const auto change = static_cast<Change>((data[4] >> 3) % 4);
+  // Whether what an append adds leaves every line counted as it was.
+  const auto grown = engine::reference::modelLines(text + std::string(kAppended));
+  const bool appendKeepsLines =
+      grown.lines.size() >= model.lines.size() &&
+      std::equal(model.lines.begin(), model.lines.end(), grown.lines.begin());
   const int changeAt = 20 * (data[4] >> 5);
   const std::size_t where = text.size() * data[6] / 256;
   bool changed = false;
@@ -292,10 +302,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const engine::LineNumber linesRead = engine::splitInput(job, examination, store, changing);
     if (linesRead != examination.lineCount) fail("the splitting pass read a different count");
     if (change == Change::Cut && changed) fail("a cut went unseen");
+    if (change == Change::Append && changed && !appendKeepsLines) {
+      fail("growth that went on with the last line went unseen");
+    }
     if (examination.inputGrew != (change == Change::Append && changed)) fail("growth told wrong");
     engine::completeFinalPage(job, store, linesRead, progress);
   } catch (const files::FatalError& e) {
-    if (!changed || change == Change::Append || e.failure() != files::Failure::InputChanged) {
+    if (!changed || (change == Change::Append && appendKeepsLines) ||
+        e.failure() != files::Failure::InputChanged) {
       fail(e.what());  // an input the examination accepted, unchanged or only grown
     }
     // The pages written before the change showed are those of the unchanged input.

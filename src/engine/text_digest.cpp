@@ -270,6 +270,9 @@ void TextDigest::add(const void* bytes, std::size_t count) {
 }
 
 void TextDigest::addCopying(const void* bytes, std::size_t count, void* copy) {
+  // Nothing to take: an empty text may come without any bytes behind it (a null pointer),
+  // which no copy may be handed.
+  if (count == 0) return;
   const auto* p = static_cast<const unsigned char*>(bytes);
   auto* to = static_cast<unsigned char*>(copy);
   total_ += count;

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <vector>
 
+#include "files/ascii_case.h"
 #include "files/folder_names.h"
 
 namespace splintra::files {
@@ -142,6 +144,39 @@ void findLeafEntry(std::string_view leaf, ResolvedName& resolved) {
 }
 
 }  // namespace
+
+std::vector<std::string> ambiguousFolderPart(std::string_view name) {
+  const NameParts parts = splitName(name);
+  std::string directory = parts.base();
+  for (const std::string_view component : parts.directories) {
+    const std::string exact = joinPath(directory, component);
+    struct stat st {};
+    if (component == "." || component == ".." || ::lstat(exact.c_str(), &st) == 0) {
+      directory = exact;
+      continue;
+    }
+    std::vector<std::string> matches;
+    if (DIR* dir = ::opendir(directory.c_str())) {
+      while (const dirent* entry = ::readdir(dir)) {
+        if (equalsIgnoringAsciiCase(entry->d_name, component)) matches.emplace_back(entry->d_name);
+      }
+      ::closedir(dir);
+    }
+    if (matches.size() != 1) {
+      if (matches.size() < 2) return {};
+      std::vector<std::string> paths;
+      for (const std::string& match : matches) {
+        std::string path = joinPath(directory, match);
+        while (path.rfind("./", 0) == 0) path.erase(0, 2);
+        paths.push_back(std::move(path));
+      }
+      std::sort(paths.begin(), paths.end());
+      return paths;
+    }
+    directory = joinPath(directory, matches.front());
+  }
+  return {};
+}
 
 ResolvedName resolveDosName(std::string_view name, bool findLeaf) {
   const NameParts parts = splitName(name);

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/ascii_case.h"
 
@@ -49,6 +50,11 @@ struct ResolvedName {
 
 // The host path of component in directory.
 std::string joinPath(const std::string& directory, std::string_view component);
+
+// The first folder part of name that is not on disk as given but matches more than one
+// entry of its folder without regard to case: the paths of all of them, sorted. Empty when
+// every folder part is on disk as given or matches one entry at most.
+std::vector<std::string> ambiguousFolderPart(std::string_view name);
 
 // Resolves a name already cleaned by cleanDosName. With findLeaf false only the directory
 // part is looked up (for a wildcard pattern); the leaf stays as given and not found.

@@ -1,6 +1,7 @@
 #include "files/host_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,16 @@ FileKind kindAt(const std::string& path) {
 void makeBlocking(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+int waitForWriter(int fd) {
+  // A reader that opened the pipe before any writer is told of no hang-up until a writer
+  // has come, so this waits for the first one.
+  pollfd wait{fd, POLLIN, 0};
+  while (::poll(&wait, 1, -1) < 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
 }
 
 int enterFolder(const std::string& folder) {

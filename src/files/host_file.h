@@ -25,6 +25,10 @@ FileKind kindAt(const std::string& path);
 
 // Makes a descriptor opened without waiting block on its reads again.
 void makeBlocking(int fd);
+// For a named pipe opened for reading without waiting: waits until a writer has come and
+// written or gone, so that a read does not find the pipe empty before any writer came.
+// Gives 0 or the errno of the wait.
+int waitForWriter(int fd);
 
 // Makes folder the current one; 0 or errno.
 int enterFolder(const std::string& folder);

@@ -126,6 +126,21 @@ std::uint64_t TextInput::sizeNow() const {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
+std::size_t TextInput::readAt(std::uint64_t offset, void* into, std::size_t count) const {
+  std::size_t got = 0;
+  while (descriptor() >= 0 && got < count) {
+    const ssize_t n = ::pread(descriptor(), static_cast<char*>(into) + got, count - got,
+                              static_cast<off_t>(offset + got));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      raiseFileError(errno, name_);
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
 void TextInput::rewind() {
   // A file read is read at the offsets of its windows (pread): nothing to seek.
   windowStart_ = 0;

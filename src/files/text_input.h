@@ -92,6 +92,10 @@ class TextInput {
   // The file's size now (asks the file system), or size() when it cannot be had or the
   // input is not a file.
   std::uint64_t sizeNow() const;
+  // Reads up to count bytes of the file as it is now from offset, past the size it had
+  // when it was opened as well, without moving the reader; gives the number read (0 for an
+  // input that is not a file). A read error raises FatalError.
+  std::size_t readAt(std::uint64_t offset, void* into, std::size_t count) const;
   // Starts again from the first byte, as a new reader of the same open file would; the
   // listener hears of the progress from there on. Not for an input over memory that was
   // closed.

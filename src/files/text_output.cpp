@@ -84,7 +84,10 @@ TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize
     }
     if (!fd) raiseFileError(error, name);
     noteEntryCreated(resolved);
-    return TextOutput(std::move(fd), std::move(name), given, bufferSize);
+    ResolvedName created = createdEntry(resolved);
+    TextOutput out(std::move(fd), std::move(name), given, bufferSize);
+    out.created_ = std::move(created);
+    return out;
   }
 }
 
@@ -143,6 +146,10 @@ TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize
     fd = createEntry(resolved, O_APPEND);
     if (!fd) raiseFileError(errno, name);
     noteEntryCreated(resolved);
+    ResolvedName created = createdEntry(resolved);
+    TextOutput out(std::move(fd), std::move(name), given, bufferSize);
+    out.created_ = std::move(created);
+    return out;
   }
   return TextOutput(std::move(fd), std::move(name), given, bufferSize);
 }

@@ -69,8 +69,9 @@ class TextOutput {
   void writeGathered(std::span<const std::string_view> pieces);
   // Flushes the buffer and closes; a failure raises FatalError ("Disk full", ...).
   void close();
-  // For a file made by createNew that is not to be kept, open or closed: closes it without
-  // writing what is buffered and removes it, so that the folder is as it was before.
+  // For a file that is not to be kept, open or closed: closes it without writing what is
+  // buffered and, when this output made the file (createNew, create, or append of a name
+  // that did not exist), removes it. A file append opened as it was is left as it is.
   void discard() noexcept;
 
   const std::string& name() const { return name_; }
@@ -86,7 +87,7 @@ class TextOutput {
   void closeQuietly() noexcept;
   UniqueFd fd_;
   std::string name_;
-  std::optional<ResolvedName> created_;  // the entry createNew made
+  std::optional<ResolvedName> created_;  // the entry this output made, if it made one
   PageAlignedBuffer buffer_;
   std::size_t capacity_ = kDefaultWriteBuffer;
   // Engaged while the file is open: the program does not end on a signal in the middle of it.

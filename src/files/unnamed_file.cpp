@@ -37,8 +37,8 @@ int writeAll(int fd, std::string_view piece) {
 }  // namespace
 
 int UnnamedFile::copyFrom(int from, CopyFilter& filter,
-                          const std::function<bool(std::string_view)>& onChunk, bool& readFailed,
-                          const std::function<void()>& onPause) {
+                          const std::function<bool(std::string_view, std::size_t)>& onChunk,
+                          bool& readFailed, const std::function<void()>& onPause) {
   readFailed = false;
   // Page-aligned, as every buffer the kernel copies into: an unaligned one is copied into
   // at a fraction of the speed.
@@ -64,7 +64,7 @@ int UnnamedFile::copyFrom(int from, CopyFilter& filter,
         count == 0 ? filter.finish()
                    : filter.pass(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
     if (const int error = writeAll(fd_.get(), kept); error != 0) return error;
-    if (count == 0 || !onChunk(kept) || filter.ended()) return 0;
+    if (count == 0 || !onChunk(kept, static_cast<std::size_t>(count)) || filter.ended()) return 0;
   }
 }
 

@@ -33,10 +33,12 @@ class UnnamedFile {
   bool create(const std::string& folder);
 
   // Copies from the descriptor `from` to the end of this file, through filter, until `from`
-  // ends, the filter has ended or onChunk, called with each piece once it is in the file,
-  // gives false. While `from` gives nothing, onPause (when given) is called about every
-  // kPauseInterval. Gives 0, or the errno of a failed read (readFailed set) or write.
-  int copyFrom(int from, CopyFilter& filter, const std::function<bool(std::string_view)>& onChunk,
+  // ends, the filter has ended or onChunk, called with each piece kept once it is in the
+  // file and the number of bytes read for it (more than the piece where the filter dropped
+  // some), gives false. While `from` gives nothing, onPause (when given) is called about
+  // every kPauseInterval. Gives 0, or the errno of a failed read (readFailed set) or write.
+  int copyFrom(int from, CopyFilter& filter,
+               const std::function<bool(std::string_view kept, std::size_t read)>& onChunk,
                bool& readFailed, const std::function<void()>& onPause = {});
   static constexpr int kPauseInterval = 100;  // milliseconds
 

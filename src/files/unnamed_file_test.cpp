@@ -58,9 +58,10 @@ TEST(UnnamedFileTest, KeepsWhatThePipeCarriesWithoutANameInTheFolder) {
   std::size_t pieces = 0;
   bool readFailed = true;
   TestFilter dropX('x', "end");
-  EXPECT_EQ(file.copyFrom(
-                pipe[0], dropX, [&](std::string_view) { return ++pieces > 0; }, readFailed),
-            0);
+  EXPECT_EQ(
+      file.copyFrom(
+          pipe[0], dropX, [&](std::string_view, std::size_t) { return ++pieces > 0; }, readFailed),
+      0);
   EXPECT_FALSE(readFailed);
   ::close(pipe[0]);
   EXPECT_GE(pieces, 1u);
@@ -90,7 +91,8 @@ TEST(UnnamedFileTest, StopsWhenTold) {
     TestFilter filter('\0', "never", byFilter ? 2 : -1);
     EXPECT_EQ(
         file.copyFrom(
-            from, filter, [&](std::string_view) { return ++pieces < 2 || byFilter; }, readFailed),
+            from, filter, [&](std::string_view, std::size_t) { return ++pieces < 2 || byFilter; },
+            readFailed),
         0);
     EXPECT_EQ(pieces, 2);
     const off_t kept = ::lseek(file.descriptor(), 0, SEEK_END);

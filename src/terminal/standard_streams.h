@@ -6,6 +6,13 @@
 
 namespace splintra::terminal {
 
+// Holds descriptors 0, 1 and 2 for the program's whole run, so that no file it opens takes
+// one of them and gets what is meant for a standard stream. One that came closed is held
+// on /dev/null opened the other way round (standard input for writing, the two outputs for
+// reading), so that using it still fails as on a closed descriptor: "Bad file descriptor".
+// Called first thing in main.
+void holdStandardDescriptors();
+
 // Writes "splintra: <message>" and a line end to standard error, whole.
 void printMessage(std::string_view message);
 

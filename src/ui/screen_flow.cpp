@@ -79,7 +79,8 @@ FlowState ScreenFlow::prefixEntry() {
     screen::soundBell();
     return FlowState::PrefixEntry;
   }
-  // The job's one listing of its folder: it serves the job to its final page.
+  // The set as it stands now, for the question; the job lists its folder again when it
+  // begins.
   set_.reset();
   const engine::PageSet& set = set_.emplace(engine::PageSet::list(job_.filePrefix));
   if (engine::inputInOutputSet(job_.inputPath, set)) {
@@ -103,6 +104,12 @@ FlowState ScreenFlow::tagEntry() {
 }
 
 FlowState ScreenFlow::examining() {
+  // The job begins: its one listing of the folder is made now, under the folder lock the
+  // program holds, so that what another program put there while the form was filled in
+  // (a page name in other letters, a leftover temporary page, any file of the set) is
+  // known to the pages and the final page's count.
+  set_.reset();
+  set_.emplace(engine::PageSet::list(job_.filePrefix));
   drawProcessingPanel(job_.inputPath);
   examination_ = engine::examineInput(job_, store_, progress_);
   if (examination_.outcome == engine::ExamineOutcome::Completed) return FlowState::Splitting;

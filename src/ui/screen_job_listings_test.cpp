@@ -1,5 +1,6 @@
-// What a job of the screen program costs in listings of its folder: one, taken when its
-// prefix is entered, for 2 pages as for 66, over an earlier set answered with Y.
+// What a job of the screen program costs in listings of its folder: two, one when its
+// prefix is entered (for the question and the deletion) and one when the job begins (for
+// its pages and its final page), for 2 pages as for 66, over an earlier set answered with Y.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ namespace {
 
 using namespace splintra::test;
 
-TEST(ScreenJobListingsTest, AScreenJobListsItsFolderOnce) {
+TEST(ScreenJobListingsTest, AScreenJobListsItsFolderAtItsPrefixAndWhenItBegins) {
   for (const int lines : {130, 4019}) {
     EnteredScratchDirectory scratch;
     for (int n = 0; n < 500; ++n) writeFile("UNREL" + std::to_string(n) + ".DAT", "");
@@ -38,7 +39,7 @@ TEST(ScreenJobListingsTest, AScreenJobListsItsFolderOnce) {
     const std::uint64_t listings = files::directoryListingsOpened() - before;
     EXPECT_EQ(script.remaining(), 0u);
     endFreshProgram();
-    EXPECT_EQ(listings, 1u) << lines << " lines";
+    EXPECT_EQ(listings, 2u) << lines << " lines";
     const int pages = lines / 60 + 1;
     EXPECT_TRUE(std::filesystem::exists(engine::pageName("ABC", pages))) << lines;
     EXPECT_FALSE(std::filesystem::exists("abc068.asc"));
