@@ -37,6 +37,10 @@
 //   folders  4,019 x 80 in a folder of 1,000, 10,000 and 50,000 unrelated files, both
 //            file systems
 //   paths    4,019 x 32,000 through input paths of 10 to 70 characters, both file systems
+//   scale    the command line on 12,500,000 lines x 80 characters (1 GB, LF line ends as
+//            Linux text has them; 208,334 pages), both file systems, the input-change check
+//            on: the whole process against split -l 60, at most 7 pairs after one warm-up
+//            pair (each run writes 208,334 files)
 //   check    the cost of checking each page against the text the examination counted: the
 //            engine driver next to the same driver built without the check (in the "split"
 //            columns), 4,019 x 32,000, x 80 and 130 x 80 on both file systems
@@ -134,13 +138,14 @@ int bindToProcessor(int cpu) {
   std::exit(1);
 }
 
-void generateInput(const std::string& path, int lines, std::size_t width) {
+void generateInput(const std::string& path, int lines, std::size_t width,
+                   std::string_view lineEnd = "\r\n") {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   std::string line(width, ' ');
   for (int n = 1; n <= lines; ++n) {
     for (std::size_t i = 0; i < width; ++i)
       line[i] = static_cast<char>('A' + (static_cast<std::size_t>(n) + i) % 26);
-    out << line << "\r\n";
+    out << line << lineEnd;
   }
   if (!out) fail("cannot write " + path);
 }
@@ -170,6 +175,11 @@ void removeOutputs(const fs::path& dir) {
       ::unlink((dir / pair).c_str());
     }
   }
+}
+
+// Every entry of dir: the outputs of a run of the scale rows, too many to name one by one.
+void removeEverything(const fs::path& dir) {
+  for (const auto& entry : fs::directory_iterator(dir)) fs::remove(entry.path());
 }
 
 struct Run {
@@ -309,13 +319,17 @@ void printUnavailable(const Row& row, const char* why) {
 // Times ours against split in out on the input reached by inputPath (relative to out), or
 // against the program of theirs when given.
 void compare(const Row& row, const std::vector<std::string>& oursArgs, const std::string& inputPath,
-             const fs::path& out, int runs, std::vector<std::string> theirsArgs = {}) {
+             const fs::path& out, int runs, std::vector<std::string> theirsArgs = {},
+             int warmUpPairs = kWarmUpPairs) {
   if (theirsArgs.empty()) theirsArgs = {"split", "-l", "60", inputPath, "x"};
+  // A folder of the scale rows holds only the outputs: it is emptied between runs.
+  const bool scale = row.shape == "12500000x80";
+  const auto clear = [&] { scale ? removeEverything(out) : removeOutputs(out); };
   const auto runOnce = [&](const std::vector<std::string>& args, bool sample = false) {
-    removeOutputs(out);
+    clear();
     return runOrFail(out, args, sample);
   };
-  for (int i = 0; i < kWarmUpPairs; ++i) {
+  for (int i = 0; i < warmUpPairs; ++i) {
     runOnce(oursArgs);
     runOnce(theirsArgs);
   }
@@ -339,7 +353,7 @@ void compare(const Row& row, const std::vector<std::string>& oursArgs, const std
   }
   const long oursAnon = runOnce(oursArgs, true).anonKiB;
   const long theirsAnon = runOnce(theirsArgs, true).anonKiB;
-  removeOutputs(out);
+  clear();
   printRow(row, ours, theirs, oursPeak, theirsPeak, oursAnon, theirsAnon);
 }
 
@@ -365,18 +379,19 @@ class Area {
   // The input of that shape under a name that makes its path from out exactly length
   // characters ("../" and the name); gives that path. An input of the same shape is renamed,
   // not written again.
-  std::string input(int lines, std::size_t width, std::size_t length) {
+  std::string input(int lines, std::size_t width, std::size_t length, bool lf = false) {
     const std::size_t fixed = 3 + 1 + 4;  // "../", "I", ".TXT"
     if (length < fixed) fail("path length too short");
     const std::string name = "I" + std::string(length - fixed, 'P') + ".TXT";
     const fs::path path = root_ / name;
-    if (inputLines_ == lines && inputWidth_ == width) {
+    if (inputLines_ == lines && inputWidth_ == width && inputLf_ == lf) {
       if (input_ != path) fs::rename(input_, path);
     } else {
       removeInputs();
-      generateInput(path.string(), lines, width);
+      generateInput(path.string(), lines, width, lf ? "\n" : "\r\n");
       inputLines_ = lines;
       inputWidth_ = width;
+      inputLf_ = lf;
     }
     input_ = path;
     return "../" + name;
@@ -405,6 +420,7 @@ class Area {
   fs::path input_;
   int inputLines_ = 0;
   std::size_t inputWidth_ = 0;
+  bool inputLf_ = false;
 };
 
 struct Shape {
@@ -683,6 +699,23 @@ int main(int argc, char** argv) {
         compare(row, engineArgs(settings, input), input, area->out(), settings.runs);
       }
       area->removeInputs();
+    }
+  }
+  if (wanted(only, "scale")) {
+    std::printf("\nscale: the command line on 1 GB of text, 208,334 pages\n");
+    if (!commandLineAvailable(settings, *areas.front())) {
+      std::printf("n/a (the built program has no -q -y -p PREFIX FILE form)\n");
+    } else {
+      for (auto& area : areas) {
+        area->unrelated(0);
+        const Shape shape{12'500'000, 80};
+        const std::string input =
+            area->input(shape.lines, shape.width, kDefaultPathLength, /*lf=*/true);
+        const Row row{area->fileSystem(), shapeName(shape), 0, input.size(), "cli"};
+        compare(row, commandLineArgs(settings, input), input, area->out(),
+                std::min(settings.runs, 7), {}, 1);
+        area->removeInputs();
+      }
     }
   }
   if (wanted(only, "check")) {

@@ -14,17 +14,19 @@
 #include <utility>
 #include <vector>
 
+#include "cli/folder_room.h"
 #include "cli/job_progress.h"
 #include "cli/set_modes.h"
 #include "cli/set_policy.h"
-#include "engine/final_page.h"
 #include "engine/grouped_number.h"
 #include "engine/job_checks.h"
 #include "engine/job_summary.h"
 #include "engine/line_passes.h"
 #include "engine/line_reader.h"
 #include "engine/line_store.h"
+#include "engine/numbered_set.h"
 #include "engine/page_set.h"
+#include "engine/page_writer.h"
 #include "engine/split_progress.h"
 #include "engine/text_stream_filter.h"
 #include "files/dos_name.h"
@@ -253,12 +255,13 @@ constexpr std::uint64_t kLongLineReadOn = 64 * 1024 * 1024;
 // Reads a stream into an unnamed file in the current folder. The input rules apply while
 // it arrives: once enough line ends have come to make 4,020 lines possible, or 64 KiB
 // (enough for a line that is too long), what has arrived is examined, again each time the
-// text has doubled; the reading stops at the first examination that reaches line 4,020 or
-// finds a line too long that has ended. What has arrived only grows, so neither verdict can
-// change. A line too long that has not ended yet is read on to its end (at most
-// kLongLineReadOn), so that its length is told. Under the Linux rules the first NUL stops
-// the reading: the stream is binary. A failure to keep what arrives names the folder it is
-// kept in, shown as folder.
+// text has doubled; the reading stops at the first examination that finds a line too long
+// that has ended or (under --dos) reaches line 4,020. What has arrived only grows, so
+// neither verdict can change. Without --dos a stream of any length is read to its end. A
+// line too long that has not ended yet is read on to its end (at most kLongLineReadOn), so
+// that its length is told. Under the Linux rules the first NUL stops the reading: the
+// stream is binary. A failure to keep what arrives names the folder it is kept in, shown
+// as folder.
 int readStream(Input& input, engine::LineRules rules, const std::string& folder,
                files::UnnamedFile& copy, bool& tooLarge, JobProgress& progress) {
   tooLarge = false;
@@ -267,6 +270,8 @@ int readStream(Input& input, engine::LineRules rules, const std::string& folder,
   probe.inputDescriptor = copy.descriptor();
   probe.inputPath = copy.path();
   probe.lineRules = rules;
+  // The screen program's limit holds under its rules only.
+  probe.unlimited = rules != engine::LineRules::Dos;
   engine::LineStore store(1);
   engine::SilentProgress silent;  // the examinations of a text still arriving on a pipe
   LineEndCount ends(rules);
@@ -360,19 +365,32 @@ int tooLargeFailure(const Input& input) {
 
 // The page names on standard output, in page order, and the summary on standard error.
 int reportPages(const Options& options, const Input& input, engine::LineNumber lines,
-                const std::vector<std::string>& pages) {
-  std::vector<std::string> shown;
-  std::string out;
-  for (const std::string& page : pages) {
-    shown.push_back(shownPath(options, page));
-    out += shown.back() + "\n";
-  }
-  if (!terminal::printOutput(out)) return kFileError;
+                const JobPlan& plan) {
+  if (!printPageNames(options, plan)) return kFileError;
   if (!options.quiet) {
-    const engine::JobRecord record{input.shownName, lines, shown};
-    std::fprintf(stderr, "%s\n", engine::summaryLine(record).c_str());
+    const std::string line = engine::summaryLine(
+        input.shownName, lines, static_cast<std::uint64_t>(plan.pages),
+        shownPath(options, plan.pageName(1)), shownPath(options, plan.pageName(plan.pages)));
+    std::fprintf(stderr, "%s\n", line.c_str());
   }
   return kWritten;
+}
+
+// Under --dos a job keeps the screen program's limits: 4,019 lines, and its final page.
+bool dosLimits(const Options& options) {
+  return options.lineRules == engine::LineRules::Dos;
+}
+
+// The final page from the lines the splitting pass left in the store: every one of them,
+// or under --dos (as the screen program's final page) those that are not empty.
+void writeFinalPage(const Options& options, const engine::SplitJob& job, engine::LineStore& store,
+                    engine::LineNumber lines, int page, engine::SplitProgress& progress) {
+  std::vector<std::string_view> body;
+  for (engine::LineNumber n = engine::firstLineOfPage(page); n <= lines; ++n) {
+    if (!dosLimits(options) || !store.isEmpty(n)) body.push_back(store.text(n));
+  }
+  engine::writeFinalPage(job, page, body, progress);
+  for (engine::LineNumber n = engine::firstLineOfPage(page); n <= lines; ++n) store.clear(n);
 }
 
 // The job in the locked folder: the set listed once, every check made, then the deletions
@@ -395,11 +413,12 @@ int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile&
   const std::optional<files::FileKey> key =
       input.stream ? files::identifyOpenFile(copy.descriptor()) : input.key;
 
-  const engine::PageSet set = engine::PageSet::list(job.filePrefix);
-  if (key && engine::inputInOutputSet(*key, set)) {
+  job.unlimited = !dosLimits(options);
+  const engine::NumberedSet set = engine::NumberedSet::list(job.filePrefix);
+  if (key && engine::inputInOutputSet(*key, set.members())) {
     return usageFailure("prefix '" + options.prefix + "': the input " +
                         files::printableName(input.shownName) + " is one of the files " +
-                        engine::setPattern(options.prefix));
+                        engine::numberedSetName(options.prefix));
   }
   if (const int status = refuseExistingSet(options, set); status != kWritten) return status;
 
@@ -411,17 +430,19 @@ int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile&
   if (const int status = planJob(options, set, examination.lineCount, plan); status != kWritten) {
     return status;
   }
+  const std::uint64_t bodyBytes = examination.text ? examination.text->bodyBytes : 0;
+  if (const int status = checkFolderRoom(plan, bodyBytes, shownFolder(options));
+      status != kWritten) {
+    return status;
+  }
   if (options.dryRun) return printPlan(options, plan);
   if (const int status = deleteMembers(options, plan); status != kWritten) return status;
 
-  engine::PageNameRecorder recorder(progress);
-  const engine::LineNumber lines = engine::splitInput(job, examination, store, recorder);
-  {
-    // The final page is made from the temporary page file: no signal ends the program
-    // before it is whole.
-    const files::ExitDeferral hold = files::ExitDeferral::engaged();
-    engine::completeFinalPage(job, store, lines, recorder);
-  }
+  // The pages are the job's own names, which the listing found free: each is created new.
+  job.pageNumberWidth = plan.width;
+  progress.expectPages(plan.pages);
+  const engine::LineNumber lines = engine::splitInput(job, examination, store, progress);
+  writeFinalPage(options, job, store, lines, plan.pages, progress);
   progress.erase();
   if (examination.inputGrew) {
     const engine::LineNumber counted = examination.lineCount;
@@ -430,7 +451,7 @@ int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile&
         engine::groupedNumber(static_cast<std::uint64_t>(counted)) +
         (counted == 1 ? " line counted is" : " lines counted are") + " in the pages");
   }
-  return reportPages(options, input, lines, recorder.pages());
+  return reportPages(options, input, lines, plan);
 }
 
 // Runs a step of the job, its raised failure told as the one line on standard error and

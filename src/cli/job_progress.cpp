@@ -137,6 +137,7 @@ void JobProgress::update(bool force) {
   const bool reading = std::string_view(pass_) == "Reading";
   figures.lines = reading ? receivedLines_ : static_cast<std::uint64_t>(lines_);
   figures.pages = reading ? 0 : static_cast<std::uint64_t>(pages_);
+  figures.totalPages = reading ? 0 : static_cast<std::uint64_t>(totalPages_);
   figures.consumed = consumed_;
   figures.size = size_;
   writeAll("\r" + progressText(figures, terminalWidth() - 1) + "\033[K");

@@ -33,6 +33,8 @@ class JobProgress : public engine::SplitProgress {
 
   // bytes of a stream, holding `lines` line ends, have arrived so far (before the passes).
   void received(std::uint64_t bytes, std::uint64_t lines);
+  // The job writes that many page files in all (shown beside the pages begun).
+  void expectPages(int pages) { totalPages_ = pages; }
   // The stream gives nothing for now: the line shows what has arrived once it is due, so a
   // pause does not hide it.
   void receivingPaused();
@@ -52,6 +54,7 @@ class JobProgress : public engine::SplitProgress {
   std::uint64_t consumed_ = 0;
   std::uint64_t size_ = 0;
   std::int32_t pages_ = 0;  // page files begun
+  std::int32_t totalPages_ = 0;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDraw_;
 };

@@ -24,7 +24,10 @@ struct Options {
   std::string directory;  // empty: the current folder
   bool yes = false;
   bool dryRun = false;
-  // Linux line rules by default (and with --lf); --dos gives the screen program's.
+  // Linux line rules by default (and with --lf); --dos gives the screen program's, and its
+  // limits too: a job of 4,019 lines at most (status 4 beyond) and its final page, which
+  // leaves out the remainder's empty lines. Otherwise a job takes any number of lines and
+  // its final page keeps every line.
   engine::LineRules lineRules = engine::LineRules::Linux;
   bool quiet = false;
   bool noWait = false;

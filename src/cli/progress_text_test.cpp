@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/grouped_number.h"
+
 namespace splintra::cli {
 namespace {
 
@@ -42,6 +44,20 @@ TEST(ProgressTextTest, CountsBarAndPercentage) {
   for (const auto& c : cases) {
     EXPECT_EQ(progressText(c.figures, c.width), c.text)
         << c.figures.pass << " " << c.figures.lines << " " << c.width;
+  }
+}
+
+// Where the pages in all are known, the line says how many of them are begun, and the bar
+// keeps its place through the pass however long the counts grow.
+TEST(ProgressTextTest, PagesBegunOfThePagesInAll) {
+  std::size_t start = std::string::npos;
+  for (const std::uint64_t pages : {1u, 999u, 208334u}) {
+    const ProgressFigures figures{"Splitting", pages * 60, pages, pages * 10, 208334 * 10, 208334};
+    const std::string text = progressText(figures, 120);
+    EXPECT_NE(text.find(engine::groupedNumber(pages) + " of 208,334 pages"), std::string::npos)
+        << text;
+    if (start == std::string::npos) start = text.find('[');
+    EXPECT_EQ(text.find('['), start) << text;
   }
 }
 

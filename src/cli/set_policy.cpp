@@ -4,6 +4,7 @@
 
 #include "cli/command_line.h"
 #include "engine/grouped_number.h"
+#include "engine/page_set.h"
 #include "files/error_vocabulary.h"
 #include "files/file_services.h"
 #include "files/printable_name.h"
@@ -15,11 +16,9 @@ namespace {
 // Members named in a message before the rest is only counted.
 constexpr std::size_t kNamedMembers = 5;
 
-std::vector<std::string> sortedMembers(const engine::PageSet& set) {
-  std::vector<std::string> members = set.members();
-  std::sort(members.begin(), members.end());
-  return members;
-}
+// Standard output is written a piece of about this size at a time: a set of many pages is
+// named without holding every name in memory.
+constexpr std::size_t kOutputPiece = 64 * 1024;
 
 std::string kindText(files::EntryKind kind) {
   switch (kind) {
@@ -68,8 +67,12 @@ std::string countOf(std::uint64_t count, std::string_view one, std::string_view 
   return digits + " " + std::string(noun);
 }
 
-int refuseExistingSet(const Options& options, const engine::PageSet& set) {
-  const std::vector<std::string> members = sortedMembers(set);
+std::string JobPlan::pageName(int page) const {
+  return engine::numberedPageName(prefix, page, width);
+}
+
+int refuseExistingSet(const Options& options, const engine::NumberedSet& set) {
+  const std::vector<std::string> members = set.members();
   if (options.yes || members.empty()) return kWritten;
   std::string listed;
   for (std::size_t i = 0; i < members.size() && i < kNamedMembers; ++i) {
@@ -85,29 +88,26 @@ int refuseExistingSet(const Options& options, const engine::PageSet& set) {
     out += "stop with status 3 (--yes deletes the members first)\n";
     if (!terminal::printOutput(out)) return kFileError;
   }
-  terminal::printMessage(named(options, engine::setPattern(set.prefix())) + " matches " +
+  terminal::printMessage(named(options, engine::numberedSetName(set.prefix())) + " matches " +
                          countOf(members.size(), "file", "files") + " (" + listed +
                          "); --yes deletes " + (members.size() == 1 ? "it" : "them") + " first");
   return kSetExists;
 }
 
-int planJob(const Options& options, const engine::PageSet& set, engine::LineNumber lines,
+int planJob(const Options& options, const engine::NumberedSet& set, engine::LineNumber lines,
             JobPlan& plan) {
-  // Every name the job writes under, the temporary page's too, must be free for a plain
-  // file: a folder, a pipe or a dangling link there would turn the page numbers aside.
-  std::vector<std::string> names;
-  const int pages = engine::regularPages(lines) + 1;
-  for (int page = 1; page <= pages; ++page) names.push_back(engine::pageName(set.prefix(), page));
-  names.push_back(engine::temporaryPageName(set.prefix()));
-  for (const std::string& name : names) {
-    const files::MatchingEntry* entry = set.find(name);
-    if (entry != nullptr && entry->kind != files::EntryKind::PlainFile) {
-      terminal::printMessage(named(options, entry->name) + " is " + kindText(entry->kind) +
-                             ", and the job writes a page file of that name");
-      return kFileError;
-    }
+  plan.prefix = set.prefix();
+  plan.lines = lines;
+  plan.pages = engine::regularPages(lines) + 1;
+  plan.width = engine::pageNumberWidth(plan.pages);
+  // Every name the job writes under must be free for a plain file: a folder, a pipe or a
+  // dangling link there would turn the page numbers aside.
+  if (const files::MatchingEntry* entry = set.blockingEntry(plan.pages, plan.width)) {
+    terminal::printMessage(named(options, entry->name) + " is " + kindText(entry->kind) +
+                           ", and the job writes a page file of that name");
+    return kFileError;
   }
-  plan.deletions = options.yes ? sortedMembers(set) : std::vector<std::string>{};
+  plan.deletions = options.yes ? set.members() : std::vector<std::string>{};
   // Every member is looked at before any is deleted.
   for (const std::string& member : plan.deletions) {
     if (files::isReadOnlyFile(member)) {
@@ -115,17 +115,34 @@ int planJob(const Options& options, const engine::PageSet& set, engine::LineNumb
       return kFileError;
     }
   }
-  plan.pages = set.plan(lines, plan.deletions);
   return kWritten;
 }
 
 int printPlan(const Options& options, const JobPlan& plan) {
   std::string out;
   for (const std::string& name : plan.deletions) out += "delete " + named(options, name) + "\n";
-  for (const engine::PlannedPage& page : plan.pages) {
-    out += "write " + named(options, page.name) + ": " + lineRange(page.first, page.last) + "\n";
+  for (int page = 1; page <= plan.pages; ++page) {
+    const engine::LineNumber first = engine::firstLineOfPage(page);
+    const engine::LineNumber last = page < plan.pages ? engine::lastLineOfPage(page) : plan.lines;
+    out += "write " + named(options, plan.pageName(page)) + ": " + lineRange(first, last) + "\n";
+    if (out.size() >= kOutputPiece) {
+      if (!terminal::printOutput(out)) return kFileError;
+      out.clear();
+    }
   }
   return terminal::printOutput(out) ? kWritten : kFileError;
+}
+
+bool printPageNames(const Options& options, const JobPlan& plan) {
+  std::string out;
+  for (int page = 1; page <= plan.pages; ++page) {
+    out += shownPath(options, plan.pageName(page)) + "\n";
+    if (out.size() >= kOutputPiece) {
+      if (!terminal::printOutput(out)) return false;
+      out.clear();
+    }
+  }
+  return terminal::printOutput(out);
 }
 
 int deleteMembers(const Options& options, const JobPlan& plan) {

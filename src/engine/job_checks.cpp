@@ -58,7 +58,11 @@ bool inputInOutputSet(std::string_view inputPath, const PageSet& set) {
 }
 
 bool inputInOutputSet(const files::FileKey& input, const PageSet& set) {
-  for (const std::string& name : set.members()) {
+  return inputInOutputSet(input, set.members());
+}
+
+bool inputInOutputSet(const files::FileKey& input, const std::vector<std::string>& members) {
+  for (const std::string& name : members) {
     if (files::identifyFile(name) == input) return true;
   }
   return false;

@@ -4,7 +4,9 @@
 // and never on top of the job's input.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/page_set.h"
 #include "files/file_services.h"
@@ -46,5 +48,7 @@ TagFault tagFault(std::string_view tag);
 bool inputInOutputSet(std::string_view inputPath, const PageSet& set);
 // The same for the input known as the file it is (an open one's, from its descriptor).
 bool inputInOutputSet(const files::FileKey& input, const PageSet& set);
+// The same for a set given by the names of its plain files.
+bool inputInOutputSet(const files::FileKey& input, const std::vector<std::string>& members);
 
 }  // namespace splintra::engine

@@ -7,14 +7,20 @@
 namespace splintra::engine {
 
 std::string summaryLine(const JobRecord& record) {
-  std::string line = files::printableName(record.inputName) + ": " +
-                     groupedNumber(static_cast<std::uint64_t>(record.lines)) +
-                     (record.lines == 1 ? " line in " : " lines in ") +
-                     groupedNumber(record.pages.size()) +
-                     (record.pages.size() == 1 ? " page file" : " page files");
-  if (!record.pages.empty()) {
-    line += ", " + files::printableName(record.pages.front());
-    if (record.pages.size() > 1) line += " to " + files::printableName(record.pages.back());
+  if (record.pages.empty()) return summaryLine(record.inputName, record.lines, 0, "", "");
+  return summaryLine(record.inputName, record.lines, record.pages.size(), record.pages.front(),
+                     record.pages.back());
+}
+
+std::string summaryLine(std::string_view inputName, LineNumber lines, std::uint64_t pageCount,
+                        std::string_view firstPage, std::string_view lastPage) {
+  std::string line = files::printableName(inputName) + ": " +
+                     groupedNumber(static_cast<std::uint64_t>(lines)) +
+                     (lines == 1 ? " line in " : " lines in ") + groupedNumber(pageCount) +
+                     (pageCount == 1 ? " page file" : " page files");
+  if (pageCount > 0) {
+    line += ", " + files::printableName(firstPage);
+    if (pageCount > 1) line += " to " + files::printableName(lastPage);
   }
   return line;
 }

@@ -20,6 +20,9 @@ struct JobRecord {
 };
 
 std::string summaryLine(const JobRecord& record);
+// The same for pageCount page files from firstPage to lastPage.
+std::string summaryLine(std::string_view inputName, LineNumber lines, std::uint64_t pageCount,
+                        std::string_view firstPage, std::string_view lastPage);
 
 // The input name of a job as the folder holds it (letter case as on disk), or as given
 // where nothing of that name exists.

@@ -144,11 +144,23 @@ class PageDigests {
   void addSpan(const LineSpan& span) {
     pageBytes_ += std::size_t{span.length} + kLineEnd.size();
     if (plain(span)) {
+      // A page of LF lines and CR LF lines: its LF lines are digested as the page holds them.
+      if (lfDeferred_) digestLfLines();
+      pageLf_ = false;
       end_ = span.end;
       // Digested while the scan has left it in the cache.
       if (end_ - runStart_ >= kHotRun) digestRun();
       return;
     }
+    if (pageLf_ && lfPlain(span)) {
+      // So far the page is one stretch of LF lines: digested as the input holds it, in one
+      // piece, once the page is known to be all of them (see push).
+      lfDeferred_ = true;
+      pagePlain_ = false;
+      end_ = span.end;
+      return;
+    }
+    if (lfDeferred_) digestLfLines();
     digestRun();
     if (span.gapped) {
       gappedText(input_, span, rules_, text_);
@@ -158,6 +170,7 @@ class PageDigests {
     }
     digest_.add(kLineEnd);
     pagePlain_ = false;
+    pageLf_ = false;
     runStart_ = end_ = span.end;
   }
   // The next line of an input that is not mapped, as read.
@@ -171,7 +184,7 @@ class PageDigests {
   void finishPage(ExaminedText& examined) {
     examined.largestPageBody = std::max(examined.largestPageBody, lastPageBytes_);
     lastPageBytes_ = pageBytes_;
-    push(examined);
+    push(examined, /*asLines=*/false);
   }
   // The lines added since the last page are the lines after the pages, of the lineCount
   // counted. The last page finished is a regular page when the line after it was counted.
@@ -179,8 +192,16 @@ class PageDigests {
     const auto pages = static_cast<LineNumber>(examined.digests.size());
     if (pages > 0 && lineCount >= kPageLines * pages) {
       examined.largestPageBody = std::max(examined.largestPageBody, lastPageBytes_);
+    } else if (pages > 0 && !examined.forms.empty() &&
+               examined.forms.back() == PageForm::LfStretch) {
+      // The last page finished holds the lines after the last full page: they are checked
+      // as the store holds them, so their digest is taken again that way.
+      const std::uint64_t start = pages > 1 ? examined.pageEnds[examined.pageEnds.size() - 2] : 0;
+      examined.digests.back() = digestOfLfLines(start, examined.pageEnds.back());
+      examined.forms.back() = PageForm::Lines;
     }
-    push(examined);
+    // They are checked as the store holds them, line by line.
+    push(examined, /*asLines=*/true);
   }
 
  private:
@@ -191,13 +212,55 @@ class PageDigests {
            (span.length == 0 || span.start == end_) && base_[span.end - 2] == '\r' &&
            base_[span.end - 1] == '\n';
   }
-  void push(ExaminedText& examined) {
+  // Whether the line's text starts where the line before it ended and is followed by a
+  // lone LF, under the rules where that ends a line (so no LF is in the text).
+  bool lfPlain(const LineSpan& span) const {
+    return rules_ == LineRules::Linux && !span.gapped &&
+           span.end - end_ == std::uint64_t{span.length} + 1 &&
+           (span.length == 0 || span.start == end_) && base_[span.end - 1] == '\n';
+  }
+  // The lines added since the last page end their page: its digest is that of the lines as
+  // the page holds them, or for a page of LF lines (unless asLines) that of their stretch
+  // as the input holds it.
+  void push(ExaminedText& examined, bool asLines) {
+    if (lfDeferred_ && asLines) digestLfLines();
+    const PageForm form = pagePlain_    ? PageForm::Stretch
+                          : lfDeferred_ ? PageForm::LfStretch
+                                        : PageForm::Lines;
+    lfDeferred_ = false;
     digestRun();
     examined.digests.push_back(digest_.value());
-    if (base_ != nullptr) examined.plain.push_back(pagePlain_);
+    examined.bodyBytes += pageBytes_;
+    if (base_ != nullptr) {
+      examined.forms.push_back(form);
+      examined.pageEnds.push_back(end_);
+    }
     digest_.reset();
     pagePlain_ = true;
+    pageLf_ = true;
     pageBytes_ = 0;
+  }
+  // The LF lines whose digest was put off, digested as the page holds them, each with CR LF.
+  void digestLfLines() {
+    addLfLines(digest_, runStart_, end_);
+    runStart_ = end_;
+    lfDeferred_ = false;
+  }
+  // Adds the LF lines from start to end to digest as a page holds them, each with CR LF.
+  void addLfLines(TextDigest& digest, std::uint64_t start, std::uint64_t end) const {
+    std::string_view rest(reinterpret_cast<const char*>(base_ + start),
+                          static_cast<std::size_t>(end - start));
+    while (!rest.empty()) {
+      const std::size_t lf = rest.find('\n');
+      digest.add(rest.substr(0, lf));
+      digest.add(kLineEnd);
+      rest.remove_prefix(lf + 1);
+    }
+  }
+  std::uint64_t digestOfLfLines(std::uint64_t start, std::uint64_t end) const {
+    TextDigest digest;
+    addLfLines(digest, start, end);
+    return digest.value();
   }
   void digestRun() {
     if (end_ > runStart_)
@@ -212,6 +275,9 @@ class PageDigests {
   LineRules rules_;
   TextDigest digest_;
   bool pagePlain_ = true;
+  bool pageLf_ = true;
+  // The page's lines from runStart_ to end_ are LF lines whose digest is put off.
+  bool lfDeferred_ = false;
   std::uint64_t runStart_ = 0;  // where the run of plain lines not yet digested begins
   std::uint64_t end_ = 0;       // where the last line added ended
   std::string text_;            // a gapped line read again
@@ -261,29 +327,20 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
   AdvanceReports reports(progress);
   input.setListener(&reports);
   ExaminedText examined;
-  // In a mapped input the pass notes where each line lies, for the splitting pass.
+  // In a mapped input the pass notes where each page lies, for the splitting pass.
   const bool noting = input.contiguous();
-  if (noting) {
-    examined.spans.reserve(kRefusedLine);
-  } else {
-    examined.lengths.reserve(kRefusedLine);
-  }
   PageDigests digests(input, job.lineRules);
   std::string text;  // a line read from an input not mapped
   LineNumber next = 1;
   while (!atTextEnd(input, job.lineRules)) {
     try {
-      if (noting) {
-        const LineSpan span = skipTextLineNoting(input, input.base(), job.lineRules);
-        examined.spans.push_back(span);
-        if (kCheckPages) digests.addSpan(span);
+      if (noting && kCheckPages) {
+        digests.addSpan(skipTextLineNoting(input, input.base(), job.lineRules));
       } else if (kCheckPages) {
         readTextLine(input, text, job.lineRules);
-        examined.lengths.push_back(static_cast<std::uint32_t>(text.size()));
         digests.addText(text);
       } else {
         skipTextLine(input, job.lineRules);
-        examined.lengths.push_back(0);
       }
     } catch (files::FatalError& e) {
       // A fault of the input shows as itself; a refused line is told by its number.
@@ -292,13 +349,14 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
         e.place().line = static_cast<std::uint64_t>(next);
       throw;
     }
-    if (next >= kRefusedLine) {
+    if (next >= kRefusedLine && !job.unlimited) {
       input.reportConsumed();
       Examination refused{ExamineOutcome::TooLarge, next, std::nullopt};
       refused.refusedLineEnd = input.consumed();
       input.close();
       return refused;
     }
+    if (next == kMostLines) files::raiseFatal(files::Failure::TooManyLines, input.name());
     // Line 60k + 59 ends the lines of page k + 1.
     if (kCheckPages && next % kPageLines == kPageLines - 1) digests.finishPage(examined);
     ++next;
@@ -318,9 +376,10 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
 
 namespace {
 
-// The splitting pass, over the examined text when there is one. Line n is taken, by its span
-// or by reading it; each 60th line finishes a page; at the end the lines after the last page
-// are kept in the store and checked, and the input's size is checked.
+// The splitting pass, over the examined text when there is one. Line n is taken by reading
+// it (or, on a plain page of a mapped input, the page is taken whole as the stretch it is);
+// each 60th line finishes a page; at the end the lines after the last page are kept in the
+// store and checked, and the input's size is checked.
 class SplittingPass {
  public:
   SplittingPass(const SplitJob& job, LineNumber lineCount, std::optional<ExaminedText> examined,
@@ -334,15 +393,17 @@ class SplittingPass {
         reports_(progress),
         // The pages are checked against what the examination counted.
         checked_(examined_ && !examined_->digests.empty()),
-        // Mapped, the lines are taken where the examination found them and shown by the store
-        // without a copy until their page is put together.
-        spans_(examined_ && input_.contiguous() ? &examined_->spans : nullptr) {
+        // Checked and mapped, a page's lines go from the mapping into its body without
+        // passing through the store.
+        direct_(checked_ && input_.contiguous()) {
     input_.setListener(&reports_);
     // Checked, every line of a page has the length counted (or the job ends first), so the
     // body takes no more than the largest page counted.
     if (kCheckPages) {
       body_.emplace(checked_ ? examined_->largestPageBody : kPageBodyCapacity);
     }
+    // A page of LF lines takes fewer bytes in the input than on the page.
+    if (direct_) raw_ = files::PageAlignedBuffer(examined_->largestPageBody);
   }
   SplittingPass(const SplittingPass&) = delete;
   SplittingPass& operator=(const SplittingPass&) = delete;
@@ -350,16 +411,27 @@ class SplittingPass {
   // Reads the lines and writes the pages; gives the number of lines read.
   LineNumber run(bool* grew) {
     LineNumber n = 1;
-    while (n <= lineCount_ && more(n)) {
+    const LineNumber pages = lineCount_ / kPageLines;
+    LineNumber written = 0;  // the pages written
+    if (direct_) {
+      for (; written < pages; ++written) {
+        directPage(written + 1, n);
+        n = kPageLines * (written + 1);
+      }
+    }
+    while (n <= lineCount_ && !atTextEnd(input_, job_.lineRules)) {
       lastLineStart_ = input_.consumed();
       takeLine(n);
       progress_.lineConsumed(input_.consumed(), input_.size());
       progress_.lineRead(n);
-      if (n % kPageLines == 0) finishPage(n);
+      if (n % kPageLines == 0 && n / kPageLines > written) {
+        finishPage(n);
+        written = n / kPageLines;
+      }
       ++n;
     }
     const LineNumber read = n - 1;
-    keepRemainder(read);
+    store_.ownTexts();
     checkFaults(input_);
     if (checked_) checkRemainder(read);
     if (examined_) {
@@ -382,58 +454,84 @@ class SplittingPass {
     return input;
   }
 
-  // Where the n-th line (or page) is kept in the examination's lists, which count from 1.
+  // Where the n-th page is kept in the examination's lists, which count from 1.
   static std::size_t indexOf(LineNumber n) { return static_cast<std::size_t>(n) - 1; }
 
-  // Whether line n is there to be taken.
-  bool more(LineNumber n) {
-    if (spans_ == nullptr) return !atTextEnd(input_, job_.lineRules);
-    return indexOf(n) < spans_->size();
+  // Goes on to offset in the steps a reader's listener hears of.
+  void advanceTo(std::uint64_t offset) {
+    while (input_.consumed() + kLongestStep < offset)
+      input_.skipTo(input_.consumed() + kLongestStep);
+    if (input_.consumed() < offset) input_.skipTo(offset);
   }
 
-  std::string_view spanText(LineNumber line) const {
-    const LineSpan taken = (*spans_)[indexOf(line)];
-    return {reinterpret_cast<const char*>(input_.base() + taken.start), taken.length};
-  }
-
-  bool takenBySpan(LineNumber line) const { return ((bySpan_ >> (line - pageFirst_)) & 1) != 0; }
-
-  std::string_view textOf(LineNumber line) const {
-    if (takenBySpan(line)) return spanText(line);
-    return store_.text(line);
-  }
-
-  // A line is taken by its span when its text is one stretch and the line with its line end
-  // is short enough to be stepped over at once (a long run of NULs is read again, so that
-  // its progress is heard).
-  void takeLine(LineNumber n) {
-    if (spans_ != nullptr) {
-      const LineSpan span = (*spans_)[indexOf(n)];
-      if (!span.gapped && span.end - input_.consumed() <= kLongestStep) {
-        takeBySpan(n, span);
-        return;
+  // Puts page `page` together from the mapping, its first line being `first`, checks it and
+  // writes it; its last line read is reported, and the line that completes it is left for
+  // the next page. An input that ends before the page's lines do has changed.
+  void directPage(LineNumber page, LineNumber first) {
+    const LineNumber last = kPageLines * page - 1;
+    PageBody& body = *body_;
+    body.clear();
+    const std::vector<PageForm>& forms = examined_->forms;
+    const std::vector<std::uint64_t>& ends = examined_->pageEnds;
+    const std::size_t at = indexOf(page);
+    const PageForm form = at < forms.size() ? forms[at] : PageForm::Lines;
+    if (form != PageForm::Lines) {
+      const std::uint64_t start = at == 0 ? 0 : ends[at - 1];
+      const std::uint64_t end = ends[at];
+      if (start < input_.consumed() || end > input_.size()) inputChanged(input_);
+      // The lines are read as the stretch is copied, right after these reports.
+      for (LineNumber n = first; n <= last; ++n) progress_.lineRead(n);
+      const char* text = reinterpret_cast<const char*>(input_.base() + start);
+      const auto size = static_cast<std::size_t>(end - start);
+      if (form == PageForm::Stretch) {
+        if (!body.addLines({text, size})) inputChanged(input_);
+      } else {
+        // The stretch is copied where nothing but this pass can change it and checked as
+        // the examination digested it; the page is made from that copy.
+        if (size > raw_.capacity()) inputChanged(input_);
+        raw_.clear();
+        TextDigest digest;
+        digest.addCopying(text, size, raw_.extend(size));
+        checkFaults(input_);
+        if (digest.value() != examined_->digests[at]) inputChanged(input_);
+        addLfLines(body, {raw_.data(), size}, last - first + 1);
+      }
+      advanceTo(end);
+      progress_.lineConsumed(input_.consumed(), input_.size());
+    } else {
+      for (LineNumber n = first; n <= last; ++n) {
+        if (atTextEnd(input_, job_.lineRules)) inputChanged(input_);
+        if (!body.addLine(readText(spill_))) inputChanged(input_);
+        progress_.lineConsumed(input_.consumed(), input_.size());
+        progress_.lineRead(n);
       }
     }
-    readLine(n);
-  }
-
-  // A line taken by its span is read from the mapping when its page is put together, without
-  // passing through the store; bit i of bySpan_ marks line pageFirst_ + i as one. Only the
-  // lines after the last page are put in the store, for the final page.
-  void takeBySpan(LineNumber n, const LineSpan& span) {
-    if (kCheckPages) {
-      bySpan_ |= std::uint64_t{1} << (n - pageFirst_);
-    } else {
-      store_.show(n, spanText(n));
+    // Copying from the mapping has run into any fault in the page's text.
+    checkFaults(input_);
+    if (form != PageForm::LfStretch && body.digest() != examined_->digests[at]) {
+      inputChanged(input_);
     }
-    input_.skipTo(span.end);
+    writePageBody(job_, page, body.text(), progress_);
   }
 
-  void readLine(LineNumber n) {
+  // The lines of a stretch whose every line is followed by a lone LF, each put in the body
+  // with CR LF; a stretch that does not hold `lines` such lines has changed.
+  void addLfLines(PageBody& body, std::string_view stretch, LineNumber lines) {
+    LineNumber found = 0;
+    while (!stretch.empty()) {
+      const std::size_t end = stretch.find('\n');
+      if (end == std::string_view::npos || ++found > lines) inputChanged(input_);
+      if (!body.addLine(stretch.substr(0, end))) inputChanged(input_);
+      stretch.remove_prefix(end + 1);
+    }
+    if (found != lines) inputChanged(input_);
+  }
+
+  // Line n read into its slot (shown there where it lies in a mapped input).
+  void takeLine(LineNumber n) {
     std::string& spill = store_.slot(n);
     const std::string_view text = readText(spill);
     if (text.data() != spill.data()) store_.show(n, text);
-    if (checked_ && text.size() != examined_->lineLength(indexOf(n))) inputChanged(input_);
   }
 
   std::string_view readText(std::string& spill) {
@@ -453,35 +551,9 @@ class SplittingPass {
   void finishPage(LineNumber n) {
     const LineNumber page = n / kPageLines;
     const std::uint64_t* digest = checked_ ? &examined_->digests[indexOf(page)] : nullptr;
-    writeCheckedPage(
-        job_, page, store_, firstLineOfPage(page), n - 1, progress_, input_, digest,
-        body_ ? &*body_ : nullptr, [this](LineNumber line) { return textOf(line); },
-        plainStretch(page, n));
-    bySpan_ >>= n - pageFirst_;
-    pageFirst_ = n;
-  }
-
-  // The text of page `page`, which line n completes, as one stretch of the mapped input when
-  // the examination found the page plain and its lines were all taken by their spans; else
-  // empty.
-  std::string_view plainStretch(LineNumber page, LineNumber n) const {
-    if (!checked_ || spans_ == nullptr) return {};
-    const std::vector<bool>& plain = examined_->plain;
-    if (indexOf(page) >= plain.size() || !plain[indexOf(page)]) return {};
-    const std::uint64_t lines = std::uint64_t{1} << (n - pageFirst_);
-    if ((bySpan_ & (lines - 1)) != lines - 1) return {};
-    const std::uint64_t start = pageFirst_ == 1 ? 0 : spans_->end(indexOf(pageFirst_ - 1));
-    const std::uint64_t end = spans_->end(indexOf(n - 1));
-    return {reinterpret_cast<const char*>(input_.base() + start),
-            static_cast<std::size_t>(end - start)};
-  }
-
-  // The lines after the last page are copied out of the input before it is closed.
-  void keepRemainder(LineNumber read) {
-    for (LineNumber line = pageFirst_; line <= read; ++line) {
-      if (takenBySpan(line)) store_.show(line, spanText(line));
-    }
-    store_.ownTexts();
+    writeCheckedPage(job_, page, store_, firstLineOfPage(page), n - 1, progress_, input_, digest,
+                     body_ ? &*body_ : nullptr,
+                     [this](LineNumber line) { return store_.text(line); }, {});
   }
 
   // All the lines counted were read, and those after the last page are the ones counted.
@@ -489,7 +561,8 @@ class SplittingPass {
     if (read != lineCount_) inputChanged(input_);
     TextDigest digest;
     for (LineNumber line = std::max(1, kPageLines * (read / kPageLines)); line <= read; ++line) {
-      digest.add(store_.text(line));
+      // An empty slot's text has no bytes to point at.
+      if (const std::string_view text = store_.text(line); !text.empty()) digest.add(text);
       digest.add(kLineEnd);
     }
     if (digest.value() != examined_->digests[static_cast<std::size_t>(read / kPageLines)]) {
@@ -541,10 +614,10 @@ class SplittingPass {
   files::TextInput input_;
   AdvanceReports reports_;
   const bool checked_;
-  const LineSpans* const spans_;
+  const bool direct_;
   std::optional<PageBody> body_;
-  LineNumber pageFirst_ = 1;
-  std::uint64_t bySpan_ = 0;
+  std::string spill_;  // a line of a page put together directly, where it is not one stretch
+  files::PageAlignedBuffer raw_;     // the stretch of a page of LF lines, as the input holds it
   std::uint64_t lastLineStart_ = 0;  // where the line read last began in the input
 };
 

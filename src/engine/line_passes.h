@@ -1,10 +1,12 @@
 #pragma once
 // The two passes every job makes over its input: the examination counts the lines and
-// refuses an input that reaches its 4,020th line; the splitting pass reads the lines again
+// refuses an input that reaches its 4,020th line (the screen program's limit; a job may
+// be unlimited); the splitting pass reads the lines again
 // into the store and has a page file written each time the number of the line just read is
 // a multiple of 60. The lines read after the last page (the remainder) stay in the store.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -18,6 +20,9 @@ namespace splintra::engine {
 
 inline constexpr LineNumber kPageLines = 60;
 inline constexpr LineNumber kRefusedLine = 4020;
+// The most lines a job takes (a line number's largest value): the examination of an
+// unlimited job raises FatalError TooManyLines when the input holds more.
+inline constexpr LineNumber kMostLines = std::numeric_limits<LineNumber>::max();
 
 enum class ExamineOutcome { Completed, TooLarge };
 
@@ -40,7 +45,8 @@ struct Examination {
 };
 
 // Re-creates the store empty with LineStore::kJobSlots slots, then counts the input's lines
-// without keeping any text. TooLarge as soon as line 4,020 has been read. A Completed
+// without keeping any text. TooLarge as soon as line 4,020 has been read, unless the job is
+// unlimited. Every line is read (and a line too long found) before the pass ends. A Completed
 // examination holds the input open for the splitting pass, with where its lines lie and a
 // digest of each page's lines. An input that could not be read to its end
 // raises FatalError: "Device I/O error" for a read error, InputChanged for a file cut short

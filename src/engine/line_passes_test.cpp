@@ -437,6 +437,25 @@ TEST(SplitInput, LinesTakenWhereTheExaminationFoundThemGiveTheSamePages) {
       {"mixed line ends", mixed, LineRules::Dos},
       {"Linux text", linux, LineRules::Linux},
       {"ends in Ctrl-Z", numberedLines(130) + "\x1a" + numberedLines(10), LineRules::Dos},
+      // Pages of LF lines, of CR LF lines and of both, empty lines among them, under the
+      // Linux rules: each page taken as the stretch it is, or line by line where it is
+      // neither.
+      {"pages of LF lines, of CR LF lines and of both",
+       [] {
+         std::string text;
+         for (int n = 1; n <= 400; ++n) {
+           const int page = n / 60;
+           const bool lf = page % 3 == 0 || (page % 3 == 2 && n % 2 == 0);
+           text +=
+               (n % 9 == 0 ? std::string() : "line " + std::to_string(n)) + (lf ? "\n" : "\r\n");
+         }
+         return text;
+       }(),
+       LineRules::Linux},
+      {"LF lines, the last page finished not a full one", test::crlfLines(119, "\n"),
+       LineRules::Linux},
+      {"LF lines under the DOS rules", test::crlfLines(130, "\n") + numberedLines(70),
+       LineRules::Dos},
       {"last line without end", numberedLines(119) + "tail", LineRules::Dos},
       {"last line a lone CR", numberedLines(119) + "\r", LineRules::Linux},
       // Page 2 of lines a hundred times longer than page 1's.

@@ -54,6 +54,24 @@ std::string pageName(std::string_view prefix, int page) {
   return name;
 }
 
+std::string numberedPageName(std::string_view prefix, int page, int width) {
+  char digits[16];
+  const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), page);
+  (void)error;  // an int always fits
+  const auto count = static_cast<int>(end - digits);
+  std::string name(prefix);
+  if (count < width) name.append(static_cast<std::size_t>(width - count), '0');
+  name.append(digits, end);
+  name += ".ASC";
+  return name;
+}
+
+int pageNumberWidth(int pages) {
+  int width = 1;
+  for (int rest = pages; rest >= 10; rest /= 10) ++width;
+  return std::max(width, 3);
+}
+
 std::string temporaryPageName(std::string_view prefix) {
   std::string name(prefix);
   name += '0';

@@ -35,6 +35,13 @@ std::string setPattern(std::string_view prefix);
 // ninth, it is left out (page 103 of ABCDE is ABCDE103.ASC).
 std::string pageName(std::string_view prefix, int page);
 
+// The command line's name of page k: the prefix, k with leading zeros to `width` digits
+// (more when k has more), ".ASC": page 3 of ABC at width 4 is ABC0003.ASC.
+std::string numberedPageName(std::string_view prefix, int page, int width);
+
+// The width of the numbers of a set of that many pages: their digits, at least 3.
+int pageNumberWidth(int pages);
+
 // prefix + "068.ASC", the name the final page is gathered under.
 std::string temporaryPageName(std::string_view prefix);
 

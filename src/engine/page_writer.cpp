@@ -64,9 +64,32 @@ void writePageHeader(files::TextOutput& out, std::string_view tag, int page) {
   out.write(header.text());
 }
 
+std::string pageFileName(const SplitJob& job, int page) {
+  if (job.pageNumberWidth > 0) return numberedPageName(job.filePrefix, page, job.pageNumberWidth);
+  return pageName(job.filePrefix, page);
+}
+
+namespace {
+
+// Writes a page of the job's numbered names: created new, its header, then pieces in one
+// gathered write; a page that fails on the way is removed again where the job says so.
+void writeNumberedPage(const SplitJob& job, int page, std::span<const std::string_view> pieces,
+                       SplitProgress& progress) {
+  const std::string name = pageFileName(job, page);
+  auto out = files::TextOutput::createUnlisted(name, files::kDefaultWriteBuffer);
+  writeOrRemove(job, out, [&] {
+    writePageHeader(out, job.headerTag, page);
+    progress.pageFileStarted(name);
+    out.writeGathered(pieces);
+    out.close();
+  });
+}
+
+}  // namespace
+
 void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first, LineNumber last,
                SplitProgress& progress) {
-  const std::string name = pageName(job.filePrefix, page);
+  const std::string name = pageFileName(job, page);
   auto out = files::TextOutput::create(name, kPageWriteBuffer);
   writeOrRemove(job, out, [&] {
     writePageHeader(out, job.headerTag, page);
@@ -84,6 +107,11 @@ void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first
 }
 
 void writePageBody(const SplitJob& job, int page, std::string_view body, SplitProgress& progress) {
+  if (job.pageNumberWidth > 0) {
+    const std::string_view pieces[] = {body, kPageTrailer};
+    writeNumberedPage(job, page, pieces, progress);
+    return;
+  }
   const std::string name = pageName(job.filePrefix, page);
   // Only the header is buffered; it goes out with the body.
   auto out = files::TextOutput::create(name, files::kDefaultWriteBuffer);
@@ -94,6 +122,23 @@ void writePageBody(const SplitJob& job, int page, std::string_view body, SplitPr
     out.writeGathered(pieces);
     out.close();
   });
+}
+
+}  // namespace splintra::engine
+
+namespace splintra::engine {
+
+void writeFinalPage(const SplitJob& job, int page, std::span<const std::string_view> lines,
+                    SplitProgress& progress) {
+  std::vector<std::string_view> pieces;
+  pieces.reserve(2 * lines.size() + 2);
+  pieces.push_back("\r\n\r\n");
+  for (const std::string_view text : lines) {
+    pieces.push_back(text);
+    pieces.push_back(kLineEnd);
+  }
+  pieces.push_back(kPageTrailer);
+  writeNumberedPage(job, page, pieces, progress);
 }
 
 }  // namespace splintra::engine

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,9 @@ int headerColumn(int tagLength);
 // tag may be) is followed by a line end, and the label starts in column 70 of the next line.
 void writePageHeader(files::TextOutput& out, std::string_view tag, int page);
 
+// The name of page `page` of the job: by its pageNumberWidth, else pageName.
+std::string pageFileName(const SplitJob& job, int page);
+
 // Runs write, which writes to out, a page file the job has just created. When it fails,
 // a job that removes failed pages (SplitJob::removeFailedPage) has the file removed
 // before the failure goes on.
@@ -57,6 +61,14 @@ void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first
 // Writes regular page `page` whose body (its lines, each followed by CR LF) is `body`: the
 // header, the body and the trailer go to the file in one gathered write. Reports
 // pageFileStarted once the file has been created.
+// A job with a pageNumberWidth creates the page as a new file (files::TextOutput::
+// createUnlisted).
 void writePageBody(const SplitJob& job, int page, std::string_view body, SplitProgress& progress);
+
+// The command line's final page, `page`: the header block, two empty lines, each of lines
+// followed by CR LF, and three empty lines, in one gathered write, created as writePageBody
+// creates a page of a job with a pageNumberWidth.
+void writeFinalPage(const SplitJob& job, int page, std::span<const std::string_view> lines,
+                    SplitProgress& progress);
 
 }  // namespace splintra::engine

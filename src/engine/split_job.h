@@ -20,6 +20,13 @@ struct SplitJob {
   // passes read instead of opening inputPath; inputPath then only names it in messages.
   // The descriptor stays open, and its owner's, for as long as the job runs.
   int inputDescriptor = -1;
+  // The command line's own form. Unlimited: the examination refuses no number of lines.
+  bool unlimited = false;
+  // Above 0: every page's name is the prefix, the page number in this many digits (with
+  // leading zeros) and ".ASC", and is created as a new file without a lookup of the folder's
+  // names (the job listed its locked folder and knows no entry holds any of them). 0: the
+  // screen program's names (pageName), created as it creates them.
+  int pageNumberWidth = 0;
   // When set, a page file that fails to be written (a full disk, the file-size limit, a
   // device error) is removed before the failure is raised, so that no page cut short is
   // left under a page's name. Off for the screen program, which keeps what reached the disk.

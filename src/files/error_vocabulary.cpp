@@ -20,6 +20,8 @@ std::string_view failureText(Failure failure) {
       return "Device I/O error";
     case Failure::LineTooLong:
       return "Line too long";
+    case Failure::TooManyLines:
+      return "Too many lines";
     case Failure::OutOfMemory:
       return "Out of memory";
     case Failure::InputChanged:

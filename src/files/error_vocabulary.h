@@ -16,6 +16,8 @@ enum class Failure {
   TooManyFiles,
   DeviceIoError,
   LineTooLong,
+  // More lines than a line number can count (2,147,483,647).
+  TooManyLines,
   OutOfMemory,
   // The input's text differs from what the job counted in it, or the input was cut short,
   // while the job read it again.

@@ -260,6 +260,26 @@ std::vector<MatchingEntry> listMatchingEntries(std::string_view givenPattern) {
   return entries;
 }
 
+std::vector<MatchingEntry> listCurrentFolderWhere(
+    const std::function<bool(std::string_view name)>& wanted) {
+  std::vector<MatchingEntry> entries;
+  DirectoryListing dir(openDirectoryListing("."));
+  if (dir == nullptr) raiseFatal(failureFromErrno(errno), folderName("."));
+  const int directoryFd = ::dirfd(dir.get());
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name(entry->d_name);
+    if (wanted(name)) {
+      if (const std::optional<EntryKind> kind = kindOf(directoryFd, *entry)) {
+        entries.push_back({std::string(name), *kind});
+      }
+    }
+    errno = 0;
+  }
+  if (errno != 0) raiseFatal(failureFromErrno(errno), folderName("."));
+  return entries;
+}
+
 std::optional<FileKey> identifyFile(std::string_view name) {
   const ResolvedName resolved = resolveDosName(cleanDosName(name));
   if (resolved.directoryError != 0 || !resolved.leafFound) return std::nullopt;

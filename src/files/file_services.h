@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,13 @@ struct MatchingEntry {
 // countMatches of the same pattern, need no listing of their own. Empty when the pattern
 // is empty or its directory part is missing; fatal as matchingNames is.
 std::vector<MatchingEntry> listMatchingEntries(std::string_view pattern);
+
+// One listing of the current folder, keeping only the entries for which wanted(name) is
+// true, of any name the host allows, in the order the folder gives them, each with its
+// kind as listMatchingEntries gives it. Nothing is kept for later lookups. Fatal when the
+// folder cannot be listed.
+std::vector<MatchingEntry> listCurrentFolderWhere(
+    const std::function<bool(std::string_view name)>& wanted);
 
 // Which file a name leads to: its device and inode.
 struct FileKey {

@@ -122,6 +122,29 @@ std::optional<TextOutput> TextOutput::createNew(std::string_view givenName, std:
   }
 }
 
+TextOutput TextOutput::createUnlisted(std::string_view name, std::size_t bufferSize) {
+  const ExitDeferral creating = ExitDeferral::engaged();  // from before the entry exists
+  ResolvedName created;
+  created.directory = ".";
+  created.leaf.assign(name);
+  created.requestedLeaf.assign(name);
+  std::string shown(name);
+  UniqueFd fd = createEntry(created);
+  if (!fd) {
+    if (errno == EEXIST || errno == ELOOP) raiseFatal(Failure::PermissionDenied, shown);
+    raiseFileError(errno, shown);
+  }
+  try {
+    TextOutput out(std::move(fd), shown, shown, bufferSize);
+    out.created_ = std::move(created);
+    out.unlisted_ = true;
+    return out;
+  } catch (const FatalError&) {
+    (void)::unlink(created.path().c_str());
+    throw;
+  }
+}
+
 TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize) {
   const ExitDeferral creating = ExitDeferral::engaged();  // from before the entry exists
   const std::string given = cleanDosName(givenName);
@@ -169,6 +192,7 @@ TextOutput::TextOutput(TextOutput&& other) noexcept
     : fd_(std::move(other.fd_)),
       name_(std::move(other.name_)),
       created_(std::exchange(other.created_, std::nullopt)),
+      unlisted_(other.unlisted_),
       buffer_(std::move(other.buffer_)),
       capacity_(other.capacity_),
       exitDeferral_(std::move(other.exitDeferral_)) {}
@@ -179,6 +203,7 @@ TextOutput& TextOutput::operator=(TextOutput&& other) noexcept {
     fd_ = std::move(other.fd_);
     name_ = std::move(other.name_);
     created_ = std::exchange(other.created_, std::nullopt);
+    unlisted_ = other.unlisted_;
     buffer_ = std::move(other.buffer_);
     capacity_ = other.capacity_;
     exitDeferral_ = std::move(other.exitDeferral_);
@@ -337,7 +362,8 @@ void TextOutput::discard() noexcept {
   buffer_.clear();
   if (created_) {
     if (::unlink(created_->path().c_str()) == 0) {
-      noteEntryChange(created_->directory, created_->leaf, "");
+      // An entry the kept names were never told of goes without telling them.
+      if (!unlisted_) noteEntryChange(created_->directory, created_->leaf, "");
     } else {
       forgetKeptNames();  // whatever holds the name now is looked at afresh
     }

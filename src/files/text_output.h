@@ -39,6 +39,12 @@ class TextOutput {
   // create's errno); a buffer that cannot be had raises "Out of memory", the file gone.
   static std::optional<TextOutput> createNew(std::string_view name, std::size_t bufferSize,
                                              int& error);
+  // Creates name, a bare name of the current folder, as a new file, exclusively and without
+  // following links, with no lookup of the folder's names: for a job that listed its locked
+  // folder and knows that no entry holds the name in any letter case. The kept names are not
+  // told of it. Any failure raises FatalError naming the file ("Permission denied" when an
+  // entry holds the name after all). discard() removes the file again.
+  static TextOutput createUnlisted(std::string_view name, std::size_t bufferSize);
 
   TextOutput(TextOutput&& other) noexcept;
   TextOutput& operator=(TextOutput&& other) noexcept;
@@ -87,7 +93,8 @@ class TextOutput {
   void closeQuietly() noexcept;
   UniqueFd fd_;
   std::string name_;
-  std::optional<ResolvedName> created_;  // the entry this output made, if it made one
+  std::optional<ResolvedName> created_;  // the entry createNew or createUnlisted made
+  bool unlisted_ = false;                // made by createUnlisted
   PageAlignedBuffer buffer_;
   std::size_t capacity_ = kDefaultWriteBuffer;
   // Engaged while the file is open: the program does not end on a signal in the middle of it.

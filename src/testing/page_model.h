@@ -167,6 +167,19 @@ inline std::string jobPage(std::string_view tag, const Lines& lines, int page) {
                  [&](int n) { return lines[static_cast<std::size_t>(n - 1)]; });
 }
 
+// Page `page` of a command-line job over lines (without --dos): the regular pages as above,
+// and a final page that keeps every line of the remainder, empty ones too.
+inline std::string commandLinePage(std::string_view tag, const Lines& lines, int page) {
+  const int total = static_cast<int>(lines.size());
+  if (page <= regularPageCount(total)) return jobPage(tag, lines, page);
+  Lines body{"", ""};
+  for (const std::string& line : linesIn(
+           remainderLines(total), [&](int n) { return lines[static_cast<std::size_t>(n - 1)]; })) {
+    body.push_back(line);
+  }
+  return pageBytes(headerLine(tag, page), body);
+}
+
 struct ExpectedJob {
   Folder folder;                     // every file of the folder after the job
   std::vector<std::string> written;  // the page files the job wrote, in order

@@ -69,7 +69,7 @@ TEST_F(CommandLineTest, UsageErrorsNameTheArgumentAndChangeNothing) {
       {{"-p", "\xc3\xa9", "REPORT.TXT"}, nullptr},
       {{"-p", "a\tb", "REPORT.TXT"}, nullptr},
       {{"-p", "abc", "abc002.asc"},
-       "splintra: prefix 'ABC': the input ABC002.ASC is one of the files ABC*.ASC\n"},
+       "splintra: prefix 'ABC': the input ABC002.ASC is one of the files ABC<number>.ASC\n"},
       {{"-p", "x", "-t", std::string(31, 't'), "REPORT.TXT"},
        "splintra: tag 'ttttttttttttttttttttttttttttttt' is 31 columns wide; a tag takes at most "
        "30\n"},
@@ -253,7 +253,8 @@ TEST_F(CommandLineTest, AnEarlierSetNeedsYes) {
   writeFile(scratch / "ABC009.ASC", "old 9\r\n");
   writeFile(scratch / "ABOUT.ASC", "not of the set\r\n");
   const std::string refusal =
-      "splintra: ABC*.ASC matches 2 files (ABC009.ASC, abc001.asc); --yes deletes them first\n";
+      "splintra: ABC<number>.ASC matches 2 files (ABC009.ASC, abc001.asc); --yes deletes them "
+      "first\n";
   ProgramRun r = job({"-p", "abc", "REPORT.TXT"});
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.err, refusal);
@@ -289,7 +290,8 @@ TEST_F(CommandLineTest, AnEarlierSetNeedsYes) {
             (Names{"ABC001.ASC", "ABC002.ASC", "ABC003.ASC", "ABOUT.ASC", "REPORT.TXT"}));
 }
 
-TEST_F(CommandLineTest, TooLargeInputsAreStatusFourAndWriteNothing) {
+// Under --dos, the screen program's limit: 4,020 lines are refused.
+TEST_F(CommandLineTest, TooLargeInputsAreStatusFourUnderDosAndWriteNothing) {
   writeFile(scratch / "BIG.TXT", crlfLines(4020));
   writeFile(scratch / "BIG001.ASC", "old\r\n");
   const Names before = sortedEntriesOf(scratch.path());
@@ -299,16 +301,16 @@ TEST_F(CommandLineTest, TooLargeInputsAreStatusFourAndWriteNothing) {
     const char* message;
   };
   const Case cases[] = {
-      {{"-y", "-p", "big", "big.txt"},
+      {{"--dos", "-y", "-p", "big", "big.txt"},
        "",
        "splintra: File is too large to process: BIG.TXT (4,020 lines or more)\n"},
-      {{"-y", "-p", "big", "-"},
+      {{"--dos", "-y", "-p", "big", "-"},
        crlfLines(4020),
        "splintra: File is too large to process: standard input (4,020 lines or more)\n"},
       {{"-y", "-p", "big", "--dos", "-"},
        crlfLines(5000, "\r"),
        "splintra: File is too large to process: standard input (4,020 lines or more)\n"},
-      {{"-y", "-n", "-p", "big", "-"},
+      {{"--dos", "-y", "-n", "-p", "big", "-"},
        crlfLines(4020),
        "splintra: File is too large to process: standard input (4,020 lines or more)\n"},
   };
@@ -321,16 +323,17 @@ TEST_F(CommandLineTest, TooLargeInputsAreStatusFourAndWriteNothing) {
     EXPECT_EQ(file("BIG001.ASC"), "old\r\n");
   }
   // 4,019 lines are split.
-  const ProgramRun r = job({"-y", "-q", "-p", "big", "-"}, crlfLines(4019));
+  const ProgramRun r = job({"--dos", "-y", "-q", "-p", "big", "-"}, crlfLines(4019));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 67);
 }
 
 // Runs a job on standard input fed through a FIFO with `chunk` over and over, without end.
-ProgramRun runOnEndlessInput(const ScratchDirectory& scratch, const std::string& chunk) {
+ProgramRun runOnEndlessInput(const ScratchDirectory& scratch, const std::string& chunk,
+                             Names arguments = {"-p", "y", "-"}) {
   ProgramLaunch launch;
   launch.program = programPath();
-  launch.arguments = {"-p", "y", "-"};
+  launch.arguments = std::move(arguments);
   launch.directory = scratch.path();
   const std::string fifo = scratch / "fifo";
   if (::mkfifo(fifo.c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
@@ -348,10 +351,11 @@ ProgramRun runOnEndlessInput(const ScratchDirectory& scratch, const std::string&
   return r;
 }
 
-// An endless stream of lines is refused while it arrives, not after.
-TEST_F(CommandLineTest, AnEndlessStandardInputStopsAtLine4020) {
-  // A stream of LFs that never ends.
-  const ProgramRun r = runOnEndlessInput(scratch, std::string(65536, '\n'));
+// Under --dos an endless stream of lines is refused while it arrives, not after.
+TEST_F(CommandLineTest, AnEndlessStandardInputStopsAtLine4020UnderDos) {
+  // A stream of CRs that never ends.
+  const ProgramRun r =
+      runOnEndlessInput(scratch, std::string(65536, '\r'), {"--dos", "-p", "y", "-"});
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(sortedEntriesOf(scratch.path()), Names{"fifo"});

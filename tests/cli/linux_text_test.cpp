@@ -19,8 +19,9 @@ namespace {
 
 using namespace splintra::test;
 using namespace std::string_literals;
-using engine::reference::headerLine;
+using engine::reference::commandLinePage;
 using engine::reference::jobPage;
+using engine::reference::headerLine;
 using Lines = std::vector<std::string>;
 using Names = std::vector<std::string>;
 
@@ -83,7 +84,7 @@ TEST_F(LinuxTextTest, LinesAreThoseWcCounts) {
       for (int page = 1; page <= pages; ++page) {
         const std::string pageName = "T00" + std::to_string(page) + ".ASC";
         names += pageName + "\n";
-        EXPECT_EQ(file(pageName), jobPage("T", c.lines, page)) << pageName;
+        EXPECT_EQ(file(pageName), commandLinePage("T", c.lines, page)) << pageName;
       }
       EXPECT_EQ(r.out, names);
     }

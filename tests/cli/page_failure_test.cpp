@@ -1,6 +1,6 @@
 // Page files that fail to be written, made to fail at a known write: by the file-size
-// limit, by a full file system and by a device error (strace's fault injection), and a
-// write of the final page that fails once and is made the other way.
+// limit and by a device error (strace's fault injection), and a write of the final page
+// that fails; a full file system that says so first.
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -97,7 +97,14 @@ TEST(PageFailureTest, APageThatFailsToBeWrittenIsRemovedAndNamed) {
        {"sh", "-c", "ulimit -f 200 && exec \"$0\" \"$@\""},
        "splintra: Disk full: ABC001.ASC\n",
        0},
-      {"a full file system", full, {}, "splintra: Disk full: ABC002.ASC\n", 1},
+      // The folder tells before anything is written that the pages cannot fit: nothing is
+      // written (a disk that fills up half-way: LongTextTest).
+      {"a full file system",
+       full,
+       {},
+       "splintra: not enough room in " + full +
+           ": the page files take at least 260,525 bytes, and it has 204,800 bytes free\n",
+       0},
       {"a device error", scratch / "eio", injected("error=EIO:when=2"),
        "splintra: Device I/O error: ABC002.ASC\n", 1},
   };
@@ -120,9 +127,9 @@ TEST(PageFailureTest, APageThatFailsToBeWrittenIsRemovedAndNamed) {
   }
 }
 
-// The final page's first write fails and the page is made again the other way: it is
-// listed and counted once.
-TEST(PageFailureTest, AFinalPageWrittenTheOtherWayIsRecordedOnce) {
+// The final page is written once, straight under its name: when its write fails, the job
+// fails, the page is removed and named, and the pages before it stay whole.
+TEST(PageFailureTest, AFinalPageThatFailsIsRemovedAndNamed) {
   ASSERT_TRUE(commandAvailable("strace")) << "strace is needed to make a write fail";
   ScratchDirectory scratch;
   std::string text;
@@ -137,10 +144,12 @@ TEST(PageFailureTest, AFinalPageWrittenTheOtherWayIsRecordedOnce) {
   launch.directory = scratch.path();
   launch.wrapper = injected("error=ENOSPC:when=3");  // the third page's first write
   const ProgramRun r = runProgram(launch);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "ABC001.ASC\nABC002.ASC\nABC003.ASC\n");
-  EXPECT_EQ(r.err, "in.txt: 150 lines in 3 page files, ABC001.ASC to ABC003.ASC\n");
-  EXPECT_TRUE(pagesIn(scratch.path()) == pagesIn(scratch / "ref"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "splintra: Disk full: ABC003.ASC\n");
+  Pages before = pagesIn(scratch / "ref");
+  before.erase("ABC003.ASC");
+  EXPECT_TRUE(pagesIn(scratch.path()) == before);
 }
 
 }  // namespace

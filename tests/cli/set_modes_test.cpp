@@ -230,14 +230,7 @@ TEST_F(SetModesTest, WholeSetIsToldInOneLine) {
   const ProgramRun check = run({"--check", "-p", "abc"});
   EXPECT_EQ(check.status, 0);
   EXPECT_EQ(check.err, "");
-  const std::string whole = "ABC: 5 pages, 250 lines, tag \"Quarterly\": complete";
-  // Until every line reaches the final page, its empty line is dropped as the screen program
-  // drops it, and the line says so.
-  EXPECT_TRUE(check.out == whole + "\n" ||
-              check.out ==
-                  "ABC: 5 pages, 249 lines, tag \"Quarterly\": complete; no empty line "
-                  "on the final page, as the screen program and --dos write it\n")
-      << check.out;
+  EXPECT_EQ(check.out, "ABC: 5 pages, 250 lines, tag \"Quarterly\": complete\n");
   EXPECT_EQ(run({"--check", "-q", "-p", "abc"}).out, "");
 
   fs::create_directory(scratch / "pages");

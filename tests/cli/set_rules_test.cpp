@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -43,14 +44,18 @@ TEST_F(SetRulesTest, AnyMemberStopsAJobWithoutYes) {
   };
   const Case cases[] = {
       {{"ABC001.ASC", "ABOUT.ASC", "abc068.asc"},
-       "ab",
-       "AB*.ASC matches 3 files (ABC001.ASC, ABOUT.ASC, abc068.asc); --yes deletes them first"},
-      {{"ABC002.ASC"}, "abc", "ABC*.ASC matches 1 file (ABC002.ASC); --yes deletes it first"},
-      {{"key.asc"}, "k", "K*.ASC matches 1 file (key.asc); --yes deletes it first"},
+       "abc",
+       "ABC<number>.ASC matches 2 files (ABC001.ASC, abc068.asc); --yes deletes them first"},
+      {{"ABC002.ASC"},
+       "abc",
+       "ABC<number>.ASC matches 1 file (ABC002.ASC); --yes deletes it first"},
+      {{"k001.asc", "key.asc"},
+       "k",
+       "K<number>.ASC matches 1 file (k001.asc); --yes deletes it first"},
       {{"S001.ASC", "S002.ASC", "S003.ASC", "S004.ASC", "S005.ASC", "S006.ASC", "SX.ASC"},
        "s",
-       "S*.ASC matches 7 files (S001.ASC, S002.ASC, S003.ASC, S004.ASC, S005.ASC and 2 more); "
-       "--yes deletes them first"},
+       "S<number>.ASC matches 6 files (S001.ASC, S002.ASC, S003.ASC, S004.ASC, S005.ASC and 1 "
+       "more); --yes deletes them first"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(scratch.path());
@@ -93,7 +98,9 @@ TEST_F(SetRulesTest, YesSaysWhatItDeletes) {
 }
 
 // The dry run gives the real run's status, messages and names in every state of the folder:
-// each state run both ways, with and without --yes. A real run that fails changes nothing.
+// each state run both ways, with and without --yes. A real run that fails changes nothing;
+// one that succeeds deletes what the dry run named, writes pages 1 to N and leaves every
+// other file as it was. The set is the prefix's own numbered names, of any width and case.
 TEST_F(SetRulesTest, TheDryRunForetellsTheRealRunInEveryFolderState) {
   struct State {
     const char* name;
@@ -102,36 +109,51 @@ TEST_F(SetRulesTest, TheDryRunForetellsTheRealRunInEveryFolderState) {
     int statusWithYes;
     const char* message;         // without --yes (its first line)
     const char* messageWithYes;  // with it
+    const char* prefix = "p";
   };
-  const auto plain = [](const char* name, mode_t mode) {
+  const auto plain = [](std::vector<const char*> names, mode_t mode = 0644) {
     return [=](const std::string& folder) {
-      writeFile(folder + "/" + name, "old\r\n");
-      ::chmod((folder + "/" + name).c_str(), mode);
+      for (const char* name : names) {
+        writeFile(folder + "/" + name, "old\r\n");
+        ::chmod((folder + "/" + name).c_str(), mode);
+      }
     };
   };
   const State states[] = {
       {"no set", [](const std::string&) {}, 0, 0, "", ""},
-      {"leftovers",
-       [&](const std::string& folder) {
-         plain("P002.ASC", 0644)(folder);
-         plain("P007.ASC", 0644)(folder);
-       },
-       3, 0, "splintra: P*.ASC matches 2 files (P002.ASC, P007.ASC); --yes deletes them first\n",
+      {"leftovers", plain({"P002.ASC", "P007.ASC"}), 3, 0,
+       "splintra: P<number>.ASC matches 2 files (P002.ASC, P007.ASC); --yes deletes them first\n",
        ""},
-      {"read-only member", plain("P001.ASC", 0444), 3, 1,
-       "splintra: P*.ASC matches 1 file (P001.ASC); --yes deletes it first\n",
+      {"an earlier set of width 3", plain({"P001.ASC", "P002.ASC", "P003.ASC", "P004.ASC"}), 3, 0,
+       "splintra: P<number>.ASC matches 4 files (P001.ASC, P002.ASC, P003.ASC, P004.ASC); --yes "
+       "deletes them first\n",
+       ""},
+      {"an earlier set of width 4", plain({"P0001.ASC", "P0002.ASC", "P1739.ASC"}), 3, 0,
+       "splintra: P<number>.ASC matches 3 files (P0001.ASC, P0002.ASC, P1739.ASC); --yes deletes "
+       "them first\n",
+       ""},
+      {"a member in lower case", plain({"p002.asc"}), 3, 0,
+       "splintra: P<number>.ASC matches 1 file (p002.asc); --yes deletes it first\n", ""},
+      {"ABOUT.ASC and AB001.ASC beside the prefix A", plain({"ABOUT.ASC", "AB001.ASC"}), 0, 0, "",
+       "", "a"},
+      {"page 1 of the prefix A1 beside the prefix A", plain({"A1001.ASC", "AX001.ASC"}), 3, 0,
+       "splintra: A<number>.ASC matches 1 file (A1001.ASC); --yes deletes it first\n", "", "a"},
+      {"files that only start like the set", plain({"P.ASC", "P01.TXT", "P1X.ASC", "P001.ASC.BAK"}),
+       0, 0, "", ""},
+      {"read-only member", plain({"P001.ASC"}, 0444), 3, 1,
+       "splintra: P<number>.ASC matches 1 file (P001.ASC); --yes deletes it first\n",
        "splintra: cannot delete P001.ASC: the file is read-only\n"},
-      {"read-only leftover temporary page", plain("P068.ASC", 0444), 3, 1,
-       "splintra: P*.ASC matches 1 file (P068.ASC); --yes deletes it first\n",
+      {"read-only leftover temporary page", plain({"P068.ASC"}, 0444), 3, 1,
+       "splintra: P<number>.ASC matches 1 file (P068.ASC); --yes deletes it first\n",
        "splintra: cannot delete P068.ASC: the file is read-only\n"},
       {"a folder holds a page name",
        [](const std::string& folder) { std::filesystem::create_directory(folder + "/p003.asc"); },
        1, 1, "splintra: p003.asc is a folder, and the job writes a page file of that name\n",
        "splintra: p003.asc is a folder, and the job writes a page file of that name\n"},
-      {"a FIFO holds the temporary page's name",
-       [](const std::string& folder) { ::mkfifo((folder + "/P068.ASC").c_str(), 0666); }, 1, 1,
-       "splintra: P068.ASC is not a plain file, and the job writes a page file of that name\n",
-       "splintra: P068.ASC is not a plain file, and the job writes a page file of that name\n"},
+      {"a FIFO holds a page name",
+       [](const std::string& folder) { ::mkfifo((folder + "/P004.ASC").c_str(), 0666); }, 1, 1,
+       "splintra: P004.ASC is not a plain file, and the job writes a page file of that name\n",
+       "splintra: P004.ASC is not a plain file, and the job writes a page file of that name\n"},
       {"a dangling link holds a page name",
        [](const std::string& folder) {
          std::filesystem::create_symlink("nowhere", folder + "/P001.ASC");
@@ -144,6 +166,12 @@ TEST_F(SetRulesTest, TheDryRunForetellsTheRealRunInEveryFolderState) {
       {"a folder beyond the job's pages",
        [](const std::string& folder) { std::filesystem::create_directory(folder + "/P005.ASC"); },
        0, 0, "", ""},
+      {"a FIFO under the old temporary page's name",
+       [](const std::string& folder) { ::mkfifo((folder + "/P068.ASC").c_str(), 0666); }, 0, 0, "",
+       ""},
+      {"a folder of another width",
+       [](const std::string& folder) { std::filesystem::create_directory(folder + "/P0001.ASC"); },
+       0, 0, "", ""},
   };
   for (const State& state : states) {
     for (const bool yes : {false, true}) {
@@ -152,7 +180,7 @@ TEST_F(SetRulesTest, TheDryRunForetellsTheRealRunInEveryFolderState) {
       writeFile(scratch / "REPORT.TXT", crlfLines(200));
       state.make(scratch.path());
       const Names before = sortedEntriesOf(scratch.path());
-      Names arguments = {"-p", "p", "REPORT.TXT"};
+      Names arguments = {"-p", state.prefix, "REPORT.TXT"};
       if (yes) arguments.insert(arguments.begin(), "-y");
       const std::string shown = std::string(state.name) + (yes ? ", --yes" : "");
 
@@ -177,20 +205,39 @@ TEST_F(SetRulesTest, TheDryRunForetellsTheRealRunInEveryFolderState) {
       // write, the real run writes, in page order, as pages 1 to N.
       std::string deleted;
       std::string written;
+      Names after = before;
       std::size_t at = 0;
       while (at < dry.out.size()) {
         const std::string line = dry.out.substr(at, dry.out.find('\n', at) - at);
         at += line.size() + 1;
-        if (line.rfind("delete ", 0) == 0) deleted += "splintra: deleted " + line.substr(7) + "\n";
-        if (line.rfind("write ", 0) == 0) written += line.substr(6, line.find(':') - 6) + "\n";
+        if (line.rfind("delete ", 0) == 0) {
+          deleted += "splintra: deleted " + line.substr(7) + "\n";
+          after.erase(std::find(after.begin(), after.end(), line.substr(7)));
+        }
+        if (line.rfind("write ", 0) == 0) {
+          written += line.substr(6, line.find(':') - 6) + "\n";
+          after.push_back(line.substr(6, line.find(':') - 6));
+        }
       }
+      std::sort(after.begin(), after.end());
+      const std::string p = state.prefix[0] == 'a' ? "A" : "P";
       EXPECT_EQ(real.out, written) << shown;
-      EXPECT_EQ(real.out, "P001.ASC\nP002.ASC\nP003.ASC\nP004.ASC\n") << shown;
+      EXPECT_EQ(real.out, p + "001.ASC\n" + p + "002.ASC\n" + p + "003.ASC\n" + p + "004.ASC\n")
+          << shown;
       EXPECT_EQ(real.err.substr(0, deleted.size()), deleted) << shown;
       EXPECT_EQ(dry.out.substr(dry.out.find("write ")),
-                "write P001.ASC: lines 1 to 59\nwrite P002.ASC: lines 60 to 119\n"
-                "write P003.ASC: lines 120 to 179\nwrite P004.ASC: lines 180 to 200\n")
+                "write " + p + "001.ASC: lines 1 to 59\nwrite " + p +
+                    "002.ASC: lines 60 to 119\nwrite " + p + "003.ASC: lines 120 to 179\nwrite " +
+                    p + "004.ASC: lines 180 to 200\n")
           << shown;
+      EXPECT_EQ(sortedEntriesOf(scratch.path()), after) << shown;
+      for (const std::string& name : before) {
+        if (name.rfind(p, 0) == 0 && std::find(after.begin(), after.end(), name) != after.end() &&
+            written.find(name + "\n") == std::string::npos &&
+            std::filesystem::is_regular_file(scratch / name)) {
+          EXPECT_EQ(readFile(scratch / name), "old\r\n") << shown << ": " << name;
+        }
+      }
     }
   }
 }
