@@ -229,6 +229,7 @@ class ChangeWhen final : public splintra::engine::SilentProgress {
   void lineRead(std::int32_t n) override {
     if (n == at_ && act_) std::exchange(act_, nullptr)();
   }
+  bool followsLines() const override { return true; }
 
  private:
   int at_;
