@@ -19,6 +19,10 @@
 //   cli      the command-line program as users run it (splintra -q -y -p ABC INPUT), a whole
 //            process with its option parsing, folder lock, set check and deletion; "n/a"
 //            when the built program has no such form.
+//   floor    (after each cli row, when the floor program was built) the command-line program
+//            against the floor (../shared/perf/tools/floor.c, built as cc -O2 -fPIE -pie):
+//            the least work that writes the same pages, its times in the "split" columns,
+//            so that the ratio is ours / floor beside the cli row's ours / split.
 //   listing  (folders rows only) a program that lists the folder and does nothing else: the
 //            floor of any job that must know the names in its folder, as split does not.
 // The paths rows time the engine driver only.
@@ -274,6 +278,8 @@ struct Settings {
   std::string ours = SPLINTRA_ENGINE_DRIVER;
   std::string program = SPLINTRA_PROGRAM;
   std::string listFolder = SPLINTRA_LIST_FOLDER;
+  // The floor of the command-line job (the least work that writes the same pages), or empty.
+  std::string floor = SPLINTRA_FLOOR;
 };
 
 void printHeader() {
@@ -461,6 +467,12 @@ void compareForms(const Settings& settings, bool commandLine, Row row, const std
     return;
   }
   compare(row, commandLineArgs(settings, input), input, out, settings.runs);
+  // The same job against its floor, in the "split" columns, where the floor was built and
+  // takes the input's shape.
+  if (settings.floor.empty()) return;
+  row.form = "floor";
+  compare(row, commandLineArgs(settings, input), input, out, settings.runs,
+          {settings.floor, "-p", "ABC", input});
 }
 
 // ---- the set read back -----------------------------------------------------------------
