@@ -145,11 +145,14 @@ int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile&
   // The pages are the job's own names, which the listing found free: each is created new.
   job.pageNumberWidth = plan.width;
   progress.expectPages(plan.pages);
-  const engine::LineNumber lines = engine::splitInput(job, examination, store, progress);
+  const engine::LineNumber counted = examination.lineCount;
+  // split holds the folder names the pass kept, which serve the final page.
+  const engine::SplitOutcome split =
+      engine::splitInput(job, std::move(examination), store, progress);
+  const engine::LineNumber lines = split.linesRead;
   writeFinalPage(options, job, store, lines, plan.pages, progress);
   progress.erase();
-  if (examination.inputGrew) {
-    const engine::LineNumber counted = examination.lineCount;
+  if (split.inputGrew) {
     terminal::printMessage(
         files::printableName(input.shownName) + " grew while it was split; the " +
         engine::groupedNumber(static_cast<std::uint64_t>(counted)) +

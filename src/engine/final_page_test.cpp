@@ -64,7 +64,9 @@ RecordingProgress runListedJob(const SplitJob& job, const std::function<void()>&
   RecordingProgress progress;
   Examination examination = examineInput(job, store, progress);
   EXPECT_EQ(examination.outcome, ExamineOutcome::Completed);
-  const LineNumber lines = splitInput(job, examination, store, progress);
+  const SplitOutcome split =
+      splitInput(job, std::move(examination), store, progress);  // holds the pass's names
+  const LineNumber lines = split.linesRead;
   completeFinalPage(job, store, lines, progress);
   return progress;
 }
