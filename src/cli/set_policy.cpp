@@ -62,7 +62,7 @@ std::string shownPath(const Options& options, std::string_view name) {
 }
 
 std::string countOf(std::uint64_t count, std::string_view one, std::string_view many) {
-  const std::string digits = engine::groupedNumber(count);
+  std::string digits = engine::groupedNumber(count);
   const std::string_view noun = count == 1 ? one : many;
   if (noun.empty()) return digits;
   return digits + " " + std::string(noun);
