@@ -44,6 +44,13 @@
 //   check    the cost of checking each page against the text the examination counted: the
 //            engine driver next to the same driver built without the check (in the "split"
 //            columns), 4,019 x 32,000, x 80 and 130 x 80 on both file systems
+//   set      --check and --join of a set read back (splintra --check -p ABC, splintra --join
+//            -p ABC > /dev/null) against cat of its pages into /dev/null (find . -name
+//            'ABC*.ASC' -print0 | sort -z | xargs -0 cat), both as whole processes: a set of
+//            67 pages (4,019 x 80) and of 208,334 pages (12,500,000 x 80, 1 GB), both file
+//            systems. The set is written by the benchmark in the page layout, not by a job.
+//            Each such row is followed by what each program read (rchar and read calls of
+//            /proc/<pid>/io, from the sampled run) against the bytes of the pages.
 // --ours names another engine driver and --program another command-line program to time as
 // "ours" (an older build, say).
 
@@ -460,6 +467,150 @@ void compareForms(const Settings& settings, bool commandLine, Row row, const std
   compare(row, commandLineArgs(settings, input), input, out, settings.runs);
 }
 
+// ---- the set read back -----------------------------------------------------------------
+
+// The bytes a finished process read (rchar) and its read calls (syscr).
+struct ReadFigures {
+  long long bytes = -1;
+  long long calls = -1;
+};
+
+ReadFigures readFiguresOf(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/io", static_cast<int>(pid));
+  std::ifstream io(path);
+  ReadFigures figures;
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") figures.bytes = value;
+    if (key == "syscr:") figures.calls = value;
+  }
+  return figures;
+}
+
+// Runs argv in dir as runIn does, sampling RssAnon; once it has ended, and before it is
+// reaped, what it read. The command's output goes to /dev/null.
+Run runReading(const fs::path& dir, const std::vector<std::string>& args, ReadFigures& read) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child < 0) fail("fork failed");
+  if (child == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  Run run;
+  for (;;) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+      fail("waitid failed");
+    }
+    if (info.si_pid == child) break;
+    run.anonKiB = std::max(run.anonKiB, rssAnonOf(child));
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  read = readFiguresOf(child);
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(child, &status, 0, &usage);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peakKiB = usage.ru_maxrss;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail(args[0] + " failed in " + dir.string());
+  return run;
+}
+
+// The page file of page `page` of a set of `lines` lines of 80 characters in `pages` pages,
+// as a job lays it out: the tag "Benchmark" centred on column 40, "Page k" at column 70, 59
+// lines on page 1 and 60 on the other full pages, the final page's two empty lines first.
+std::string pageOfSet(std::uint64_t lines, std::uint64_t pages, std::uint64_t page) {
+  std::string header(35, ' ');
+  header += "Benchmark";
+  header.resize(69, ' ');
+  header += "Page " + std::to_string(page);
+  std::string bytes = "\r\n" + header + "\r\n\r\n";
+  const std::uint64_t first = page == 1 ? 1 : 60 * (page - 1);
+  std::uint64_t last = 60 * page - 1;
+  if (page == pages) {
+    bytes += "\r\n\r\n";
+    last = lines;
+  }
+  std::string line(80, ' ');
+  for (std::uint64_t n = first; n <= last; ++n) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      line[i] = static_cast<char>('A' + (n + i) % 26);
+    }
+    bytes += line;
+    bytes += "\r\n";
+  }
+  return bytes + "\r\n\r\n\r\n";
+}
+
+// Writes the set of ABC for that many lines into dir; gives the bytes of its pages.
+std::uint64_t writeSet(const fs::path& dir, std::uint64_t lines) {
+  const std::uint64_t pages = lines / 60 + 1;
+  const std::size_t width = std::max<std::size_t>(3, std::to_string(pages).size());
+  std::uint64_t total = 0;
+  for (std::uint64_t page = 1; page <= pages; ++page) {
+    std::string digits = std::to_string(page);
+    digits.insert(0, width - std::min(digits.size(), width), '0');
+    const std::string name = "ABC" + digits + ".ASC";
+    const std::string bytes = pageOfSet(lines, pages, page);
+    const int fd = ::open((dir / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      fail("cannot write " + (dir / name).string());
+    }
+    ::close(fd);
+    total += bytes.size();
+  }
+  return total;
+}
+
+// Times ours (a reading of the set in dir) against the cat of its pages, as compare times a
+// job against split, and tells what each read.
+void compareReading(const Row& row, const std::vector<std::string>& oursArgs, const fs::path& dir,
+                    int runs, std::uint64_t setBytes, std::uint64_t pages) {
+  const std::vector<std::string> theirsArgs = {
+      "sh", "-c", "find . -name 'ABC*.ASC' -print0 | sort -z | xargs -0 cat"};
+  for (int i = 0; i < kWarmUpPairs; ++i) {
+    runOrFail(dir, oursArgs);
+    runOrFail(dir, theirsArgs);
+  }
+  std::vector<double> ours, theirs;
+  long oursPeak = 0, theirsPeak = 0;
+  for (int i = 0; i < runs; ++i) {
+    Run a, b;
+    if (i % 2 == 0) {
+      a = runOrFail(dir, oursArgs);
+      b = runOrFail(dir, theirsArgs);
+    } else {
+      b = runOrFail(dir, theirsArgs);
+      a = runOrFail(dir, oursArgs);
+    }
+    ours.push_back(a.seconds);
+    theirs.push_back(b.seconds);
+    oursPeak = std::max(oursPeak, a.peakKiB);
+    theirsPeak = std::max(theirsPeak, b.peakKiB);
+  }
+  ReadFigures oursRead, theirsRead;
+  const long oursAnon = runReading(dir, oursArgs, oursRead).anonKiB;
+  // sh's own memory, not cat's: the pipeline's programs are not sampled one by one.
+  const long theirsAnon = runReading(dir, theirsArgs, theirsRead).anonKiB;
+  printRow(row, ours, theirs, oursPeak, theirsPeak, oursAnon, theirsAnon);
+  const double set = static_cast<double>(setBytes);
+  std::printf("%-40s reads: %.1f MB of %.1f MB of pages (%.3f x), %lld read calls for %llu pages\n",
+              "", static_cast<double>(oursRead.bytes) / 1e6, set / 1e6,
+              static_cast<double>(oursRead.bytes) / set, oursRead.calls,
+              static_cast<unsigned long long>(pages));
+  std::fflush(stdout);
+}
+
 bool wanted(const std::string& only, const char* section) {
   if (only.empty()) return true;
   std::stringstream list(only);
@@ -580,6 +731,31 @@ int main(int argc, char** argv) {
                 engineArgs(unchecked, input));
       }
       area->removeInputs();
+    }
+  }
+  if (wanted(only, "set")) {
+    std::printf(
+        "\nset: ours is splintra --check or --join -p ABC of the set in the folder, split the "
+        "cat of its pages\n(find | sort -z | xargs -0 cat); peak anon of split is sh's\n");
+    const bool available = ::access(settings.program.c_str(), X_OK) == 0;
+    for (auto& area : areas) {
+      area->unrelated(0);
+      for (const std::uint64_t lines : {std::uint64_t{4019}, std::uint64_t{12500000}}) {
+        const fs::path dir = area->out() / "set";
+        fs::create_directory(dir);
+        const std::uint64_t bytes = writeSet(dir, lines);
+        const std::uint64_t pages = lines / 60 + 1;
+        for (const char* mode : {"check", "join"}) {
+          Row row{area->fileSystem(), std::to_string(lines) + "x80", 0, 0, mode};
+          if (!available) {
+            printUnavailable(row, "no built program");
+            continue;
+          }
+          compareReading(row, {settings.program, std::string("--") + mode, "-q", "-p", "ABC"}, dir,
+                         settings.runs, bytes, pages);
+        }
+        fs::remove_all(dir);
+      }
     }
   }
   return 0;

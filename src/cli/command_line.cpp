@@ -15,6 +15,7 @@
 #include "cli/folder_room.h"
 #include "cli/job_input.h"
 #include "cli/job_progress.h"
+#include "cli/set_modes.h"
 #include "cli/set_policy.h"
 #include "cli/stream_copy.h"
 #include "engine/grouped_number.h"
@@ -191,6 +192,7 @@ int usageFailure(const std::string& message) {
 }
 
 int runJob(const Options& options) {
+  if (options.mode != SetMode::Split) return runSetMode(options);
   // A reader of standard output that has gone is a write error, not a silent end; a page
   // past the file-size limit is "Disk full" naming it, as in the screen program.
   ::signal(SIGPIPE, SIG_IGN);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/display_width.h"
@@ -15,7 +16,7 @@ namespace splintra::cli {
 
 namespace {
 
-enum LongOnly { kLf = 1000, kDos, kNoWait, kHelp, kVersion };
+enum LongOnly { kLf = 1000, kDos, kNoWait, kHelp, kVersion, kCheck, kJoin, kCrlf, kForce };
 
 // An abbreviation that fits several is named with them in this order.
 // clang-format off
@@ -29,6 +30,10 @@ const option kLongOptions[] = {
     {"lf", no_argument, nullptr, kLf},
     {"quiet", no_argument, nullptr, 'q'},
     {"no-wait", no_argument, nullptr, kNoWait},
+    {"check", no_argument, nullptr, kCheck},
+    {"join", no_argument, nullptr, kJoin},
+    {"crlf", no_argument, nullptr, kCrlf},
+    {"force", no_argument, nullptr, kForce},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -133,6 +138,44 @@ Parsed optionError(int c, std::string_view given) {
   return usageError(longForm ? longOptionProblem(given) : "invalid option -- " + shortName);
 }
 
+// The options given that shape a job or a set mode, for the checks of which go together.
+struct Given {
+  bool tag = false;
+  const char* lineRules = nullptr;  // "--lf" or "--dos", the last one given
+  bool check = false;
+  bool join = false;
+};
+
+// What is wrong with the options of a job or of --check and --join, or empty when nothing
+// is: --check and --join take no FILE and nothing a job writes by, and --crlf and --force
+// go with --join only.
+std::string setModeProblem(const Options& options, const Given& given, int operands,
+                           char** operand) {
+  if (given.check && given.join) return "options '--check' and '--join' do not go together";
+  if (options.mode == SetMode::Split) {
+    if (options.crlf) return "option '--crlf' goes with '--join' only";
+    if (options.force) return "option '--force' goes with '--join' only";
+    return "";
+  }
+  const std::string mode = options.mode == SetMode::Check ? "'--check'" : "'--join'";
+  if (options.mode == SetMode::Check && options.crlf) {
+    return "option '--crlf' goes with '--join' only";
+  }
+  if (options.mode == SetMode::Check && options.force) {
+    return "option '--force' goes with '--join' only";
+  }
+  const std::pair<bool, const char*> misfits[] = {
+      {options.yes, "-y"}, {options.dryRun, "-n"}, {given.tag, "-t"}};
+  for (const auto& [set, name] : misfits) {
+    if (set) return "option '" + std::string(name) + "' does not go with " + mode;
+  }
+  if (given.lineRules != nullptr) {
+    return "option '" + std::string(given.lineRules) + "' does not go with " + mode;
+  }
+  if (operands > 0) return mode + " takes no FILE: " + quoted(operand[0]);
+  return "";
+}
+
 }  // namespace
 
 Parsed parseArguments(int argc, char** argv) {
@@ -143,6 +186,7 @@ Parsed parseArguments(int argc, char** argv) {
   bool prefixGiven = false;
   bool help = false;
   bool version = false;
+  Given given;
 
   // The program reports the errors itself, naming the argument. Options and operands may
   // come in any order; "--" ends the options.
@@ -158,6 +202,7 @@ Parsed parseArguments(int argc, char** argv) {
         break;
       case 't':
         options.tag = optarg;
+        given.tag = true;
         break;
       case 'y':
         options.yes = true;
@@ -174,9 +219,25 @@ Parsed parseArguments(int argc, char** argv) {
         break;
       case kLf:
         options.lineRules = engine::LineRules::Linux;
+        given.lineRules = "--lf";
         break;
       case kDos:
         options.lineRules = engine::LineRules::Dos;
+        given.lineRules = "--dos";
+        break;
+      case kCheck:
+        options.mode = SetMode::Check;
+        given.check = true;
+        break;
+      case kJoin:
+        options.mode = SetMode::Join;
+        given.join = true;
+        break;
+      case kCrlf:
+        options.crlf = true;
+        break;
+      case kForce:
+        options.force = true;
         break;
       case kNoWait:
         options.noWait = true;
@@ -204,11 +265,16 @@ Parsed parseArguments(int argc, char** argv) {
   if (const std::string problem = prefixProblem(options.prefix); !problem.empty()) {
     return usageError(problem);
   }
+  const int operands = argc - optind;
+  if (const std::string problem = setModeProblem(options, given, operands, argv + optind);
+      !problem.empty()) {
+    return usageError(problem);
+  }
+  if (options.mode != SetMode::Split) return parsed;
   if (const std::string problem = tagProblem(options.tag); !problem.empty()) {
     return usageError(problem);
   }
   // Without FILE, standard input is read.
-  const int operands = argc - optind;
   if (operands > 1) return usageError("extra operand " + quoted(argv[optind + 1]));
   options.file = operands == 0 ? "-" : argv[optind];
   if (options.file.empty()) return usageError("FILE is empty");
@@ -218,6 +284,8 @@ Parsed parseArguments(int argc, char** argv) {
 const char* helpText() {
   return "Usage: splintra\n"
          "  or:  splintra [OPTION]... -p PREFIX [FILE]\n"
+         "  or:  splintra --check -p PREFIX [-C DIR]\n"
+         "  or:  splintra --join [--crlf] [--force] -p PREFIX [-C DIR]\n"
          "Turn one long text file into numbered page files PREFIX001.ASC, PREFIX002.ASC,\n"
          "... of up to 60 lines, each under a header line with a tag and the page number.\n"
          "A job takes a text of any number of lines: the page numbers have 3 digits, or\n"
@@ -227,6 +295,7 @@ const char* helpText() {
          "Without arguments, the screen program: type the input file, the prefix and the\n"
          "tag into its form. With -p, one job and no screen; without FILE, or when FILE\n"
          "is -, standard input is read.\n"
+         "With --check or --join, the set of PREFIX is read back instead.\n"
          "\n"
          "  -p, --prefix=PREFIX    first part of every page file name, 1 to 5 characters\n"
          "                         (upper-cased; no blank and none of / \\ : * ? . \" < > |\n"
@@ -246,6 +315,14 @@ const char* helpText() {
          "                         from where the command was started)\n"
          "  -q, --quiet            no progress line and no summary\n"
          "      --no-wait          fail at once when another splintra works in the folder\n"
+         "      --check            check the set of PREFIX (pages 1 to N, each whole, one\n"
+         "                         tag, nothing left from another set); change nothing\n"
+         "      --join             write the text the set holds to standard output, each\n"
+         "                         line ended by LF; a set --check finds fault with is\n"
+         "                         refused, and nothing is written\n"
+         "      --crlf             with --join: end each line with CR LF\n"
+         "      --force            with --join: write what there is, in page order, and\n"
+         "                         name every problem\n"
          "      --help             show this help and exit\n"
          "      --version          show the version and exit\n"
          "\n"
@@ -262,11 +339,12 @@ const char* helpText() {
          "Standard output gets the names of the page files written, in page order.\n"
          "\n"
          "Exit status:\n"
-         "  0        the page files were written\n"
+         "  0        the page files were written; the set is whole\n"
          "  1        a file error, a binary input or a line too long, or no such input\n"
          "  2        a usage error\n"
          "  3        an earlier set exists and --yes was not given\n"
          "  4        with --dos, the input is too large (4,020 lines or more)\n"
+         "  5        --check, --join: the set is not whole, or there is none\n"
          "  128+n    ended by signal n\n"
          "\n"
          "The screen, the keys, the page-file layout and more: man splintra\n";

@@ -4,12 +4,18 @@
 //
 //   splintra                                  the screen program
 //   splintra [OPTION]... -p PREFIX [FILE]     one job, no screen
+//   splintra --check -p PREFIX [-C DIR]       the set of PREFIX checked
+//   splintra --join -p PREFIX [-C DIR]        the text the set holds, on standard output
 
 #include <string>
 
 #include "engine/line_rules.h"
 
 namespace splintra::cli {
+
+// What the command line does with the prefix's set: write it, check it, or give back the
+// text it holds.
+enum class SetMode { Split, Check, Join };
 
 struct Options {
   std::string prefix;  // upper-cased
@@ -25,6 +31,9 @@ struct Options {
   engine::LineRules lineRules = engine::LineRules::Linux;
   bool quiet = false;
   bool noWait = false;
+  SetMode mode = SetMode::Split;
+  bool crlf = false;   // --join: lines end in CR LF instead of LF
+  bool force = false;  // --join: write what there is, problems or not
 };
 
 enum class Request { ScreenProgram, Job, Help, Version, UsageError };

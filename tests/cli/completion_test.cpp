@@ -50,6 +50,8 @@ TEST(CompletionTest, OptionsValuesAndFiles) {
   } cases[] = {
       {"splintra --pre", "--prefix=\n"},
       {"splintra --n", "--no-wait\n"},
+      {"splintra --c", "--check\n--crlf\n"},
+      {"splintra --j", "--join\n"},
       {"splintra --d", "--directory=\n--dos\n--dry-run\n"},
       {"splintra -C ''", "my notes\npages\n"},
       {"splintra -C p", "pages\n"},

@@ -38,9 +38,9 @@ namespace {
 
 const std::set<std::string> kMessageFunctions = {"fail",         "failNaming", "say",
                                                  "printMessage", "usageError", "usageFailure"};
-const std::set<std::string> kMessageMakers = {"failureText",   "failureOf",  "refusalOf",
-                                              "prefixProblem", "tagProblem", "longOptionProblem",
-                                              "lockWorkFolder"};
+const std::set<std::string> kMessageMakers = {
+    "failureText",       "failureOf",      "refusalOf",      "prefixProblem", "tagProblem",
+    "longOptionProblem", "lockWorkFolder", "setModeProblem", "pageFaultText", "describeType"};
 
 struct Token {
   enum Kind { Name, Literal, Punct } kind;

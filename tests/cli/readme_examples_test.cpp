@@ -62,7 +62,7 @@ TEST(ReadmeExamplesTest, EveryExamplePrintsWhatTheReadmeShows) {
   const char* source = SPLINTRA_TEST_SOURCE_DIR;
   const std::string program = programPath();
   const std::vector<Example> examples = examplesOf(readFile(std::string(source) + "/README.md"));
-  ASSERT_EQ(examples.size(), 4u);
+  ASSERT_EQ(examples.size(), 5u);
 
   ScratchDirectory folder;
   writeFile(folder / "REPORT.TXT", readFile(std::string(source) + "/samples/REPORT.TXT"));
