@@ -79,7 +79,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "engine_driver: %s has 4,020 lines or more\n", argv[1]);
       return 2;
     }
-    const LineNumber lines = splitInput(job, examination, store, progress);
+    const SplitOutcome split =
+        splitInput(job, std::move(examination), store, progress);  // holds the pass's names
+    const LineNumber lines = split.linesRead;
     completeFinalPage(job, store, lines, progress);
     if (memory) {
       progress.sampleMemory();

@@ -127,7 +127,9 @@ double engineAlone() {
   engine::SilentProgress silent;
   const auto start = Clock::now();
   engine::Examination examination = engine::examineInput(job, store, silent);
-  const engine::LineNumber lines = engine::splitInput(job, examination, store, silent);
+  const engine::SplitOutcome split =
+      engine::splitInput(job, std::move(examination), store, silent);  // holds the pass's names
+  const engine::LineNumber lines = split.linesRead;
   engine::completeFinalPage(job, store, lines, silent);
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }

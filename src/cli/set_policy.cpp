@@ -1,6 +1,7 @@
 #include "cli/set_policy.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "cli/command_line.h"
 #include "engine/grouped_number.h"
@@ -61,7 +62,7 @@ std::string shownPath(const Options& options, std::string_view name) {
 }
 
 std::string countOf(std::uint64_t count, std::string_view one, std::string_view many) {
-  const std::string digits = engine::groupedNumber(count);
+  std::string digits = engine::groupedNumber(count);
   const std::string_view noun = count == 1 ? one : many;
   if (noun.empty()) return digits;
   return digits + " " + std::string(noun);
@@ -147,11 +148,10 @@ bool printPageNames(const Options& options, const JobPlan& plan) {
 
 int deleteMembers(const Options& options, const JobPlan& plan) {
   for (const std::string& name : plan.deletions) {
-    const files::Status status = files::deleteFile(name);
-    if (status == files::kFileNotFound) continue;  // gone already: nothing to say
-    if (status != files::kSuccess) {
-      terminal::printMessage("cannot delete " + named(options, name) + ": " +
-                             std::string(files::failureText(files::failureOfStatus(status))));
+    const files::FileOutcome outcome = files::deleteFile(name);
+    if (outcome.errorNumber() == ENOENT) continue;  // gone already: nothing to say
+    if (!outcome.ok()) {
+      terminal::printMessage("cannot delete " + named(options, name) + ": " + outcome.words());
       return kFileError;
     }
     if (!options.quiet) terminal::printMessage("deleted " + named(options, name));

@@ -1,5 +1,6 @@
 #include "engine/final_page.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -22,16 +23,17 @@ int countOutputSet(std::string_view prefix) {
 }
 
 // Gives the temporary file the name of page `count` (at least 1), or of the lowest number
-// above it whose name is free, and gives the number taken. A rename refused with "access
-// denied" means the name is taken (renaming never replaces), so the next number is tried.
+// above it whose name is free, and gives the number taken. Only a name taken (renaming
+// never replaces) moves on to the next number; any other failure ends the job with its
+// own reason.
 int nameFinalPage(std::string_view prefix, const std::string& temporaryName, int count,
                   std::string& name) {
   const int page = findFinalPage(prefix, count, [&](const std::string& candidate) {
-    const files::Status status = files::renameFile(temporaryName, candidate);
-    if (status != files::kSuccess && status != files::kAccessDenied) {
-      files::raiseFatal(files::failureOfStatus(status), temporaryName);
+    const files::FileOutcome outcome = files::renameFile(temporaryName, candidate);
+    if (!outcome.ok() && outcome.errorNumber() != EEXIST) {
+      files::raiseFileError(outcome, temporaryName);
     }
-    return status == files::kSuccess;
+    return outcome.ok();
   });
   if (page == 0) files::raiseFatal(files::Failure::PermissionDenied, temporaryName);
   name = pageName(prefix, page);

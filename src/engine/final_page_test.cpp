@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -16,7 +18,9 @@
 #include "testing/engine_fixtures.h"
 #include "testing/file_helpers.h"
 #include "testing/page_model.h"
+#include "testing/program_runs.h"
 #include "testing/scratch_directory.h"
+#include "testing/syscall_stop.h"
 
 namespace splintra::engine {
 namespace {
@@ -60,7 +64,9 @@ RecordingProgress runListedJob(const SplitJob& job, const std::function<void()>&
   RecordingProgress progress;
   Examination examination = examineInput(job, store, progress);
   EXPECT_EQ(examination.outcome, ExamineOutcome::Completed);
-  const LineNumber lines = splitInput(job, examination, store, progress);
+  const SplitOutcome split =
+      splitInput(job, std::move(examination), store, progress);  // holds the pass's names
+  const LineNumber lines = split.linesRead;
   completeFinalPage(job, store, lines, progress);
   return progress;
 }
@@ -424,6 +430,42 @@ TEST(CompleteFinalPage, WithNoFreeNumberUpTo999TheTemporaryFileStays) {
   EXPECT_EQ(readFile("ABC001.ASC"), "other\r\n");
   EXPECT_EQ(readFile("ABC0999.ASC"), "other\r\n");
   EXPECT_EQ(entriesOf(".").size(), filesBefore + 2);
+}
+
+// A rename that fails for a reason other than the name being taken ends the job with that
+// reason at once: no further number is tried, and the temporary page stays (a temporary page
+// left by an earlier job makes the final page go through the rename). The rename is
+// made to fail by strace's fault injection, so the job runs in a child process: this test
+// program again, told by SPLINTRA_RENAME_CHILD to run the job in the folder it names.
+TEST(CompleteFinalPage, ARenameThatFailsEndsTheJobWithItsReason) {
+  if (const char* folder = std::getenv("SPLINTRA_RENAME_CHILD")) {
+    std::filesystem::current_path(folder);
+    try {
+      (void)runJob(SplitJob{"IN.TXT", "ABC", "T"});
+      std::printf("ended: done\n");
+    } catch (const files::FatalError& e) {
+      std::printf("ended: %s\n", e.what());
+    }
+    return;
+  }
+  test::ScratchDirectory dir;
+  writeFile(dir / "IN.TXT", numberedLines(130));
+  writeFile(dir / "ABC068.ASC", "earlier\r\n");
+  test::ProgramLaunch launch;
+  launch.program = "/proc/self/exe";
+  launch.arguments = {"--gtest_filter=CompleteFinalPage.ARenameThatFailsEndsTheJobWithItsReason"};
+  launch.wrapper = test::underStrace(
+      {"-f", "-qq", "-o", "/dev/null", "-E", "SPLINTRA_RENAME_CHILD=" + dir.path(), "-e",
+       "trace=renameat2,rename,link", "-e", "inject=renameat2,rename,link:error=EIO"});
+  launch.wrapper.push_back(std::filesystem::read_symlink("/proc/self/exe").string());
+  launch.program = launch.wrapper.back();
+  launch.wrapper.pop_back();
+  const test::ProgramRun run = test::runProgram(launch);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("ended: Device I/O error: ABC068.ASC\n"), std::string::npos) << run.out;
+  EXPECT_TRUE(readFile(dir / "ABC068.ASC").starts_with("earlier\r\n"));  // it stays
+  EXPECT_TRUE(std::filesystem::exists(dir / "ABC002.ASC"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "ABC003.ASC"));
 }
 
 }  // namespace

@@ -46,7 +46,9 @@ std::uint64_t listingsOfJob(int lines) {
   EXPECT_TRUE(outputSetExists(set));
   deleteOutputSet(set, progress);
   Examination examination = examineInput(job, store, progress);
-  const LineNumber read = splitInput(job, examination, store, progress);
+  const SplitOutcome split =
+      splitInput(job, std::move(examination), store, progress);  // holds the pass's names
+  const LineNumber read = split.linesRead;
   completeFinalPage(job, store, read, progress);
   const std::uint64_t listings = files::directoryListingsOpened() - before;
 
@@ -81,7 +83,9 @@ std::string passesOfJob(const SplitJob& job) {
   SilentProgress silent;
   PageNameRecorder progress(silent);
   Examination examination = examineInput(job, store, progress);
-  const LineNumber read = splitInput(job, examination, store, progress);
+  const SplitOutcome split =
+      splitInput(job, std::move(examination), store, progress);  // holds the pass's names
+  const LineNumber read = split.linesRead;
   completeFinalPage(job, store, read, progress);
   return progress.pages().empty() ? std::string() : progress.pages().back();
 }

@@ -26,7 +26,7 @@ std::string summaryLine(std::string_view inputName, LineNumber lines, std::uint6
 }
 
 std::string nameOnDisk(std::string_view dosName) {
-  const std::string cleaned = files::cleanDosName(dosName);
+  std::string cleaned = files::cleanDosName(dosName);
   const files::ResolvedName resolved = files::resolveDosName(cleaned);
   if (resolved.directoryError != 0 || !resolved.leafFound) return cleaned;
   std::string path = resolved.path();

@@ -103,14 +103,16 @@ LineNumber splitLines(const SplitJob& job, LineNumber lineCount,
 
 }  // namespace
 
-LineNumber splitInput(const SplitJob& job, Examination& examination, LineStore& store,
-                      SplitProgress& progress) {
-  examination.inputGrew = false;
-  if (!files::FolderNames::anyAlive()) examination.names = std::make_shared<files::FolderNames>();
-  std::optional<ExaminedText> text = std::exchange(examination.text, std::nullopt);
+SplitOutcome splitInput(const SplitJob& job, Examination&& examination, LineStore& store,
+                        SplitProgress& progress) {
+  Examination taken = std::move(examination);  // used up here, whatever comes of it
+  SplitOutcome outcome;
+  if (!files::FolderNames::anyAlive()) outcome.names = std::make_shared<files::FolderNames>();
+  std::optional<ExaminedText> text = std::move(taken.text);
   if (text && text->lineRules != job.lineRules) text.reset();  // cut into other lines
-  return splitLines(job, examination.lineCount, std::move(text), &examination.inputGrew, store,
-                    progress);
+  outcome.linesRead =
+      splitLines(job, taken.lineCount, std::move(text), &outcome.inputGrew, store, progress);
+  return outcome;
 }
 
 LineNumber splitInput(const SplitJob& job, LineNumber lineCount, LineStore& store,

@@ -14,7 +14,10 @@
 #include "engine/line_store.h"
 #include "engine/split_job.h"
 #include "engine/split_progress.h"
-#include "files/folder_names.h"
+
+namespace splintra::files {
+class FolderNames;  // files/folder_names.h
+}  // namespace splintra::files
 
 namespace splintra::engine {
 
@@ -33,11 +36,6 @@ struct Examination {
   // For Completed: the input, still open, where its lines lie and a digest of each page's
   // lines, for the splitting pass to take.
   std::optional<ExaminedText> text;
-  // Set by the splitting pass: the input had grown by its end, the lines counted intact.
-  bool inputGrew = false;
-  // For a job run without a listing of its set (no names of its own): the folder names the
-  // splitting pass keeps, which serve the final page after it while this lives.
-  std::shared_ptr<files::FolderNames> names = nullptr;
   // For TooLarge: the bytes read once line 4,020 was read with its line end. Below the
   // input's size, that line ended before the input did; at its size, it may have been cut
   // off by the input's end (a text that is still arriving may yet make it longer).
@@ -54,18 +52,28 @@ struct Examination {
 [[nodiscard]] Examination examineInput(const SplitJob& job, LineStore& store,
                                        SplitProgress& progress);
 
-// Reads the lines the examination counted into slots 1, 2, ... and writes every full page;
-// gives the number of lines read. It reads the file the examination opened (taken from it),
-// and every page holds exactly the text the examination counted: each page is put together
-// in a buffer of its own, checked against the examination's digest and written from there,
-// and the lines after the last page are checked once they are copied into the store. Text
+// What the splitting pass came to.
+struct SplitOutcome {
+  LineNumber linesRead = 0;
+  // The input had grown by the pass's end, the lines counted intact.
+  bool inputGrew = false;
+  // For a job run without a listing of its set (no names of its own): the folder names the
+  // splitting pass keeps, which serve the final page after it while this lives.
+  std::shared_ptr<files::FolderNames> names = nullptr;
+};
+
+// Reads the lines the examination counted into slots 1, 2, ... and writes every full page.
+// The examination is used up: its open input goes to the pass. It reads the file the examination
+// opened (taken from it), and every page holds exactly the text the examination counted: each page
+// is put together in a buffer of its own, checked against the examination's digest and written from
+// there, and the lines after the last page are checked once they are copied into the store. Text
 // that differs, or an input cut short, raises FatalError InputChanged naming the input (no
 // page is written from changed text; the pages before it stay), a read error "Device I/O
-// error". Lines added to the input after its examination stay out of the job, and
-// examination.inputGrew tells of them. A job with no folder names alive (one that did not
-// list its set) gets names of its own in examination.names.
-[[nodiscard]] LineNumber splitInput(const SplitJob& job, Examination& examination, LineStore& store,
-                                    SplitProgress& progress);
+// error". Lines added to the input after its examination stay out of the job, and the
+// outcome's inputGrew tells of them. A job with no folder names alive (one that did not
+// list its set) gets names of its own in the outcome's names.
+[[nodiscard]] SplitOutcome splitInput(const SplitJob& job, Examination&& examination,
+                                      LineStore& store, SplitProgress& progress);
 
 // The same without an examination: opens the input, reads at most lineCount lines and checks
 // nothing but the faults of reading it (for tests of the splitting pass alone).

@@ -158,7 +158,7 @@ TEST(Passes, AJobUnderTheLinuxRulesCutsAtLfsAndWritesCrLf) {
   RecordingProgress progress;
   Examination examination = examineInput(job, store, progress);
   EXPECT_EQ(examination.lineCount, 61);
-  EXPECT_EQ(splitInput(job, examination, store, progress), 61);
+  EXPECT_EQ(splitInput(job, std::move(examination), store, progress).linesRead, 61);
   EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), numberedRange(1, 59)));
   EXPECT_EQ(store.text(61), "L61");
   // Without the setting the same text is cut at the CRs only.
@@ -226,13 +226,15 @@ TEST(SplitInput, AnInputChangedAfterItsExaminationGivesTheLinesCountedOrFails) {
     ASSERT_EQ(examination.lineCount, c.examined);
     writeFile("IN.TXT", numberedLines(c.atSplit));
     if (c.fails) {
-      const auto e = fatalOf([&] { (void)splitInput(kJob, examination, store, progress); });
+      const auto e = fatalOf(
+          [&] { (void)splitInput(kJob, std::move(examination), store, progress).linesRead; });
       EXPECT_EQ(e.failure(), files::Failure::InputChanged);
       EXPECT_EQ(e.fileName(), "IN.TXT");
       continue;
     }
-    EXPECT_EQ(splitInput(kJob, examination, store, progress), c.examined);
-    EXPECT_EQ(examination.inputGrew, c.grew);
+    const SplitOutcome split = splitInput(kJob, std::move(examination), store, progress);
+    EXPECT_EQ(split.linesRead, c.examined);
+    EXPECT_EQ(split.inputGrew, c.grew);
     completeFinalPage(kJob, store, c.examined, progress);
     // Regular pages 1 .. examined / 60, then the final page numbered one above them.
     const int finalPage = c.examined / kPageLines + 1;
@@ -350,7 +352,7 @@ TEST(Passes, ReportTheBytesConsumedAtLeastOncePerMebibyte) {
     Examination examination = examineInput(kJob, store, progress);
     ASSERT_EQ(examination.outcome, ExamineOutcome::Completed);
     EXPECT_EQ(examination.lineCount, c.lines);
-    EXPECT_EQ(splitInput(kJob, examination, store, progress), c.lines);
+    EXPECT_EQ(splitInput(kJob, std::move(examination), store, progress).linesRead, c.lines);
     EXPECT_EQ(store.text(c.lines).size(), c.lastLineLength);
     ASSERT_EQ(progress.passes.size(), 2u);
     for (const auto& pass : progress.passes) {
@@ -403,7 +405,7 @@ TEST(Passes, EveryLineReportsTheBytesConsumedThroughItsEnd) {
   progress.expectedSize = text.size();
   Examination examination = examineInput(kJob, store, progress);
   ASSERT_EQ(examination.lineCount, 130);
-  EXPECT_EQ(splitInput(kJob, examination, store, progress), 130);
+  EXPECT_EQ(splitInput(kJob, std::move(examination), store, progress).linesRead, 130);
   ASSERT_EQ(progress.passes.size(), 2u);
   EXPECT_EQ(progress.passes[0], ends);
   EXPECT_EQ(progress.passes[1], ends);
@@ -482,7 +484,7 @@ TEST(SplitInput, LinesTakenWhereTheExaminationFoundThemGiveTheSamePages) {
       LineNumber lines = 0;
       if (examined) {
         Examination examination = examineInput(job, store, progress);
-        lines = splitInput(job, examination, store, progress);
+        lines = splitInput(job, std::move(examination), store, progress).linesRead;
       } else {
         lines = splitInput(job, kUncounted, store, progress);
       }
@@ -579,7 +581,7 @@ TEST(Passes, AnInputCutOrWrittenOverWhileItIsReadEndsTheJobWithEveryPageWrittenW
       Examination examination = examineInput(kJob, store, progress);
       progress.when = c.when;
       progress.act = c.act;
-      (void)splitInput(kJob, examination, store, progress);
+      (void)splitInput(kJob, std::move(examination), store, progress).linesRead;
     });
     EXPECT_EQ(e.failure(), files::Failure::InputChanged);
     EXPECT_EQ(e.fileName(), "IN.TXT");

@@ -9,6 +9,7 @@
 
 #include "engine/line_passes.h"
 #include "files/ascii_case.h"
+#include "files/folder_names.h"
 
 namespace splintra::engine {
 namespace {

@@ -17,7 +17,10 @@
 
 #include "engine/line_store.h"
 #include "files/file_services.h"
-#include "files/folder_names.h"
+
+namespace splintra::files {
+class FolderNames;  // files/folder_names.h
+}  // namespace splintra::files
 
 namespace splintra::engine {
 

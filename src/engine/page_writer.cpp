@@ -97,7 +97,7 @@ void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first
     // The page's lines go out in gathered writes straight from their slots; once they are
     // all in the file the slots are emptied.
     std::vector<std::string_view> lines;
-    lines.reserve(static_cast<std::size_t>(last - first + 1));
+    lines.reserve(static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1);
     for (LineNumber n = first; n <= last; ++n) lines.push_back(store.text(n));
     out.writeLines(lines);
     for (LineNumber n = first; n <= last; ++n) store.clear(n);

@@ -300,13 +300,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> written;
   const Folder expected = modelJob(before, prefix, tag, model.lines, written);
   try {
-    const engine::LineNumber linesRead = engine::splitInput(job, examination, store, changing);
-    if (linesRead != examination.lineCount) fail("the splitting pass read a different count");
+    const engine::LineNumber counted = examination.lineCount;
+    const engine::SplitOutcome split =
+        engine::splitInput(job, std::move(examination), store, changing);
+    const engine::LineNumber linesRead = split.linesRead;
+    if (linesRead != counted) fail("the splitting pass read a different count");
     if (change == Change::Cut && changed) fail("a cut went unseen");
     if (change == Change::Append && changed && !appendKeepsLines) {
       fail("growth that went on with the last line went unseen");
     }
-    if (examination.inputGrew != (change == Change::Append && changed)) fail("growth told wrong");
+    if (split.inputGrew != (change == Change::Append && changed)) fail("growth told wrong");
     engine::completeFinalPage(job, store, linesRead, progress);
   } catch (const files::FatalError& e) {
     if (!changed || (change == Change::Append && appendKeepsLines) ||

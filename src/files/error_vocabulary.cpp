@@ -1,6 +1,7 @@
 #include "files/error_vocabulary.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace splintra::files {
 
@@ -32,6 +33,11 @@ std::string_view failureText(Failure failure) {
       return "System error";
   }
   return "Device I/O error";
+}
+
+std::string failureWords(Failure failure, int errorNumber) {
+  if (failure == Failure::SystemError && errorNumber != 0) return std::strerror(errorNumber);
+  return std::string(failureText(failure));
 }
 
 namespace {
@@ -96,17 +102,6 @@ Failure directoryFailure(int errorNumber) {
 
 Status directoryStatus(int errorNumber) {
   return missingDirectory(errorNumber) ? kPathNotFound : statusFromErrno(errorNumber);
-}
-
-Failure failureOfStatus(Status status) {
-  switch (status) {
-    case kFileNotFound:
-      return Failure::FileNotFound;
-    case kPathNotFound:
-      return Failure::PathNotFound;
-    default:
-      return Failure::PermissionDenied;
-  }
 }
 
 }  // namespace splintra::files

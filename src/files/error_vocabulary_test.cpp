@@ -57,11 +57,6 @@ TEST(ErrorVocabularyTest, AMissingDirectoryPartIsPathNotFoundAndStatusesMapBack)
   EXPECT_EQ(directoryFailure(EACCES), Failure::PermissionDenied);
   EXPECT_EQ(directoryStatus(EACCES), kAccessDenied);
   EXPECT_EQ(directoryFailure(ELOOP), Failure::SystemError);
-
-  EXPECT_EQ(failureOfStatus(kFileNotFound), Failure::FileNotFound);
-  EXPECT_EQ(failureOfStatus(kPathNotFound), Failure::PathNotFound);
-  EXPECT_EQ(failureOfStatus(kAccessDenied), Failure::PermissionDenied);
-  EXPECT_EQ(failureOfStatus(kNotSameDevice), Failure::PermissionDenied);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "files/fatal_error.h"
 
-#include <cstring>
 #include <utility>
 
 #include "files/printable_name.h"
@@ -9,9 +8,9 @@ namespace splintra::files {
 
 std::string failureMessage(Failure failure, int errorNumber, std::string_view fileName) {
   if (failure == Failure::SystemError && errorNumber != 0) {
-    return printableName(fileName) + ": " + std::strerror(errorNumber);
+    return printableName(fileName) + ": " + failureWords(failure, errorNumber);
   }
-  std::string message(failureText(failure));
+  std::string message = failureWords(failure, errorNumber);
   message += ": ";
   message += printableName(fileName);
   return message;
@@ -35,6 +34,10 @@ FatalError FatalError::fromErrno(int errorNumber, std::string fileName) {
   return FatalError(failureFromErrno(errorNumber), errorNumber, std::move(fileName));
 }
 
+FatalError FatalError::fromOutcome(const FileOutcome& outcome, std::string fileName) {
+  return FatalError(outcome.failure(), outcome.errorNumber(), std::move(fileName));
+}
+
 std::string FatalError::messageNaming(std::string_view name) const {
   return failureMessage(failure_, errorNumber_, name);
 }
@@ -45,6 +48,10 @@ void raiseFatal(Failure failure, std::string fileName) {
 
 void raiseFileError(int errorNumber, std::string fileName) {
   throw FatalError::fromErrno(errorNumber, std::move(fileName));
+}
+
+void raiseFileError(const FileOutcome& outcome, std::string fileName) {
+  throw FatalError::fromOutcome(outcome, std::move(fileName));
 }
 
 }  // namespace splintra::files

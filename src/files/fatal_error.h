@@ -39,6 +39,8 @@ class FatalError : public std::exception {
   FatalError(Failure failure, std::string fileName, const TextPlace& place);
   // The failure an errno of a file operation means (failureFromErrno), the errno kept.
   static FatalError fromErrno(int errorNumber, std::string fileName);
+  // A change of a file that failed (outcome not ok), its errno kept.
+  static FatalError fromOutcome(const FileOutcome& outcome, std::string fileName);
 
   Failure failure() const { return failure_; }
   const std::string& fileName() const { return fileName_; }
@@ -64,5 +66,7 @@ class FatalError : public std::exception {
 [[noreturn]] void raiseFatal(Failure failure, std::string fileName);
 // Raises FatalError::fromErrno.
 [[noreturn]] void raiseFileError(int errorNumber, std::string fileName);
+// Raises FatalError::fromOutcome.
+[[noreturn]] void raiseFileError(const FileOutcome& outcome, std::string fileName);
 
 }  // namespace splintra::files

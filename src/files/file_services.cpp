@@ -127,39 +127,39 @@ int countMatches(std::string_view givenPattern, std::int16_t attributeMask) {
   return static_cast<int>(scan.matches.size());
 }
 
-Status deleteFile(std::string_view givenName) {
+FileOutcome deleteFile(std::string_view givenName) {
   const std::string name = cleanDosName(givenName);
-  if (name.empty()) return kFileNotFound;
+  if (name.empty()) return FileOutcome::ofErrno(ENOENT);
   const ResolvedName resolved = resolveDosName(name);
-  if (resolved.directoryError != 0) return directoryStatus(resolved.directoryError);
-  if (!resolved.leafFound) return kFileNotFound;
+  if (resolved.directoryError != 0) return FileOutcome::ofDirectory(resolved.directoryError);
+  if (!resolved.leafFound) return FileOutcome::ofErrno(ENOENT);
   const std::string path = resolved.path();
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return statusFromErrno(errno);
+  if (::lstat(path.c_str(), &st) != 0) return FileOutcome::ofErrno(errno);
   // DOS deletes no directory and no read-only file, whoever asks.
-  if (S_ISDIR(st.st_mode)) return kAccessDenied;
-  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
-  if (::unlink(path.c_str()) != 0) return statusFromErrno(errno);
+  if (S_ISDIR(st.st_mode)) return FileOutcome::ofErrno(EISDIR);
+  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return FileOutcome::ofErrno(EACCES);
+  if (::unlink(path.c_str()) != 0) return FileOutcome::ofErrno(errno);
   noteEntryChange(resolved.directory, resolved.leaf, "");
-  return kSuccess;
+  return FileOutcome::done();
 }
 
-Status renameFile(std::string_view givenOld, std::string_view givenNew) {
+FileOutcome renameFile(std::string_view givenOld, std::string_view givenNew) {
   const std::string oldName = cleanDosName(givenOld);
   const std::string newName = cleanDosName(givenNew);
-  if (oldName.empty() || newName.empty()) return kFileNotFound;
+  if (oldName.empty() || newName.empty()) return FileOutcome::ofErrno(ENOENT);
 
   const ResolvedName from = resolveDosName(oldName);
-  if (from.directoryError != 0) return directoryStatus(from.directoryError);
-  if (!from.leafFound || from.leaf == "." || from.leaf == "..") return kFileNotFound;
+  if (from.directoryError != 0) return FileOutcome::ofDirectory(from.directoryError);
+  if (!from.leafFound || from.leaf == "." || from.leaf == "..") return FileOutcome::ofErrno(ENOENT);
 
   // A name taken in any letter case is never replaced (that includes the old name itself).
   const ResolvedName to = resolveDosName(newName);
-  if (to.directoryError != 0) return directoryStatus(to.directoryError);
-  if (to.leafFound) return kAccessDenied;
+  if (to.directoryError != 0) return FileOutcome::ofDirectory(to.directoryError);
+  if (to.leafFound) return FileOutcome::ofErrno(EEXIST);
 
   if (const int error = renameNoReplace(from.path(), to.requestedPath()); error != 0) {
-    return statusFromErrno(error);
+    return FileOutcome::ofErrno(error);
   }
   if (from.directory == to.directory) {
     noteEntryChange(from.directory, from.leaf, to.requestedLeaf);
@@ -167,7 +167,7 @@ Status renameFile(std::string_view givenOld, std::string_view givenNew) {
     noteEntryChange(from.directory, from.leaf, "");
     noteEntryChange(to.directory, "", to.requestedLeaf);
   }
-  return kSuccess;
+  return FileOutcome::done();
 }
 
 int removeChars(std::string& text, std::string_view chars) {

@@ -102,8 +102,12 @@ std::optional<FileKey> identifyOpenFile(int fd);
 // case, sorted; lists the folder. Empty when it cannot be listed.
 std::vector<std::string> namesIgnoringCase(const std::string& folder, std::string_view name);
 
-[[nodiscard]] Status deleteFile(std::string_view name);
-[[nodiscard]] Status renameFile(std::string_view oldName, std::string_view newName);
+// Deletes a file. Refused (EISDIR, EACCES) for a directory and for a read-only file, as
+// DOS refuses them whoever asks; ENOENT when there is no such file.
+[[nodiscard]] FileOutcome deleteFile(std::string_view name);
+// Renames a file, never over another: a new name taken in any letter case (the old name's
+// own included) is EEXIST, and nothing changes. Any other failure carries its own errno.
+[[nodiscard]] FileOutcome renameFile(std::string_view oldName, std::string_view newName);
 
 // Removes every character of chars from text in place; gives the new length. The text
 // keeps its length: positions from the result on keep what they held. Callers cut it.

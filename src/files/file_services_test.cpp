@@ -38,6 +38,11 @@ using test::writeFile;
 
 namespace fs = std::filesystem;
 
+const FileOutcome kDone = FileOutcome::done();
+const FileOutcome kNoFile = FileOutcome::ofErrno(ENOENT);
+const FileOutcome kNoPath = FileOutcome::ofDirectory(ENOENT);
+const FileOutcome kTaken = FileOutcome::ofErrno(EEXIST);
+
 class FileServicesTest : public ::testing::Test {
  protected:
   ScratchDirectory scratch_;
@@ -150,8 +155,8 @@ TEST_F(FileServicesTest, CountingMatchesAgreesWithTheScanAndListsOnlyAChangedFol
   }
 
   // This process's own changes keep the count listing-free; another program's is listed.
-  ASSERT_EQ(renameFile("ABCNOTES.TXT", "ABC008.ASC"), kSuccess);
-  EXPECT_EQ(deleteFile("abc002.asc"), kSuccess);
+  ASSERT_EQ(renameFile("ABCNOTES.TXT", "ABC008.ASC"), kDone);
+  EXPECT_EQ(deleteFile("abc002.asc"), kDone);
   std::uint64_t listed = directoryListingsOpened();
   EXPECT_EQ(countMatches("ABC*.ASC"), 3);
   EXPECT_EQ(directoryListingsOpened(), listed);
@@ -203,7 +208,7 @@ TEST_F(FileServicesTest, DeletingEachMatchDoesNotDisturbTheScan) {
     delivered.push_back(scan.currentName());
     std::string target = scan.currentName();
     target.resize(12, ' ');
-    EXPECT_EQ(deleteFile(target), kSuccess) << target;  // padded with blanks, as callers do
+    EXPECT_EQ(deleteFile(target), kDone) << target;  // padded with blanks, as callers do
     ASSERT_LE(delivered.size(), names.size());
   }
   EXPECT_EQ(delivered, expected);
@@ -217,7 +222,7 @@ TEST_F(FileServicesTest, AMatchDeletedBeforeItsTurnIsNotDelivered) {
   DirectoryScan scan;
   ASSERT_EQ(scan.start(".", "ABC*.ASC", 0), 0);
   ASSERT_TRUE(scan.current);
-  ASSERT_EQ(deleteFile(order[1]), kSuccess);
+  ASSERT_EQ(deleteFile(order[1]), kDone);
   std::vector<std::string> delivered{scan.currentName()};
   while (scan.advance()) delivered.push_back(scan.currentName());
   EXPECT_EQ(delivered, (std::vector<std::string>{order[0], order[2]}));
@@ -252,19 +257,27 @@ TEST_F(FileServicesTest, DeleteFileStatuses) {
 
   const struct {
     std::string name;
-    Status status;
+    FileOutcome outcome;
+    Failure failure;
   } cases[] = {
-      {"", kFileNotFound},
-      {"MISSING.ASC", kFileNotFound},
-      {"ABC*.ASC", kFileNotFound},  // wildcards are not expanded
-      {"NODIR/ABC001.ASC", kPathNotFound},
-      {"ABC001.ASC/X", kPathNotFound},
-      {"ADIR", kAccessDenied},
-      {"locked.asc", kAccessDenied},  // read-only, and we are likely root
-      {"LINK.ASC", kSuccess},         // the link goes, not what it points at
-      {"abc001.asc   ", kSuccess},
+      {"", kNoFile, Failure::FileNotFound},
+      {"MISSING.ASC", kNoFile, Failure::FileNotFound},
+      {"ABC*.ASC", kNoFile, Failure::FileNotFound},  // wildcards are not expanded
+      {"NODIR/ABC001.ASC", kNoPath, Failure::PathNotFound},
+      {"ABC001.ASC/X", FileOutcome::ofDirectory(ENOTDIR), Failure::PathNotFound},
+      {"ADIR", FileOutcome::ofErrno(EISDIR), Failure::PermissionDenied},
+      // read-only, and we are likely root
+      {"locked.asc", FileOutcome::ofErrno(EACCES), Failure::PermissionDenied},
+      {"LINK.ASC", kDone, {}},  // the link goes, not what it points at
+      {"abc001.asc   ", kDone, {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(deleteFile(c.name), c.status) << '"' << c.name << '"';
+  for (const auto& c : cases) {
+    const FileOutcome outcome = deleteFile(c.name);
+    EXPECT_EQ(outcome, c.outcome) << '"' << c.name << '"';
+    if (!outcome.ok()) {
+      EXPECT_EQ(outcome.failure(), c.failure) << '"' << c.name << '"';
+    }
+  }
   EXPECT_EQ(readFile("LOCKED.ASC"), "x");
   EXPECT_TRUE(fs::is_directory("ADIR"));
   EXPECT_EQ(readFile("TARGET.TXT"), "x");
@@ -273,7 +286,7 @@ TEST_F(FileServicesTest, DeleteFileStatuses) {
 
   const std::string longName(79, 'L');
   writeFile(longName, "x");
-  EXPECT_EQ(deleteFile(longName + "IGNORED"), kSuccess);
+  EXPECT_EQ(deleteFile(longName + "IGNORED"), kDone);
   EXPECT_FALSE(fs::exists(longName));
 }
 
@@ -286,33 +299,33 @@ TEST_F(FileServicesTest, RenameNeverReplacesAndChangesNothingWhenRefused) {
   const struct {
     std::string from;
     std::string to;
-    Status status;
+    FileOutcome outcome;
   } refused[] = {
-      {"ABC068.ASC", "ABC003.ASC", kAccessDenied},
-      {"ABC068.ASC", "ABC004.ASC", kAccessDenied},
-      {"ABC068.ASC", "abc068.ASC", kAccessDenied},  // its own name in another case
-      {"ABC068.ASC", "SUB", kAccessDenied},
-      {"", "ABC005.ASC", kFileNotFound},
-      {"ABC068.ASC", "", kFileNotFound},
-      {"ABC068.ASC", "   ", kFileNotFound},
-      {"MISSING.ASC", "ABC005.ASC", kFileNotFound},
-      {"NODIR/ABC068.ASC", "ABC005.ASC", kPathNotFound},
-      {"ABC068.ASC", "NODIR/ABC005.ASC", kPathNotFound},
+      {"ABC068.ASC", "ABC003.ASC", kTaken},
+      {"ABC068.ASC", "ABC004.ASC", kTaken},
+      {"ABC068.ASC", "abc068.ASC", kTaken},  // its own name in another case
+      {"ABC068.ASC", "SUB", kTaken},
+      {"", "ABC005.ASC", kNoFile},
+      {"ABC068.ASC", "", kNoFile},
+      {"ABC068.ASC", "   ", kNoFile},
+      {"MISSING.ASC", "ABC005.ASC", kNoFile},
+      {"NODIR/ABC068.ASC", "ABC005.ASC", kNoPath},
+      {"ABC068.ASC", "NODIR/ABC005.ASC", kNoPath},
   };
   for (const auto& c : refused) {
-    EXPECT_EQ(renameFile(c.from, c.to), c.status) << c.from << " -> " << c.to;
+    EXPECT_EQ(renameFile(c.from, c.to), c.outcome) << c.from << " -> " << c.to;
   }
   EXPECT_EQ(readFile("ABC068.ASC"), "last page");
   EXPECT_EQ(readFile("ABC003.ASC"), "taken");
   EXPECT_EQ(readFile("abc004.asc"), "taken in other case");
   EXPECT_EQ(entriesOf("Sub"), std::vector<std::string>{});
 
-  EXPECT_EQ(renameFile("abc068.asc  ", "ABC005.ASC  "), kSuccess);
+  EXPECT_EQ(renameFile("abc068.asc  ", "ABC005.ASC  "), kDone);
   EXPECT_FALSE(fs::exists("ABC068.ASC"));
   EXPECT_EQ(readFile("ABC005.ASC"), "last page");
 
   // A path to another directory of the same drive moves the file there.
-  EXPECT_EQ(renameFile("ABC005.ASC", "SUB\\MOVED.ASC"), kSuccess);
+  EXPECT_EQ(renameFile("ABC005.ASC", "SUB\\MOVED.ASC"), kDone);
   EXPECT_EQ(readFile("Sub/MOVED.ASC"), "last page");
 }
 
@@ -347,7 +360,7 @@ TEST_F(FileServicesTest, RenameAcrossFileSystemsIsNotTheSameDevice) {
                  << "); no second device to rename onto";
   }
   writeFile("ABC068.ASC", "x");
-  EXPECT_EQ(renameFile("ABC068.ASC", "OTHER/ABC003.ASC"), kNotSameDevice);
+  EXPECT_EQ(renameFile("ABC068.ASC", "OTHER/ABC003.ASC"), FileOutcome::ofErrno(EXDEV));
   EXPECT_EQ(readFile("ABC068.ASC"), "x");
 }
 
@@ -414,9 +427,11 @@ TEST_F(FileServicesTest, DirectoriesWithoutReadOrWritePermission) {
       return 8;
     }
     if (!fileExists("NOREAD/INSIDE.TXT")) return 2;  // the exact name still opens
-    if (deleteFile("NOWRITE/STAYS.TXT") != kAccessDenied) return 3;
-    if (renameFile("NOWRITE/STAYS.TXT", "NOWRITE/MOVED.TXT") != kAccessDenied) return 4;
-    if (renameFile("NOWRITE/STAYS.TXT", "MOVED.TXT") != kAccessDenied) return 5;
+    if (deleteFile("NOWRITE/STAYS.TXT") != FileOutcome::ofErrno(EACCES)) return 3;
+    if (renameFile("NOWRITE/STAYS.TXT", "NOWRITE/MOVED.TXT") != FileOutcome::ofErrno(EACCES)) {
+      return 4;
+    }
+    if (renameFile("NOWRITE/STAYS.TXT", "MOVED.TXT") != FileOutcome::ofErrno(EACCES)) return 5;
     try {
       TextOutput::create("NOWRITE/NEW.TXT");
       return 6;

@@ -43,30 +43,40 @@ struct FolderNames::Kept {
     unsigned char type;    // the entry's d_type as listed (DT_UNKNOWN when not known)
   };
 
-  bool kept = false;
-  bool overflowed = false;
-  // A listing session runs: its own listing serves every lookup in that directory until it
-  // ends, without a look at the directory's time (see DirectoryListingSession).
-  bool inSession = false;
+  // What the names are.
+  enum class Holding {
+    Nothing,  // no names: none taken yet, dropped, or a listing that could not be kept
+    // A listing of a directory, its identity and time taken before its entries.
+    Listing,
+    // The job's own listing of its locked folder: it serves every lookup in the directory as
+    // listed until the job's names go, in a session or not, with no look at the directory
+    // (see DirectoryListingSession). Its identity and time are not taken: should the names
+    // stop serving, they describe no directory, and the next lookup lists it afresh.
+    LockedFolder,
+  };
+  Holding holding = Holding::Nothing;
+  // While a listing is taken: what the names will be once it completes (Nothing once it
+  // has run out of room).
+  Holding pending = Holding::Nothing;
+  // Whether a listing session runs: its own listing serves every lookup in that directory
+  // until it ends, without a look at the directory's time (see DirectoryListingSession).
+  enum class Session { Outside, Within };
+  Session session = Session::Outside;
   // The directory as the lookups name it, when the names were listed by a lookup ("" when
   // they came from another listing).
   std::string listedAs;
-  // The directory was seen unchanged (or changed only as this process told) by the latest
-  // lookup in it.
-  bool current = false;
+  // Current: the directory was seen unchanged (or changed only as this process told) by the
+  // latest lookup in it. Unsure: the next lookup looks at it again.
+  enum class Currency { Unsure, Current };
+  Currency currency = Currency::Unsure;
   // Empty when every name of the directory was kept; else the wildcard pattern the kept
   // names were chosen by (a job's listing of its set): a name outside it is not known.
   std::string coverage;
   DosPattern coveragePattern;  // coverage, laid out once
-  // Taken by a job for its splitting pass: the pass's session keeps them, once.
-  bool fresh = false;
-  // The job's own listing of its locked folder: it serves every lookup in the directory as
-  // listed until the job's names go, in a session or not, with no look at the directory
-  // (see DirectoryListingSession). Its identity and time are not taken: should the names
-  // stop serving, they describe no directory, and the next lookup lists it afresh.
-  bool lockedJob = false;
-  // The directory's identity and time were taken when the names were.
-  bool identified = false;
+  // What the next session does with them: KeepOnce for a job's listing of its set, taken
+  // for its splitting pass; ListAfresh for any other.
+  enum class ForPass { ListAfresh, KeepOnce };
+  ForPass forPass = ForPass::ListAfresh;
   dev_t device = 0;
   ino_t inode = 0;
   timespec modified{};
@@ -75,13 +85,11 @@ struct FolderNames::Kept {
   std::vector<std::uint32_t> slots;  // entry index + 1; 0: free
 
   void drop() {
-    kept = false;
-    overflowed = false;
-    current = false;
+    holding = Holding::Nothing;
+    pending = Holding::Nothing;
+    currency = Currency::Unsure;
     coverage.clear();
-    fresh = false;
-    lockedJob = false;
-    identified = false;
+    forPass = ForPass::ListAfresh;
     listedAs.clear();
     text.clear();
     text.shrink_to_fit();
@@ -92,12 +100,13 @@ struct FolderNames::Kept {
   }
 
   bool describes(const struct stat& directory) const {
-    return kept && identified && directory.st_dev == device && directory.st_ino == inode;
+    return holding == Holding::Listing && directory.st_dev == device && directory.st_ino == inode;
   }
 
   // Notes whether the names still describe the directory as it is.
   void check(const struct stat& directory) {
-    current = describes(directory) && sameTime(directory.st_mtim, modified);
+    currency = describes(directory) && sameTime(directory.st_mtim, modified) ? Currency::Current
+                                                                             : Currency::Unsure;
   }
 
   // Whether a lookup of component can be answered from the kept names.
@@ -115,35 +124,41 @@ struct FolderNames::Kept {
   // A listing starts: the names kept so far go, and the directory's identity and time are
   // taken before its entries, so that a change made while they are read shows as a newer
   // time and the next lookup lists again. A job's listing of its locked folder takes
-  // neither (see lockedJob).
+  // neither (see Holding::LockedFolder).
   bool begin(int directoryFd, bool identify = true) {
     drop();
-    if (!identify) return true;
+    if (!identify) {
+      pending = Holding::LockedFolder;
+      return true;
+    }
     struct stat listed {};
     if (::fstat(directoryFd, &listed) != 0) return false;
     device = listed.st_dev;
     inode = listed.st_ino;
     modified = listed.st_mtim;
-    identified = true;
+    pending = Holding::Listing;
     return true;
   }
   void list(std::string_view name, unsigned char type) {
     if (name == "." || name == "..") return;
     if (text.size() > UINT32_MAX - name.size()) {
-      overflowed = true;  // more names than an entry can point into: nothing is kept
+      pending = Holding::Nothing;  // more names than an entry can point into: nothing is kept
       return;
     }
     entries.push_back(entryOf(name, type));
   }
   void finish() {
-    if (overflowed) {
+    if (pending == Holding::Nothing) {
       drop();
       return;
     }
     rebuildSlots();
-    kept = true;
-    current = true;
+    holding = pending;
+    pending = Holding::Nothing;
+    currency = Currency::Current;
   }
+  bool holds() const { return holding != Holding::Nothing; }
+  bool current() const { return currency == Currency::Current; }
 
   // One listing of the directory; false (nothing kept) when it cannot be listed.
   bool take(const std::string& directory) {
@@ -162,14 +177,15 @@ struct FolderNames::Kept {
       return false;
     }
     finish();
-    if (kept) listedAs = directory;
-    return kept;
+    if (holds()) listedAs = directory;
+    return holds();
   }
 
   // The names serve a lookup in directory as they are: a session's own listing of it, or
   // the job's own listing of its locked folder.
   bool serves(const std::string& directory) const {
-    return (inSession || lockedJob) && kept && current && listedAs == directory;
+    return (session == Session::Within || holding == Holding::LockedFolder) && current() &&
+           listedAs == directory;
   }
 
   std::string_view nameOf(const Entry& entry) const {
@@ -218,7 +234,7 @@ struct FolderNames::Kept {
       return;
     }
     if (text.size() > UINT32_MAX - name.size()) {
-      current = false;  // no room: the next lookup lists again
+      currency = Currency::Unsure;  // no room: the next lookup lists again
       return;
     }
     entries.push_back(entryOf(name, type));
@@ -251,7 +267,7 @@ bool entryExists(const std::string& directory, std::string_view name) {
 int findKeptEntry(KeptNames& kept, const std::string& directory, std::string_view component,
                   std::string& found) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if ((!kept.current || !kept.covers(component)) && !kept.take(directory)) return ENOENT;
+    if ((!kept.current() || !kept.covers(component)) && !kept.take(directory)) return ENOENT;
     const KeptNames::Entry* entry = kept.find(component, false);
     if (entry == nullptr) return ENOENT;
     const std::string_view name = kept.nameOf(*entry);
@@ -262,7 +278,7 @@ int findKeptEntry(KeptNames& kept, const std::string& directory, std::string_vie
       found.assign(name);
       return 0;
     }
-    kept.current = false;
+    kept.currency = KeptNames::Currency::Unsure;
   }
   return ENOENT;
 }
@@ -323,9 +339,9 @@ DirectoryListingSession::DirectoryListingSession() {
   names_ = &kept;
   // A job's own listing, taken when it began, serves its pass: under the folder lock no
   // other splintra changes the set meanwhile, and its own changes are followed.
-  if (!kept.fresh) kept.drop();
-  kept.fresh = false;
-  kept.inSession = true;
+  if (kept.forPass != KeptNames::ForPass::KeepOnce) kept.drop();
+  kept.forPass = KeptNames::ForPass::ListAfresh;
+  kept.session = KeptNames::Session::Within;
 }
 
 // The names kept on after the session describe the directory as the session left it: its
@@ -333,14 +349,14 @@ DirectoryListingSession::DirectoryListingSession() {
 DirectoryListingSession::~DirectoryListingSession() {
   KeptNames& kept = *names_;
   const bool served = kept.serves(kept.listedAs);
-  kept.inSession = false;
+  kept.session = KeptNames::Session::Outside;
   // The job's listing of its locked folder serves on as it is.
-  if (!served || kept.lockedJob) return;
+  if (!served || kept.holding == KeptNames::Holding::LockedFolder) return;
   struct stat now {};
   if (::stat(kept.listedAs.c_str(), &now) == 0 && kept.describes(now)) {
     kept.modified = now.st_mtim;
   } else {
-    kept.current = false;
+    kept.currency = KeptNames::Currency::Unsure;
   }
 }
 
@@ -365,8 +381,8 @@ void ListedNames::add(std::string_view name, unsigned char type) {
 void ListedNames::complete() {
   if (taking_ != nullptr) {
     taking_->finish();
-    taking_->fresh = !taking_->coverage.empty();
-    taking_->lockedJob = taking_->kept && !taking_->listedAs.empty();
+    // A job's listing of its set (chosen by a pattern) is kept for its splitting pass.
+    if (!taking_->coverage.empty()) taking_->forPass = KeptNames::ForPass::KeepOnce;
   }
   taking_ = nullptr;
 }
@@ -374,7 +390,7 @@ void ListedNames::complete() {
 void noteEntryChange(const std::string& directory, std::string_view removed, std::string_view added,
                      unsigned char addedType) {
   KeptNames* const inUse = namesInUse();
-  if (inUse == nullptr || !inUse->kept) return;
+  if (inUse == nullptr || !inUse->holds()) return;
   KeptNames& kept = *inUse;
   const auto follow = [&] {
     const unsigned char removedType =
@@ -388,7 +404,7 @@ void noteEntryChange(const std::string& directory, std::string_view removed, std
   }
   struct stat now {};
   if (::stat(directory.c_str(), &now) != 0 || !kept.describes(now)) return;
-  if (!kept.current) {
+  if (!kept.current()) {
     // Changed by someone else before this change: the next lookup lists again.
     return;
   }
@@ -404,14 +420,14 @@ void noteEntryCreated(const ResolvedName& resolved) {
 bool visitKeptNames(const std::string& directory, std::string_view pattern,
                     const std::function<void(std::string_view, unsigned char)>& visit) {
   KeptNames* const inUse = namesInUse();
-  if (inUse == nullptr || !inUse->kept) return false;
+  if (inUse == nullptr || !inUse->holds()) return false;
   KeptNames& kept = *inUse;
   if (!kept.coverage.empty() && !equalsIgnoringAsciiCase(kept.coverage, pattern)) return false;
   if (!kept.serves(directory)) {
     struct stat now {};
     if (::stat(directory.c_str(), &now) != 0) return false;
     kept.check(now);
-    if (!kept.current) return false;
+    if (!kept.current()) return false;
   }
   for (const KeptNames::Entry& entry : kept.entries) {
     if (entry.length != 0) visit(kept.nameOf(entry), entry.type);
@@ -420,7 +436,7 @@ bool visitKeptNames(const std::string& directory, std::string_view pattern,
 }
 
 void forgetKeptNames() {
-  if (KeptNames* const inUse = namesInUse()) inUse->current = false;
+  if (KeptNames* const inUse = namesInUse()) inUse->currency = KeptNames::Currency::Unsure;
 }
 
 }  // namespace splintra::files

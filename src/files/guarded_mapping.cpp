@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <utility>
 
+#include "files/page_size.h"
+
 namespace splintra::files {
 
 namespace {
-
-constexpr std::size_t kPageSize = 4096;
 
 // Touching a page of a mapped file beyond the file's end raises SIGBUS, and so does a page
 // within the file that the file system cannot read. While an input is mapped, a handler of
@@ -36,6 +36,8 @@ constexpr int kGuardedMappings = 4;
 GuardedMapping guarded[kGuardedMappings];
 int guardsInUse = 0;
 struct sigaction previousBusAction {};
+// The system's page size, taken before the handler stands (the handler asks nothing).
+std::atomic<std::size_t> pageSize{4096};
 
 void onBusError(int signal, siginfo_t* info, void* context) {
   (void)signal;
@@ -50,7 +52,7 @@ void onBusError(int signal, siginfo_t* info, void* context) {
     struct stat st {};
     const bool inside =
         ::fstat(mapping.fd.load(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) > at - base;
-    const std::uintptr_t page = at & ~static_cast<std::uintptr_t>(kPageSize - 1);
+    const std::uintptr_t page = at & ~static_cast<std::uintptr_t>(pageSize.load() - 1);
     void* zeros = ::mmap(reinterpret_cast<void*>(page), base + length - page, PROT_READ,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     if (zeros == MAP_FAILED) break;
@@ -78,6 +80,7 @@ int guardMapping(void* base, std::size_t length, int fd) {
   }
   if (entry < 0) return -1;
   if (guardsInUse == 0) {
+    pageSize.store(systemPageSize());
     struct sigaction action {};
     action.sa_sigaction = onBusError;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;

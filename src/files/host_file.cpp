@@ -68,7 +68,7 @@ std::string firstMissingFolder(const std::string& path) {
   for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
        slash = path.find('/', slash + 1)) {
     if (path[slash - 1] == '/') continue;
-    const std::string part = path.substr(0, slash);
+    std::string part = path.substr(0, slash);
     struct stat status {};
     if (::stat(part.c_str(), &status) != 0 && errno == ENOENT) return part;
   }

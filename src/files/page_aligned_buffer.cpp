@@ -8,11 +8,12 @@
 #include <new>
 #include <utility>
 
+#include "files/page_size.h"
+
 namespace splintra::files {
 
 namespace {
 
-constexpr std::size_t kPageSize = 4096;
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 constexpr std::size_t kLargeBuffer = 1024 * 1024;
 
@@ -27,8 +28,8 @@ std::uint8_t* allocatePageAligned(std::size_t size) {
     if (memory != nullptr) ::madvise(memory, rounded, MADV_HUGEPAGE);
     return static_cast<std::uint8_t*>(memory);
   }
-  const std::size_t rounded = (size + kPageSize - 1) / kPageSize * kPageSize;
-  return static_cast<std::uint8_t*>(std::aligned_alloc(kPageSize, rounded));
+  const std::size_t page = systemPageSize();
+  return static_cast<std::uint8_t*>(std::aligned_alloc(page, roundToPages(size, page)));
 }
 
 PageAlignedBuffer::PageAlignedBuffer(std::size_t capacity)

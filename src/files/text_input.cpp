@@ -15,14 +15,9 @@
 #include "files/fatal_error.h"
 #include "files/opened_name.h"
 #include "files/page_aligned_buffer.h"
+#include "files/page_size.h"
 
 namespace splintra::files {
-
-namespace {
-
-constexpr std::size_t kPageSize = 4096;
-
-}  // namespace
 
 void TextInput::FreeBuffer::operator()(std::uint8_t* p) const {
   std::free(p);
@@ -102,10 +97,10 @@ TextInput TextInput::mapOpened(TextInput input, std::size_t window) {
     }
     return std::move(input);
   };
-  if (input.size_ == 0) input.capacity_ = std::min<std::size_t>(input.capacity_, kPageSize);
+  if (input.size_ == 0) input.capacity_ = std::min<std::size_t>(input.capacity_, systemPageSize());
   if (input.size_ == 0 || input.size_ > SIZE_MAX / 2) return readInstead();
   const auto length = static_cast<std::size_t>(input.size_);
-  const std::size_t rounded = (length + kPageSize - 1) / kPageSize * kPageSize;
+  const std::size_t rounded = roundToPages(length, systemPageSize());
   void* mapping = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, input.descriptor(), 0);
   if (mapping == MAP_FAILED) return readInstead();  // a file system that cannot map
   const int guard = guardMapping(mapping, rounded, input.descriptor());

@@ -61,7 +61,7 @@ BoxStyle clampedStyle(BoxStyle style) {
 void drawFrame(const BoxRequest& request, int t, int l, int b, int r) {
   const FrameCharacters& chars = kStyles[clampedStyle(request.style)];
   const int attribute = composeAttribute(request.foreground, request.background);
-  const auto n = static_cast<std::size_t>(r - l + 1);
+  const auto n = static_cast<std::size_t>(r) - static_cast<std::size_t>(l) + 1;
   auto c = [](std::uint8_t code) { return static_cast<char>(code); };
 
   std::string top(1, c(chars.topLeft));

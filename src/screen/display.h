@@ -56,7 +56,8 @@ class Display {
   const Cells& cells() const { return cells_; }
   // Index in cells() of a 1-based row and column; the caller keeps them on the screen.
   static constexpr std::size_t indexOf(int row, int column) {
-    return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
+    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(kColumns) +
+           static_cast<std::size_t>(column - 1);
   }
   // Cell at a 1-based row and column; the caller keeps them on the screen.
   ScreenCell& at(int row, int column) { return cells_[indexOf(row, column)]; }

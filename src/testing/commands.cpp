@@ -29,6 +29,7 @@ CommandResult runCommand(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   // A tmux started from inside a tmux pane would otherwise take that one for its parent.

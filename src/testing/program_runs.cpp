@@ -21,6 +21,7 @@ pid_t startProgram(const ProgramLaunch& launch, const std::string& out, const st
   argv.push_back(launch.program);
   argv.insert(argv.end(), launch.arguments.begin(), launch.arguments.end());
   std::vector<char*> raw;
+  raw.reserve(argv.size() + 1);
   for (auto& a : argv) raw.push_back(a.data());
   raw.push_back(nullptr);
   const pid_t pid = ::fork();

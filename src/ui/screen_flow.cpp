@@ -119,7 +119,9 @@ FlowState ScreenFlow::examining() {
 
 FlowState ScreenFlow::splitting() {
   engine::PageNameRecorder recorder(progress_);
-  const std::int32_t linesRead = engine::splitInput(job_, examination_, store_, recorder);
+  const engine::SplitOutcome split = engine::splitInput(job_, std::move(examination_), store_,
+                                                        recorder);  // holds the pass's names
+  const std::int32_t linesRead = split.linesRead;
   engine::completeFinalPage(job_, store_, linesRead, recorder);
   set_.reset();  // the job has ended
   summaries_.push_back(engine::summaryLine(

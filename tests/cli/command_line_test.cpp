@@ -488,7 +488,9 @@ TEST_F(CommandLineTest, LinuxLineRulesByDefaultAndDosRulesOnRequest) {
           engine::LineStore store(engine::LineStore::kInitialSlots);
           engine::SilentProgress quiet;
           auto examination = engine::examineInput(engineJob, store, quiet);
-          const auto lines = engine::splitInput(engineJob, examination, store, quiet);
+          const engine::SplitOutcome split = engine::splitInput(
+              engineJob, std::move(examination), store, quiet);  // holds the pass's names
+          const auto lines = split.linesRead;
           engine::completeFinalPage(engineJob, store, lines, quiet);
         }
         for (const auto& name : sortedEntriesOf(scratch.path())) {
