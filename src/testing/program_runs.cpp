@@ -89,4 +89,12 @@ std::vector<std::string> sortedEntriesOf(const std::string& directory) {
   return names;
 }
 
+Pages pagesIn(const std::string& directory) {
+  Pages pages;
+  for (const std::string& name : sortedEntriesOf(directory)) {
+    if (name.ends_with(".ASC")) pages[name] = readFile(directory + "/" + name);
+  }
+  return pages;
+}
+
 }  // namespace splintra::test

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,5 +49,9 @@ std::vector<std::string> asNobody();
 
 // The names in a directory, sorted.
 std::vector<std::string> sortedEntriesOf(const std::string& directory);
+
+// The page files (names ending in ".ASC") of a directory and their contents, by name.
+using Pages = std::map<std::string, std::string>;
+Pages pagesIn(const std::string& directory);
 
 }  // namespace splintra::test

@@ -54,16 +54,6 @@ off_t offsetOf(int n) {
   return static_cast<off_t>(n - 1) * static_cast<off_t>(kWidth + 2);
 }
 
-using Pages = std::map<std::string, std::string>;
-
-Pages pagesIn(const std::string& directory) {
-  Pages pages;
-  for (const std::string& name : sortedEntriesOf(directory)) {
-    if (name.ends_with(".ASC")) pages[name] = readFile(directory + "/" + name);
-  }
-  return pages;
-}
-
 class InputChangeTest : public ::testing::Test {
  protected:
   void SetUp() override {

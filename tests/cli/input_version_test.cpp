@@ -28,16 +28,6 @@ namespace {
 using namespace splintra::test;
 namespace fs = std::filesystem;
 
-using Pages = std::map<std::string, std::string>;
-
-Pages pagesIn(const std::string& directory) {
-  Pages pages;
-  for (const std::string& name : sortedEntriesOf(directory)) {
-    if (name.ends_with(".ASC")) pages[name] = readFile(directory + "/" + name);
-  }
-  return pages;
-}
-
 // Lines "<word> 00001" to "<word> 00199", each ended by LF, and "<word> 00200 par" without
 // a line end.
 std::string textEndingMidLine(const std::string& word) {

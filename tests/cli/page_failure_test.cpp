@@ -24,16 +24,6 @@ namespace {
 using namespace splintra::test;
 namespace fs = std::filesystem;
 
-using Pages = std::map<std::string, std::string>;
-
-Pages pagesIn(const std::string& directory) {
-  Pages pages;
-  for (const std::string& name : sortedEntriesOf(directory)) {
-    if (name.ends_with(".ASC")) pages[name] = readFile(directory + "/" + name);
-  }
-  return pages;
-}
-
 // count lines of width characters, each ended by LF.
 std::string wideLines(int count, std::size_t width) {
   std::string text;

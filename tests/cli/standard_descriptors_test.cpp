@@ -22,16 +22,6 @@ namespace {
 
 using namespace splintra::test;
 
-using Pages = std::map<std::string, std::string>;
-
-Pages pagesIn(const std::string& directory) {
-  Pages pages;
-  for (const std::string& name : sortedEntriesOf(directory)) {
-    if (name.ends_with(".ASC")) pages[name] = readFile(directory + "/" + name);
-  }
-  return pages;
-}
-
 std::string numberedLines(int count) {
   std::string text;
   for (int n = 1; n <= count; ++n) text += std::to_string(n) + "\n";

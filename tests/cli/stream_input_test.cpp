@@ -33,16 +33,6 @@ namespace {
 using namespace splintra::test;
 namespace fs = std::filesystem;
 
-using Pages = std::map<std::string, std::string>;
-
-Pages pagesIn(const std::string& directory) {
-  Pages pages;
-  for (const std::string& name : sortedEntriesOf(directory)) {
-    if (name.ends_with(".ASC")) pages[name] = readFile(directory + "/" + name);
-  }
-  return pages;
-}
-
 // Writes to a pipe no reader may hold any more fail (EPIPE) rather than end the test.
 class PipeSignalIgnored {
  public:
