@@ -92,7 +92,10 @@ std::vector<std::string> sortedEntriesOf(const std::string& directory) {
 Pages pagesIn(const std::string& directory) {
   Pages pages;
   for (const std::string& name : sortedEntriesOf(directory)) {
-    if (name.ends_with(".ASC")) pages[name] = readFile(directory + "/" + name);
+    if (!name.ends_with(".ASC")) continue;
+    std::string path = directory;
+    path.append("/").append(name);
+    pages[name] = readFile(path);
   }
   return pages;
 }
