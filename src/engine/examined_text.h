@@ -11,6 +11,7 @@
 #include "engine/line_reader.h"
 #include "engine/line_rules.h"
 #include "engine/line_store.h"
+#include "files/input_lease.h"
 #include "files/text_file.h"
 
 namespace splintra::engine {
@@ -31,6 +32,10 @@ enum class PageForm : std::uint8_t {
 
 struct ExaminedText {
   files::TextInput input;
+  // A read lease on the mapped input, taken before the examination read it, while it is
+  // held and unbroken: the input then holds what was counted, and the pages of the Stretch
+  // and LfStretch forms are not digested (see digested). Given up before input is closed.
+  files::InputLease lease;
   LineRules lineRules = LineRules::Dos;
   LineNumber lineCount = 0;
   // The digest (TextDigest) of each page's lines as the pages hold them, every line followed
@@ -38,6 +43,10 @@ struct ExaminedText {
   // k + 1 (lines 60k to 60k + 59, page 1 from line 1), the last for the lines after the last
   // full page, always as the page holds them. Empty when the pages are not to be checked.
   std::vector<std::uint64_t> digests;
+  // Per entry of digests, whether it was taken: not for a page of the Stretch or LfStretch
+  // form met while the lease was unbroken (its digest is then 0). The lines after the last
+  // full page are always digested.
+  std::vector<bool> digested;
   // Per entry of digests, how those lines lie in the input (PageForm). Empty when there are
   // no digests or the input is not mapped.
   std::vector<PageForm> forms;

@@ -21,13 +21,16 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
   store = LineStore(LineStore::kJobSlots);
   auto input = job.inputDescriptor >= 0 ? files::TextInput::map(job.inputDescriptor, job.inputPath)
                                         : files::TextInput::map(job.inputPath);
+  ExaminedText examined;
+  // Taken before anything of the input is read, so that while it holds the input holds
+  // what is counted.
+  if (input.contiguous()) examined.lease = files::InputLease::take(input.fileDescriptor());
   progress.examineStarted(job.inputPath);
   AdvanceReports reports(progress);
   input.setListener(&reports);
-  ExaminedText examined;
   // In a mapped input the pass notes where each page lies, for the splitting pass.
   const bool noting = input.contiguous();
-  PageDigests digests(input, job.lineRules);
+  PageDigests digests(input, job.lineRules, &examined.lease);
   std::string text;  // a line read from an input not mapped
   const bool perLine = progress.followsLines();
   LineNumber next = 1;
@@ -66,6 +69,7 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
       input.reportConsumed();
       Examination refused{ExamineOutcome::TooLarge, next, std::nullopt};
       refused.refusedLineEnd = input.consumed();
+      examined.lease.release();
       input.close();
       return refused;
     }

@@ -20,15 +20,18 @@ inline constexpr std::string_view kPageLineEnd = "\r\n";
 class PageBody {
  public:
   explicit PageBody(std::size_t capacity) : bytes_(capacity) {}
-  void clear() {
+  // Starts an empty body; one not checked (a page whose input cannot have changed) is
+  // put together without its digest.
+  void clear(bool checked = true) {
     bytes_.clear();
     digested_ = 0;
     digest_.reset();
+    checked_ = checked;
   }
   // Appends a line and its CR LF; false when the body would outgrow its buffer.
   [[nodiscard]] bool addLine(std::string_view text) {
     if (text.size() + kPageLineEnd.size() > room()) return false;
-    if (text.size() >= TextDigest::kBlock) {
+    if (checked_ && text.size() >= TextDigest::kBlock) {
       digestCopied();
       digest_.addCopying(text.data(), text.size(), bytes_.extend(text.size()));
       digested_ = bytes_.size();
@@ -42,6 +45,10 @@ class PageBody {
   // would outgrow its buffer.
   [[nodiscard]] bool addLines(std::string_view lines) {
     if (lines.size() > room()) return false;
+    if (!checked_) {
+      std::memcpy(bytes_.extend(lines.size()), lines.data(), lines.size());
+      return true;
+    }
     digestCopied();
     digest_.addCopying(lines.data(), lines.size(), bytes_.extend(lines.size()));
     digested_ = bytes_.size();
@@ -56,6 +63,7 @@ class PageBody {
  private:
   std::size_t room() const { return bytes_.capacity() - bytes_.size(); }
   void digestCopied() {
+    if (!checked_) return;
     digest_.add(bytes_.data() + digested_, bytes_.size() - digested_);
     digested_ = bytes_.size();
   }
@@ -63,6 +71,7 @@ class PageBody {
   files::PageAlignedBuffer bytes_;
   std::size_t digested_ = 0;  // the bytes at the front of the body the digest has taken
   TextDigest digest_;
+  bool checked_ = true;
 };
 
 }  // namespace splintra::engine

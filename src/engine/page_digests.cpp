@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/input_faults.h"
 #include "engine/line_passes.h"
 
 namespace splintra::engine {
@@ -54,12 +55,17 @@ void PageDigests::finishRemainder(ExaminedText& examined, LineNumber lineCount) 
   const auto pages = static_cast<LineNumber>(examined.digests.size());
   if (pages > 0 && lineCount >= kPageLines * pages) {
     examined.largestPageBody = std::max(examined.largestPageBody, lastPageBytes_);
-  } else if (pages > 0 && !examined.forms.empty() && examined.forms.back() == PageForm::LfStretch) {
+  } else if (pages > 0 && !examined.forms.empty()) {
     // The last page finished holds the lines after the last full page: they are checked
-    // as the store holds them, so their digest is taken again that way.
+    // as the store holds them, so their digest is taken that way.
     const std::uint64_t start = pages > 1 ? examined.pageEnds[examined.pageEnds.size() - 2] : 0;
-    examined.digests.back() = digestOfLfLines(start, examined.pageEnds.back());
-    examined.forms.back() = PageForm::Lines;
+    if (examined.forms.back() == PageForm::LfStretch) {
+      examined.digests.back() = digestOfLfLines(start, examined.pageEnds.back());
+      examined.forms.back() = PageForm::Lines;
+      examined.digested.back() = true;
+    } else {
+      digestLeftPages(base_, examined, examined.digests.size() - 1);
+    }
   }
   // They are checked as the store holds them, line by line.
   push(examined, /*asLines=*/true);
@@ -71,8 +77,19 @@ void PageDigests::push(ExaminedText& examined, bool asLines) {
                         : lfDeferred_ ? PageForm::LfStretch
                                       : PageForm::Lines;
   lfDeferred_ = false;
-  digestRun();
-  examined.digests.push_back(digest_.value());
+  const bool leased = this->leased();
+  const bool unbroken = leased && lease_->unbroken();
+  if (unbroken && !asLines && form != PageForm::Lines) {
+    // Nothing of it digested yet: the splitting pass writes it from the input, which holds
+    // it as counted while the lease is unbroken.
+    runStart_ = end_;
+    examined.digests.push_back(0);
+    examined.digested.push_back(false);
+  } else {
+    digestRun();
+    examined.digests.push_back(digest_.value());
+    examined.digested.push_back(true);
+  }
   examined.bodyBytes += pageBytes_;
   if (base_ != nullptr) {
     examined.forms.push_back(form);
@@ -82,6 +99,15 @@ void PageDigests::push(ExaminedText& examined, bool asLines) {
   pagePlain_ = true;
   pageLf_ = true;
   pageBytes_ = 0;
+  if (leased && !unbroken) endLeaseAfterBreak(examined);
+}
+
+void PageDigests::endLeaseAfterBreak(ExaminedText& examined) {
+  digestLeftPages(base_, examined, 0);
+  checkFaults(input_);
+  const bool inTime = lease_->withinBreakTime();
+  lease_->release();
+  if (!inTime) inputChanged(input_);
 }
 
 void PageDigests::digestLfLines() {
@@ -105,6 +131,17 @@ std::uint64_t PageDigests::digestOfLfLines(std::uint64_t start, std::uint64_t en
   TextDigest digest;
   addLfLines(digest, start, end);
   return digest.value();
+}
+
+void digestLeftPages(const std::uint8_t* base, ExaminedText& examined, std::size_t from) {
+  for (std::size_t k = from; k < examined.digested.size(); ++k) {
+    if (examined.digested[k]) continue;
+    const std::uint64_t start = k == 0 ? 0 : examined.pageEnds[k - 1];
+    TextDigest digest;
+    digest.add(base + start, static_cast<std::size_t>(examined.pageEnds[k] - start));
+    examined.digests[k] = digest.value();
+    examined.digested[k] = true;
+  }
 }
 
 }  // namespace splintra::engine

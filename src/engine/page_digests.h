@@ -14,6 +14,7 @@
 #include "engine/line_rules.h"
 #include "engine/page_body.h"
 #include "engine/text_digest.h"
+#include "files/input_lease.h"
 #include "files/text_file.h"
 
 namespace splintra::engine {
@@ -24,8 +25,11 @@ class PageDigests {
   // still in the cache from the scan that found them.
   static constexpr std::uint64_t kHotRun = 16 * 1024;
 
-  PageDigests(const files::TextInput& input, LineRules rules)
-      : input_(input), base_(input.base()), rules_(rules) {}
+  // With a lease held (see ExaminedText::lease), a page that turns out to be a stretch of
+  // the input is left undigested while the lease is unbroken; once a break is noted the
+  // pages left so are digested and the lease given up.
+  PageDigests(const files::TextInput& input, LineRules rules, files::InputLease* lease = nullptr)
+      : input_(input), base_(input.base()), rules_(rules), lease_(lease) {}
 
   // The next line of a mapped input, where the examination found it.
   void addSpan(const LineSpan& span) {
@@ -35,8 +39,9 @@ class PageDigests {
       if (lfDeferred_) digestLfLines();
       pageLf_ = false;
       end_ = span.end;
-      // Digested while the scan has left it in the cache.
-      if (end_ - runStart_ >= kHotRun) digestRun();
+      // Digested while the scan has left it in the cache (under a lease, only should the
+      // page turn out not to be a stretch).
+      if (!leased() && end_ - runStart_ >= kHotRun) digestRun();
       return;
     }
     if (pageLf_ && lfPlain(span)) {
@@ -57,7 +62,7 @@ class PageDigests {
       if (lfDeferred_) digestLfLines();
       pageLf_ = false;
       end_ = end;
-      if (end_ - runStart_ >= kHotRun) digestRun();
+      if (!leased() && end_ - runStart_ >= kHotRun) digestRun();
     } else if (pageLf_ && rules_ == LineRules::Linux) {
       lfDeferred_ = true;
       pagePlain_ = false;
@@ -80,6 +85,11 @@ class PageDigests {
   void finishRemainder(ExaminedText& examined, LineNumber lineCount);
 
  private:
+  bool leased() const { return lease_ != nullptr && lease_->held(); }
+  // A break of the lease noted: the pages left undigested are digested from the input,
+  // which still holds what was counted unless the break was noted too late, and the lease
+  // is given up.
+  void endLeaseAfterBreak(ExaminedText& examined);
   // Whether the line's text starts where the line before it ended and is followed by CR LF
   // and nothing else.
   bool plain(const LineSpan& span) const {
@@ -116,6 +126,7 @@ class PageDigests {
   const files::TextInput& input_;
   const std::uint8_t* base_;
   LineRules rules_;
+  files::InputLease* lease_;
   TextDigest digest_;
   bool pagePlain_ = true;
   bool pageLf_ = true;
@@ -127,5 +138,10 @@ class PageDigests {
   std::size_t pageBytes_ = 0;   // the page's lines as the page holds them
   std::size_t lastPageBytes_ = 0;
 };
+
+// Digests the entries of examined from `from` on that were left undigested (ExaminedText::
+// digested), from the mapped input at base, as the examination would have digested them:
+// each the stretch of the input the page's lines take.
+void digestLeftPages(const std::uint8_t* base, ExaminedText& examined, std::size_t from);
 
 }  // namespace splintra::engine

@@ -1,5 +1,7 @@
 #include "engine/splitting_pass.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -8,6 +10,7 @@
 #include "engine/input_faults.h"
 #include "engine/line_reader.h"
 #include "engine/page_body.h"
+#include "engine/page_digests.h"
 #include "engine/page_writer.h"
 #include "engine/text_digest.h"
 #include "files/fatal_error.h"
@@ -76,9 +79,15 @@ class SplittingPass {
     body_.emplace(checked_ ? examined_->largestPageBody : kPageBodyCapacity);
     // A page of LF lines takes fewer bytes in the input than on the page.
     if (direct_) raw_ = files::PageAlignedBuffer(examined_->largestPageBody);
+    // Only the pages put together from the mapping are written unchecked.
+    if (leased() && !direct_) endLease(1);
   }
   SplittingPass(const SplittingPass&) = delete;
   SplittingPass& operator=(const SplittingPass&) = delete;
+  // The lease is given up while its descriptor is still open.
+  ~SplittingPass() {
+    if (examined_) examined_->lease.release();
+  }
 
   // Reads the lines and writes the pages; gives the number of lines read.
   LineNumber run(bool* grew) {
@@ -90,6 +99,8 @@ class SplittingPass {
         directPage(written + 1, n);
         n = kPageLines * (written + 1);
       }
+      // The lines after the pages are checked as they are read.
+      if (leased()) endLease(pages + 1);
     }
     while (n <= lineCount_ && !atTextEnd(input_, job_.lineRules)) {
       lastLineStart_ = input_.consumed();
@@ -138,16 +149,63 @@ class SplittingPass {
     if (input_.consumed() < offset) input_.skipTo(offset);
   }
 
+  bool leased() const { return examined_ && examined_->lease.held(); }
+
+  // Gives the lease up before page `next` is put together: after a break, the pages left
+  // undigested from `next` on are digested first, as the examination would have digested
+  // them, while the opener is still held. A break noted too late for that ends the job;
+  // noted too late even for the page written last from the mapping, that page is removed.
+  void endLease(LineNumber next) {
+    files::InputLease& lease = examined_->lease;
+    if (lease.unbroken()) {
+      lease.release();
+      return;
+    }
+    if (!lease.withinBreakTime()) {
+      lease.release();
+      if (uncheckedPage_ == next - 1) removePage(uncheckedPage_);
+      inputChanged(input_);
+    }
+    digestLeftPages(input_.base(), *examined_, indexOf(next));
+    checkFaults(input_);
+    const bool inTime = lease.withinBreakTime();
+    lease.release();
+    if (!inTime) inputChanged(input_);
+  }
+
+  // A page written from the mapping after the opener of the input may have been let go.
+  void removePage(LineNumber page) const {
+    (void)::unlink(pageFileName(job_, static_cast<int>(page)).c_str());
+  }
+
+  // Writes page `page`, whose body is the stretch of the mapping at text, straight from the
+  // mapping. A fault in reading it fails the write (the kernel reads it): the stretch is
+  // read here then, so that the fault shows as the input's.
+  void writeStretch(LineNumber page, std::string_view text) {
+    try {
+      writePageBody(job_, static_cast<int>(page), text, progress_);
+    } catch (const files::FatalError&) {
+      TextDigest touched;
+      touched.add(text);
+      checkFaults(input_);
+      throw;
+    }
+    uncheckedPage_ = page;
+  }
+
   // Puts page `page` together from the mapping, its first line being `first`, checks it and
   // writes it; its last line read is reported, and the line that completes it is left for
-  // the next page. An input that ends before the page's lines do has changed.
+  // the next page. An input that ends before the page's lines do has changed. Under an
+  // unbroken lease, a page that is a stretch of the input is written without a check.
   void directPage(LineNumber page, LineNumber first) {
     const LineNumber last = kPageLines * page - 1;
+    const std::size_t at = indexOf(page);
+    if (leased() && !examined_->lease.unbroken()) endLease(page);
+    const bool unchecked = leased() && !examined_->digested[at];
     PageBody& body = *body_;
-    body.clear();
+    body.clear(!unchecked);
     const std::vector<PageForm>& forms = examined_->forms;
     const std::vector<std::uint64_t>& ends = examined_->pageEnds;
-    const std::size_t at = indexOf(page);
     const PageForm form = at < forms.size() ? forms[at] : PageForm::Lines;
     if (form != PageForm::Lines) {
       const std::uint64_t start = at == 0 ? 0 : ends[at - 1];
@@ -159,7 +217,15 @@ class SplittingPass {
       }
       const char* text = reinterpret_cast<const char*>(input_.base() + start);
       const auto size = static_cast<std::size_t>(end - start);
-      if (form == PageForm::Stretch) {
+      if (unchecked && form == PageForm::Stretch) {
+        advanceTo(end);
+        if (perLine_) progress_.lineConsumed(input_.consumed(), input_.size());
+        writeStretch(page, {text, size});
+        return;
+      }
+      if (unchecked) {
+        addLfLines(body, {text, size}, last - first + 1);
+      } else if (form == PageForm::Stretch) {
         if (!body.addLines({text, size})) inputChanged(input_);
       } else {
         // The stretch is copied where nothing but this pass can change it and checked as
@@ -186,10 +252,11 @@ class SplittingPass {
     }
     // Copying from the mapping has run into any fault in the page's text.
     checkFaults(input_);
-    if (form != PageForm::LfStretch && body.digest() != examined_->digests[at]) {
+    if (!unchecked && form != PageForm::LfStretch && body.digest() != examined_->digests[at]) {
       inputChanged(input_);
     }
     writePageBody(job_, page, body.text(), progress_);
+    if (unchecked) uncheckedPage_ = page;
   }
 
   // The lines of a stretch whose every line is followed by a lone LF, each put in the body
@@ -297,6 +364,7 @@ class SplittingPass {
   std::string spill_;  // a line of a page put together directly, where it is not one stretch
   files::PageAlignedBuffer raw_;     // the stretch of a page of LF lines, as the input holds it
   std::uint64_t lastLineStart_ = 0;  // where the line read last began in the input
+  LineNumber uncheckedPage_ = 0;     // the page written last without a check, if any
 };
 
 }  // namespace

@@ -87,6 +87,10 @@ class TextInput {
   // a caller that knows where the lines lie), telling the listener as fetching would.
   void skipTo(std::uint64_t offset);
 
+  // The descriptor of the file read (its own or the caller's), -1 for an input over memory
+  // or closed.
+  int fileDescriptor() const noexcept { return descriptor(); }
+
   // What reading a mapped input has run into so far (None for an input not mapped).
   MappingFault mappingFault() const { return mapping_.fault(); }
   // The file's size now (asks the file system), or size() when it cannot be had or the
