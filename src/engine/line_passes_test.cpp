@@ -12,12 +12,15 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "engine/final_page.h"
 #include "engine/page_writer.h"
 #include "files/fatal_error.h"
+#include "files/unique_fd.h"
 #include "testing/engine_fixtures.h"
 #include "testing/file_helpers.h"
+#include "testing/held_writer.h"
 #include "testing/page_model.h"
 #include "testing/scratch_directory.h"
 
@@ -219,6 +222,9 @@ TEST(SplitInput, AnInputChangedAfterItsExaminationGivesTheLinesCountedOrFails) {
     SCOPED_TRACE(std::to_string(c.examined) + " -> " + std::to_string(c.atSplit));
     ScratchDirectory dir;
     writeFile("IN.TXT", numberedLines(c.examined));
+    // Changed by this process, the input must get no lease (its own open for writing would
+    // wait on it): held open for writing, it gets none.
+    const files::UniqueFd writer(::open("IN.TXT", O_WRONLY | O_CLOEXEC));
     LineStore store;
     RecordingProgress progress;
     Examination examination = examineInput(kJob, store, progress);
@@ -476,14 +482,22 @@ TEST(SplitInput, LinesTakenWhereTheExaminationFoundThemGiveTheSamePages) {
     job.lineRules = c.rules;
     std::vector<std::string> pagesRead;
     std::vector<std::string> remainderRead;
-    for (bool examined : {false, true}) {
+    // Read without an examination; examined under a lease on the input; examined without
+    // one, refused while the input is open for writing elsewhere (every page checked).
+    for (const char* way : {"not examined", "leased", "checked"}) {
+      SCOPED_TRACE(way);
+      const bool examined = std::string_view(way) != "not examined";
       ScratchDirectory dir;
       writeFile("IN.TXT", c.text);
+      files::UniqueFd writer;
+      if (std::string_view(way) == "checked") writer.reset(::open("IN.TXT", O_WRONLY | O_CLOEXEC));
       LineStore store;
       RecordingProgress progress;
       LineNumber lines = 0;
       if (examined) {
         Examination examination = examineInput(job, store, progress);
+        ASSERT_TRUE(examination.text);
+        EXPECT_EQ(examination.text->lease.held(), !writer);
         lines = splitInput(job, std::move(examination), store, progress).linesRead;
       } else {
         lines = splitInput(job, kUncounted, store, progress);
@@ -564,6 +578,8 @@ TEST(Passes, AnInputCutOrWrittenOverWhileItIsReadEndsTheJobWithEveryPageWrittenW
     SCOPED_TRACE(c.name);
     ScratchDirectory dir;
     writeFile("IN.TXT", textOf('.'));
+    // Changed by this process: held open for writing, the input gets no lease.
+    const files::UniqueFd writer(::open("IN.TXT", O_WRONLY | O_CLOEXEC));
     LineStore store;
     ActWhen progress;
     const bool counting = std::string_view(c.when).starts_with("counted");
@@ -587,6 +603,90 @@ TEST(Passes, AnInputCutOrWrittenOverWhileItIsReadEndsTheJobWithEveryPageWrittenW
     EXPECT_EQ(e.fileName(), "IN.TXT");
     for (int k = 1; k <= c.pagesWhole; ++k) EXPECT_EQ(readFile(pageName("ABC", k)), page(k));
     EXPECT_EQ(entriesOf(".").size(), 1u + static_cast<std::size_t>(c.pagesWhole));
+  }
+}
+
+// Under a lease on the input, another process that opens it for writing (or cuts it) while
+// a page is written is held until the job has digested the pages it left undigested and
+// given the lease up; then the job goes on checking each page as it would without a lease:
+// growth leaves the pages as counted, a changed byte or a cut ends the job after the pages
+// before it, each complete.
+TEST(Passes, AWriterUnderTheLeaseIsHeldUntilTheRestIsDigestedThenChecked) {
+  constexpr std::size_t kWidth = 10000;
+  const auto lineText = [](int n, char fill) {
+    std::string text = "L" + std::to_string(n);
+    return text + std::string(kWidth - text.size(), fill);
+  };
+  std::string original;
+  for (int n = 1; n <= 300; ++n) original += lineText(n, '.') + "\r\n";
+  const auto page = [&](int k) {
+    std::vector<std::string> body;
+    for (int n = k == 1 ? 1 : 60 * (k - 1); n <= 60 * k - 1; ++n) body.push_back(lineText(n, '.'));
+    return pageBytes(headerLine(k), body);
+  };
+  const auto offsetOf = [](int line) {
+    return static_cast<off_t>(line - 1) * static_cast<off_t>(kWidth + 2);
+  };
+  // Starts the change from another process once page 2 is begun, and waits for it to be
+  // made once page 3 is (which was checked before it).
+  struct ChangeBetweenPages : RecordingProgress {
+    std::function<void()> act;
+    std::optional<test::HeldWriter> writer;
+    bool held = false;
+    void pageFileStarted(std::string_view name) override {
+      if (name == pageName("ABC", 2)) {
+        writer.emplace(::getpid(), act);
+        held = writer->held();
+      }
+      if (name == pageName("ABC", 3)) {
+        EXPECT_TRUE(writer->finished());
+      }
+    }
+  };
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    bool fails;
+  } cases[] = {
+      {"lines appended",
+       [] {
+         const int fd = ::open("IN.TXT", O_WRONLY | O_APPEND | O_CLOEXEC);
+         EXPECT_EQ(::write(fd, "more\r\n", 6), 6);
+         ::close(fd);
+       },
+       false},
+      {"a byte of page 4 written over",
+       [&] {
+         const int fd = ::open("IN.TXT", O_WRONLY | O_CLOEXEC);
+         EXPECT_EQ(::pwrite(fd, ",", 1, offsetOf(200) + 50), 1);
+         ::close(fd);
+       },
+       true},
+      {"cut inside page 4", [&] { EXPECT_EQ(::truncate("IN.TXT", offsetOf(200) + 50), 0); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    writeFile("IN.TXT", original);
+    LineStore store;
+    ChangeBetweenPages progress;
+    progress.act = c.act;
+    Examination examination = examineInput(kJob, store, progress);
+    ASSERT_TRUE(examination.text);
+    ASSERT_TRUE(examination.text->lease.held());
+    if (c.fails) {
+      const auto e = fatalOf(
+          [&] { (void)splitInput(kJob, std::move(examination), store, progress).linesRead; });
+      EXPECT_EQ(e.failure(), files::Failure::InputChanged);
+      for (int k = 1; k <= 3; ++k) EXPECT_EQ(readFile(pageName("ABC", k)), page(k));
+      EXPECT_EQ(entriesOf(".").size(), 4u);
+    } else {
+      const SplitOutcome split = splitInput(kJob, std::move(examination), store, progress);
+      EXPECT_EQ(split.linesRead, 300);
+      EXPECT_TRUE(split.inputGrew);
+      for (int k = 1; k <= 4; ++k) EXPECT_EQ(readFile(pageName("ABC", k)), page(k));
+    }
+    EXPECT_TRUE(progress.held) << "the writer was not held by the lease";
   }
 }
 

@@ -266,6 +266,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const engine::SplitJob job{"IN.TXT", prefix, tag};
   static engine::LineStore store;
   splintra::engine::SilentProgress progress;
+  const auto change = static_cast<Change>((data[4] >> 3) % 4);
+  // The change is made by this process, whose own open for writing would wait on the job's
+  // lease: held open for writing from the start, the input gets none, and every page is
+  // checked.
+  files::UniqueFd writer;
+  if (change != Change::None) writer.reset(::open("IN.TXT", O_WRONLY | O_CLOEXEC));
   engine::Examination examination{};
   try {
     examination = engine::examineInput(job, store, progress);
@@ -284,7 +290,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       examination.lineCount != static_cast<engine::LineNumber>(model.lines.size()))
     fail("the examination counted wrong");
 
-  const auto change = static_cast<Change>((data[4] >> 3) % 4);
   // Whether what an append adds leaves every line counted as it was.
   const auto grown = engine::reference::modelLines(text + std::string(kAppended));
   const bool appendKeepsLines =

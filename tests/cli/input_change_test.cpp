@@ -1,6 +1,7 @@
 // The command line, run as a process, against an input that another program changes while
 // the job is under way (the job, at the lowest priority, is stopped once its second page is
-// there, the input changed, and the job let go on): a change that leaves the counted text alone
+// there, the change begun, and the job let go on once the change is made or is held by the
+// job's lease on its input, until the job gives it up): a change that leaves the counted text alone
 // lets the job finish with the pages it would have written anyway; any other ends it with every
 // page it wrote complete and correct. Also what a text on standard input costs in disk.
 
@@ -25,6 +26,7 @@
 #include "testing/commands.h"
 #include "testing/creation_watch.h"
 #include "testing/file_helpers.h"
+#include "testing/held_writer.h"
 #include "testing/program_runs.h"
 #include "testing/scratch_directory.h"
 
@@ -74,8 +76,9 @@ class InputChangeTest : public ::testing::Test {
   }
 
   // Runs the job in job_, stopped once its second page is there while `act` changes the
-  // input (the job has not reached its last page then: at the lowest priority it cannot run
-  // far ahead of the test).
+  // input from another process (the job has not reached its last page then: at the lowest
+  // priority it cannot run far ahead of the test); the job goes on once the change is made,
+  // or is held by the job's lease.
   ProgramRun runChangedMidJob(const std::function<void()>& act) {
     CreationWatch watch(job_);
     EXPECT_TRUE(watch.ok());
@@ -90,10 +93,11 @@ class InputChangeTest : public ::testing::Test {
     ::kill(pid, SIGSTOP);
     EXPECT_TRUE(seen) << "the job never wrote its second page";
     EXPECT_FALSE(fs::exists(job_ + "/ABC066.ASC")) << "the job was not held in time";
-    act();
+    HeldWriter writer(pid, act);
     ::kill(pid, SIGCONT);
     ProgramRun r;
     r.status = programStatus(pid);
+    EXPECT_TRUE(writer.finished());
     r.out = readFile(out);
     r.err = readFile(err);
     return r;

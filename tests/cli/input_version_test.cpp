@@ -18,6 +18,7 @@
 #include "testing/commands.h"
 #include "testing/file_helpers.h"
 #include "testing/held_folder_lock.h"
+#include "testing/held_writer.h"
 #include "testing/program_runs.h"
 #include "testing/scratch_directory.h"
 #include "testing/syscall_stop.h"
@@ -116,8 +117,10 @@ TEST_F(InputVersionTest, GrowthThatGoesOnWithTheLastLineIsAChange) {
     waitForStop(run);
     EXPECT_GT(run.program, 0) << "the job was not stopped after its first page: "
                               << readFileIfPresent(run.log).value_or("no strace output");
-    append(job + "/in.txt", c.afterPageOne);
+    // From another process, which the job's lease on its input holds until it is given up.
+    HeldWriter writer(run.program, [&] { append(job + "/in.txt", c.afterPageOne); });
     EXPECT_EQ(continueToEnd(run), c.status);
+    EXPECT_TRUE(writer.finished());
     EXPECT_EQ(readFile(scratch / "err"), c.rewritten ? waiting + c.err : c.err);
     if (c.status == 0) {
       EXPECT_TRUE(pagesIn(job) == reference) << "the pages are those of the text counted";

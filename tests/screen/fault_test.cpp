@@ -26,6 +26,7 @@
 #include "testing/commands.h"
 #include "testing/creation_watch.h"
 #include "testing/file_helpers.h"
+#include "testing/held_writer.h"
 #include "testing/page_model.h"
 #include "testing/scratch_directory.h"
 #include "testing/screen_fixtures.h"
@@ -449,12 +450,16 @@ TEST_F(FaultTest, InputWrittenOverWhileItIsSplitEndsWithInputChanged) {
     ::kill(program, SIGKILL);
     FAIL() << (seen ? "the job was not held in time" : "the job never wrote its second page");
   }
-  writeLines(job_ + "/INPUT.TXT", kLargeLines, [&](int n) {
-    std::string text = line(n);
-    text[text.size() - 1] = ',';
-    return text;
+  // From another process, which the program's lease on its input holds until it is given up.
+  HeldWriter writer(program, [&] {
+    writeLines(job_ + "/INPUT.TXT", kLargeLines, [&](int n) {
+      std::string text = line(n);
+      text[text.size() - 1] = ',';
+      return text;
+    });
   });
   ::kill(program, SIGCONT);
+  EXPECT_TRUE(writer.finished());
 
   EXPECT_EQ(status(), "status=1\n");
   expectTerminalRestored(*tmux);
