@@ -635,7 +635,7 @@ TEST(Passes, AWriterUnderTheLeaseIsHeldUntilTheRestIsDigestedThenChecked) {
     bool held = false;
     void pageFileStarted(std::string_view name) override {
       if (name == pageName("ABC", 2)) {
-        writer.emplace(::getpid(), act);
+        writer.emplace(::getpid(), "IN.TXT", act);
         held = writer->held();
       }
       if (name == pageName("ABC", 3)) {

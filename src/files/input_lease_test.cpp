@@ -87,7 +87,7 @@ TEST(InputLease, ABreakIsNotedAndTheOpenerHeldUntilTheLeaseIsGivenUp) {
     InputLease lease = InputLease::take(fd.get(), c.breakTimeFile);
     ASSERT_TRUE(lease.held());
     ASSERT_TRUE(lease.unbroken());
-    test::HeldWriter writer(::getpid(), [&] {
+    test::HeldWriter writer(::getpid(), path, [&] {
       const UniqueFd out(::open(path.c_str(), O_WRONLY | O_APPEND));
       EXPECT_TRUE(out);
     });

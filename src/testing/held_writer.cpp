@@ -1,6 +1,8 @@
 #include "testing/held_writer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,10 +10,24 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
-#include <string>
 #include <thread>
 
 namespace splintra::test {
+namespace {
+
+// The failures the current test has had so far.
+int failuresSoFar() {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (test == nullptr) return 0;
+  const ::testing::TestResult* result = test->result();
+  int failures = 0;
+  for (int i = 0; i < result->total_part_count(); ++i) {
+    if (result->GetTestPartResult(i).failed()) ++failures;
+  }
+  return failures;
+}
+
+}  // namespace
 
 bool leaseBreaking(pid_t holder) {
   // "1: LEASE  BREAKING  UNLCK 679 fe:00:11232942 0 EOF"
@@ -26,11 +42,15 @@ bool leaseBreaking(pid_t holder) {
   return false;
 }
 
-HeldWriter::HeldWriter(pid_t holder, const std::function<void()>& act) {
+HeldWriter::HeldWriter(pid_t holder, const std::string& path, const std::function<void()>& act) {
+  const int before = failuresSoFar();
   child_ = ::fork();
   if (child_ == 0) {
-    act();
-    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    const int fd = path.empty() ? 0 : ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (holder > 0) ::kill(holder, SIGSTOP);
+    if (fd >= 0) act();
+    if (holder > 0) ::kill(holder, SIGCONT);
+    ::_exit(fd >= 0 && failuresSoFar() == before ? 0 : 1);
   }
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < until) {

@@ -78,8 +78,8 @@ class InputChangeTest : public ::testing::Test {
   // Runs the job in job_, stopped once its second page is there while `act` changes the
   // input from another process (the job has not reached its last page then: at the lowest
   // priority it cannot run far ahead of the test); the job goes on once the change is made,
-  // or is held by the job's lease.
-  ProgramRun runChangedMidJob(const std::function<void()>& act) {
+  // or is held by the job's lease. A change that writes opens the input for writing first.
+  ProgramRun runChangedMidJob(const std::function<void()>& act, bool writes = true) {
     CreationWatch watch(job_);
     EXPECT_TRUE(watch.ok());
     ProgramLaunch launch;
@@ -93,7 +93,7 @@ class InputChangeTest : public ::testing::Test {
     ::kill(pid, SIGSTOP);
     EXPECT_TRUE(seen) << "the job never wrote its second page";
     EXPECT_FALSE(fs::exists(job_ + "/ABC066.ASC")) << "the job was not held in time";
-    HeldWriter writer(pid, act);
+    HeldWriter writer(pid, writes ? job_ + "/notes.txt" : "", act);
     ::kill(pid, SIGCONT);
     ProgramRun r;
     r.status = programStatus(pid);
@@ -178,7 +178,7 @@ TEST_F(InputChangeTest, NewTimesModesNamesOrAFileSavedInItsPlaceChangeNothing) {
     fs::remove_all(job_);
     fs::create_directory(job_);
     writeFile(input, original_);
-    const ProgramRun r = runChangedMidJob(c.act);
+    const ProgramRun r = runChangedMidJob(c.act, /*writes=*/false);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, referenceErr_);
     EXPECT_TRUE(pagesIn(job_) == reference_);

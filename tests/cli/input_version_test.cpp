@@ -118,7 +118,8 @@ TEST_F(InputVersionTest, GrowthThatGoesOnWithTheLastLineIsAChange) {
     EXPECT_GT(run.program, 0) << "the job was not stopped after its first page: "
                               << readFileIfPresent(run.log).value_or("no strace output");
     // From another process, which the job's lease on its input holds until it is given up.
-    HeldWriter writer(run.program, [&] { append(job + "/in.txt", c.afterPageOne); });
+    HeldWriter writer(run.program, job + "/in.txt",
+                      [&] { append(job + "/in.txt", c.afterPageOne); });
     EXPECT_EQ(continueToEnd(run), c.status);
     EXPECT_TRUE(writer.finished());
     EXPECT_EQ(readFile(scratch / "err"), c.rewritten ? waiting + c.err : c.err);

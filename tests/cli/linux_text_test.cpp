@@ -20,8 +20,8 @@ namespace {
 using namespace splintra::test;
 using namespace std::string_literals;
 using engine::reference::commandLinePage;
-using engine::reference::jobPage;
 using engine::reference::headerLine;
+using engine::reference::jobPage;
 using Lines = std::vector<std::string>;
 using Names = std::vector<std::string>;
 

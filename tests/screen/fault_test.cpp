@@ -451,7 +451,7 @@ TEST_F(FaultTest, InputWrittenOverWhileItIsSplitEndsWithInputChanged) {
     FAIL() << (seen ? "the job was not held in time" : "the job never wrote its second page");
   }
   // From another process, which the program's lease on its input holds until it is given up.
-  HeldWriter writer(program, [&] {
+  HeldWriter writer(program, job_ + "/INPUT.TXT", [&] {
     writeLines(job_ + "/INPUT.TXT", kLargeLines, [&](int n) {
       std::string text = line(n);
       text[text.size() - 1] = ',';
