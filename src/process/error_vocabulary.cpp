@@ -71,18 +71,29 @@ struct ErrnoMeaning {
 // Every errno a file operation may give that the vocabulary names. A missing directory
 // part of a name is found by the name resolution and told apart before the file system is
 // asked (directoryFailure), so ENOENT here means the last component.
+// clang-format off
 constexpr ErrnoMeaning kErrnoMeanings[] = {
-    {ENOENT, Failure::FileNotFound},      {ENOTDIR, Failure::PathNotFound},
-    {EACCES, Failure::PermissionDenied},  {EPERM, Failure::PermissionDenied},
-    {EROFS, Failure::PermissionDenied},   {EEXIST, Failure::PermissionDenied},
-    {EISDIR, Failure::PermissionDenied},  {EBUSY, Failure::PermissionDenied},
-    {ETXTBSY, Failure::PermissionDenied}, {ENOTEMPTY, Failure::SystemError},
-    {EXDEV, Failure::SystemError},        {ENOSPC, Failure::DiskFull},
-    {EDQUOT, Failure::DiskFull},          {EFBIG, Failure::DiskFull},
-    {EMFILE, Failure::TooManyFiles},      {ENFILE, Failure::TooManyFiles},
-    {ENOMEM, Failure::OutOfMemory},       {EIO, Failure::DeviceIoError},
+    {ENOENT, Failure::FileNotFound},
+    {ENOTDIR, Failure::PathNotFound},
+    {EACCES, Failure::PermissionDenied},
+    {EPERM, Failure::PermissionDenied},
+    {EROFS, Failure::PermissionDenied},
+    {EEXIST, Failure::PermissionDenied},
+    {EISDIR, Failure::PermissionDenied},
+    {EBUSY, Failure::PermissionDenied},
+    {ETXTBSY, Failure::PermissionDenied},
+    {ENOTEMPTY, Failure::SystemError},
+    {EXDEV, Failure::SystemError},
+    {ENOSPC, Failure::DiskFull},
+    {EDQUOT, Failure::DiskFull},
+    {EFBIG, Failure::DiskFull},
+    {EMFILE, Failure::TooManyFiles},
+    {ENFILE, Failure::TooManyFiles},
+    {ENOMEM, Failure::OutOfMemory},
+    {EIO, Failure::DeviceIoError},
     {0, Failure::DeviceIoError},
 };
+// clang-format on
 
 const ErrnoMeaning* meaningOf(int errorNumber) {
   for (const ErrnoMeaning& entry : kErrnoMeanings) {
