@@ -287,7 +287,7 @@ SetReport readSet(std::string_view prefix, PageBodySink* sink, bool goOn) {
           number, page.name,
           file.error() == ENOENT
               ? std::string("gone while the set was read")
-              : std::string(process::failureText(process::failureFromErrno(file.error()))));
+              : process::failureWords(process::failureFromErrno(file.error()), file.error()));
       continue;
     }
     if (outcome == files::WholeFile::Outcome::TooLarge) {
