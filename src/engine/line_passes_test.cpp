@@ -677,7 +677,7 @@ TEST(Passes, AWriterUnderTheLeaseIsHeldUntilTheRestIsDigestedThenChecked) {
     if (c.fails) {
       const auto e = fatalOf(
           [&] { (void)splitInput(kJob, std::move(examination), store, progress).linesRead; });
-      EXPECT_EQ(e.failure(), files::Failure::InputChanged);
+      EXPECT_EQ(e.failure(), process::Failure::InputChanged);
       for (int k = 1; k <= 3; ++k) EXPECT_EQ(readFile(pageName("ABC", k)), page(k));
       EXPECT_EQ(entriesOf(".").size(), 4u);
     } else {

@@ -1,7 +1,5 @@
 #include "engine/splitting_pass.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -14,6 +12,7 @@
 #include "engine/page_writer.h"
 #include "engine/text_digest.h"
 #include "files/fatal_error.h"
+#include "files/file_services.h"
 #include "files/page_aligned_buffer.h"
 
 namespace splintra::engine {
@@ -175,7 +174,7 @@ class SplittingPass {
 
   // A page written from the mapping after the opener of the input may have been let go.
   void removePage(LineNumber page) const {
-    (void)::unlink(pageFileName(job_, static_cast<int>(page)).c_str());
+    (void)files::deleteFile(pageFileName(job_, static_cast<int>(page)));
   }
 
   // Writes page `page`, whose body is the stretch of the mapping at text, straight from the
