@@ -15,10 +15,10 @@
 #include <optional>
 #include <string>
 
+#include "files/unique_fd.h"
 #include "testing/commands.h"
 #include "testing/file_helpers.h"
 #include "testing/held_folder_lock.h"
-#include "testing/held_writer.h"
 #include "testing/program_runs.h"
 #include "testing/scratch_directory.h"
 #include "testing/syscall_stop.h"
@@ -97,6 +97,9 @@ TEST_F(InputVersionTest, GrowthThatGoesOnWithTheLastLineIsAChange) {
     fs::remove_all(job);
     fs::create_directory(job);
     writeFile(job + "/in.txt", textEndingMidLine("line"));
+    // Held open for writing here, the input gets no lease, which would hold the change made
+    // below for as long as the job is stopped: this is the check of the text as read.
+    const files::UniqueFd writer(::open((job + "/in.txt").c_str(), O_WRONLY | O_CLOEXEC));
     std::optional<HeldFolderLock> lock;
     if (c.rewritten) {
       lock.emplace(job);
@@ -117,11 +120,8 @@ TEST_F(InputVersionTest, GrowthThatGoesOnWithTheLastLineIsAChange) {
     waitForStop(run);
     EXPECT_GT(run.program, 0) << "the job was not stopped after its first page: "
                               << readFileIfPresent(run.log).value_or("no strace output");
-    // From another process, which the job's lease on its input holds until it is given up.
-    HeldWriter writer(run.program, job + "/in.txt",
-                      [&] { append(job + "/in.txt", c.afterPageOne); });
+    append(job + "/in.txt", c.afterPageOne);
     EXPECT_EQ(continueToEnd(run), c.status);
-    EXPECT_TRUE(writer.finished());
     EXPECT_EQ(readFile(scratch / "err"), c.rewritten ? waiting + c.err : c.err);
     if (c.status == 0) {
       EXPECT_TRUE(pagesIn(job) == reference) << "the pages are those of the text counted";
