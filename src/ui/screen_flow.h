@@ -13,8 +13,8 @@
 
 #include "engine/line_passes.h"
 #include "engine/line_store.h"
-#include "engine/page_set.h"
 #include "engine/split_job.h"
+#include "files/folder_names.h"
 #include "ui/main_screen.h"
 #include "ui/progress_screen.h"
 
@@ -56,9 +56,9 @@ class ScreenFlow {
   // The lines the examination counted; the splitting pass reads no more.
   // The examination of the current job, handed to its splitting pass.
   engine::Examination examination_;
-  // The current job's set as listed when it began, holding the job's folder names until the
-  // job ends; none between jobs.
-  std::optional<engine::PageSet> set_;
+  // The current job's folder names, made when it begins (its set listed into them) and gone
+  // when it ends; none between jobs.
+  std::optional<files::FolderNames> names_;
   engine::LineStore store_;
   ProgressScreen progress_;
   DrawingState drawing_;
