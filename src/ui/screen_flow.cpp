@@ -9,6 +9,7 @@
 #include "engine/line_passes.h"
 #include "engine/output_set.h"
 #include "files/file_services.h"
+#include "files/folder_names.h"
 #include "keyboard/key_wait.h"
 #include "screen/display.h"
 #include "screen/text_surface.h"
@@ -18,6 +19,8 @@
 namespace splintra::ui {
 
 ScreenFlow::ScreenFlow() : store_(engine::LineStore::kInitialSlots) {}
+
+ScreenFlow::~ScreenFlow() = default;
 
 int ScreenFlow::run() {
   FlowState state = FlowState::StartUp;
@@ -110,7 +113,8 @@ FlowState ScreenFlow::examining() {
   // known to the pages and the final page's count.
   names_.reset();
   // What the listing finds goes into the job's names; they serve its pages and its final page.
-  (void)engine::PageSet::list(job_.filePrefix, names_.emplace());
+  names_ = std::make_unique<files::FolderNames>();
+  (void)engine::PageSet::list(job_.filePrefix, *names_);
   drawProcessingPanel(job_.inputPath);
   examination_ = engine::examineInput(job_, store_, progress_);
   if (examination_.outcome == engine::ExamineOutcome::Completed) return FlowState::Splitting;
@@ -120,7 +124,7 @@ FlowState ScreenFlow::examining() {
 
 FlowState ScreenFlow::splitting() {
   engine::PageNameRecorder recorder(progress_);
-  files::FolderNames* const names = names_ ? &*names_ : nullptr;
+  files::FolderNames* const names = names_.get();
   const engine::SplitOutcome split =
       engine::splitInput(job_, std::move(examination_), store_, recorder, names);
   const std::int32_t linesRead = split.linesRead;

@@ -7,6 +7,7 @@
 // it never touches the terminal, so it runs the same in the program and in a test.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,9 +15,12 @@
 #include "engine/line_passes.h"
 #include "engine/line_store.h"
 #include "engine/split_job.h"
-#include "files/folder_names.h"
 #include "ui/main_screen.h"
 #include "ui/progress_screen.h"
+
+namespace splintra::files {
+class FolderNames;  // files/folder_names.h
+}  // namespace splintra::files
 
 namespace splintra::ui {
 
@@ -34,6 +38,9 @@ enum class FlowState {
 class ScreenFlow {
  public:
   ScreenFlow();
+  ~ScreenFlow();
+  ScreenFlow(const ScreenFlow&) = delete;
+  ScreenFlow& operator=(const ScreenFlow&) = delete;
 
   // Runs from start-up to exit and gives the exit status: 0 on every orderly way out.
   int run();
@@ -58,7 +65,7 @@ class ScreenFlow {
   engine::Examination examination_;
   // The current job's folder names, made when it begins (its set listed into them) and gone
   // when it ends; none between jobs.
-  std::optional<files::FolderNames> names_;
+  std::unique_ptr<files::FolderNames> names_;
   engine::LineStore store_;
   ProgressScreen progress_;
   DrawingState drawing_;
