@@ -232,8 +232,8 @@ int runJob(const Options& options) {
       return status;
     }
   }
-  return runReportingFailures(options, input,
-                              [&] { return runRaisingFailures(options, input, copy, lock, progress); });
+  return runReportingFailures(
+      options, input, [&] { return runRaisingFailures(options, input, copy, lock, progress); });
 }
 
 }  // namespace splintra::cli

@@ -146,14 +146,14 @@ bool writeDirectly(const SplitJob& job, const std::string& temporaryName,
     const files::ResolvedName temporary =
         files::resolveDosName(files::cleanDosName(temporaryName), true, names);
     if (temporary.directoryError != 0 || temporary.leafFound) return false;
-    const int count =
-        countOutputSet(job.filePrefix, names) + (files::dosWildcardMatch(pattern, temporaryName) ? 1 : 0);
+    const int count = countOutputSet(job.filePrefix, names) +
+                      (files::dosWildcardMatch(pattern, temporaryName) ? 1 : 0);
     const int page = std::max(count, 1);
     if (page > kHighestFinalPage) return false;
     const std::string name = pageName(job.filePrefix, page);
     int error = 0;
-    out = files::TextOutput::createNew(name, pageWriteBuffer(headerBound(job.headerTag) + 1),
-                                       error, names);
+    out = files::TextOutput::createNew(name, pageWriteBuffer(headerBound(job.headerTag) + 1), error,
+                                       names);
     if (!out) return false;
     writePageHeader(*out, job.headerTag, page);
     out->writeGathered(pieces);
@@ -204,8 +204,7 @@ void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRe
   // The buffers hold all of a short page (and a byte more, so that none fills up before
   // the page is closed).
   const std::uint64_t bodyBytes = 4 + bytesOfLines(body) + kPageTrailer.size();
-  auto temporary =
-      files::TextOutput::append(temporaryName, pageWriteBuffer(bodyBytes + 1), names);
+  auto temporary = files::TextOutput::append(temporaryName, pageWriteBuffer(bodyBytes + 1), names);
   // Removed when it fails only if this job made it: earlier content is never lost.
   writeOrRemove(job, temporary, [&] {
     temporary.write("\r\n\r\n");

@@ -227,8 +227,9 @@ TEST(SplitInput, AnInputChangedAfterItsExaminationGivesTheLinesCountedOrFails) {
     ASSERT_EQ(examination.lineCount, c.examined);
     writeFile("IN.TXT", numberedLines(c.atSplit));
     if (c.fails) {
-      const auto e = fatalOf(
-          [&] { (void)splitInput(kJob, std::move(examination), store, progress, nullptr).linesRead; });
+      const auto e = fatalOf([&] {
+        (void)splitInput(kJob, std::move(examination), store, progress, nullptr).linesRead;
+      });
       EXPECT_EQ(e.failure(), files::Failure::InputChanged);
       EXPECT_EQ(e.fileName(), "IN.TXT");
       continue;
@@ -354,7 +355,8 @@ TEST(Passes, ReportTheBytesConsumedAtLeastOncePerMebibyte) {
     Examination examination = examineInput(kJob, store, progress);
     ASSERT_EQ(examination.outcome, ExamineOutcome::Completed);
     EXPECT_EQ(examination.lineCount, c.lines);
-    EXPECT_EQ(splitInput(kJob, std::move(examination), store, progress, nullptr).linesRead, c.lines);
+    EXPECT_EQ(splitInput(kJob, std::move(examination), store, progress, nullptr).linesRead,
+              c.lines);
     EXPECT_EQ(store.text(c.lines).size(), c.lastLineLength);
     ASSERT_EQ(progress.passes.size(), 2u);
     for (const auto& pass : progress.passes) {

@@ -29,10 +29,9 @@ constexpr std::size_t kPageBodyCapacity = kPageLines * (kMaxLineLength + kPageLi
 // written, from body; the lines' slots are emptied once the page is written.
 template <typename TextOf>
 void writeCheckedPage(const SplitJob& job, files::FolderNames& names, LineNumber page,
-                      LineStore& store, LineNumber first,
-                      LineNumber last, SplitProgress& progress, const files::TextInput& input,
-                      const std::uint64_t* digest, PageBody* body, const TextOf& textOf,
-                      std::string_view stretch) {
+                      LineStore& store, LineNumber first, LineNumber last, SplitProgress& progress,
+                      const files::TextInput& input, const std::uint64_t* digest, PageBody* body,
+                      const TextOf& textOf, std::string_view stretch) {
   body->clear();
   if (!stretch.empty()) {
     if (!body->addLines(stretch)) inputChanged(input);
@@ -231,8 +230,8 @@ class SplittingPass {
   void finishPage(LineNumber n) {
     const LineNumber page = n / kPageLines;
     const std::uint64_t* digest = checked_ ? &examined_->digests[indexOf(page)] : nullptr;
-    writeCheckedPage(job_, names_, page, store_, firstLineOfPage(page), n - 1, progress_, input_, digest,
-                     &*body_, [this](LineNumber line) { return store_.text(line); }, {});
+    writeCheckedPage(job_, names_, page, store_, firstLineOfPage(page), n - 1, progress_, input_,
+                     digest, &*body_, [this](LineNumber line) { return store_.text(line); }, {});
   }
 
   // All the lines counted were read, and those after the last page are the ones counted.

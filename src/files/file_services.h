@@ -43,9 +43,9 @@ std::vector<std::string> matchingNames(std::string_view pattern, std::int16_t at
                                        FolderNames* names = nullptr);
 
 // How many names a whole scan of pattern delivers.
-// While the names kept (in names) from the directory's last listing still describe it and hold every
-// name the pattern matches (see folder_names.h), they are counted instead of listing it again:
-// an entry whose type the listing gave is judged by it, only links and entries of unknown
+// While the names kept (in names) from the directory's last listing still describe it and hold
+// every name the pattern matches (see folder_names.h), they are counted instead of listing it
+// again: an entry whose type the listing gave is judged by it, only links and entries of unknown
 // type are looked at, as the scan looks at them. Otherwise the directory is listed. 0 when
 // the pattern is empty or its directory part is missing; fatal as matchingNames is.
 [[nodiscard]] int countMatches(std::string_view pattern, std::int16_t attributeMask = 0,

@@ -164,8 +164,8 @@ struct FolderNames::Kept {
   bool take(const std::string& directory) {
     begin(false);
     struct stat listed {};
-    const int error = listing->list(directory, listed,
-                                    [&](std::string_view name, unsigned char type) { list(name, type); });
+    const int error = listing->list(
+        directory, listed, [&](std::string_view name, unsigned char type) { list(name, type); });
     if (error != 0) {
       drop();
       return false;
