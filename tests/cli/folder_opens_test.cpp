@@ -28,7 +28,7 @@ std::size_t opensOfTheFolder(const std::string& log) {
   return opens;
 }
 
-TEST(JobFolderTest, ACommandLineJobOpensItsFolderOnce) {
+TEST(FolderOpensTest, ACommandLineJobOpensItsFolderOnce) {
   ScratchDirectory scratch;
   std::string text;
   for (int n = 1; n <= 130; ++n) text += "line " + std::to_string(n) + "\n";
