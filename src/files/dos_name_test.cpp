@@ -97,10 +97,10 @@ TEST(DosNameTest, AListingSessionServesItsListingAndOutsideOneEveryChangeIsSeen)
     // The process's own creation, rename and deletion are followed without a listing.
     TextOutput::create("abc001.asc", kDefaultWriteBuffer, &names).close();
     EXPECT_EQ(leafOf("ABC001.ASC", &names), "abc001.asc");
-    ASSERT_EQ(renameFile("ABC001.ASC", "Abc005.Asc", &names), FileOutcome::done());
+    ASSERT_EQ(renameFile("ABC001.ASC", "Abc005.Asc", &names), process::FileOutcome::done());
     EXPECT_EQ(leafOf("ABC001.ASC", &names), "(none)");
     EXPECT_EQ(leafOf("abc005.asc", &names), "Abc005.Asc");
-    ASSERT_EQ(deleteFile("ABC005.ASC", &names), FileOutcome::done());
+    ASSERT_EQ(deleteFile("ABC005.ASC", &names), process::FileOutcome::done());
     EXPECT_EQ(leafOf("ABC005.ASC", &names), "(none)");
     EXPECT_EQ(directoryListingsOpened() - before, 1u);
     // A file made under the very name by another program is replaced all the same.
@@ -152,10 +152,10 @@ TEST(DosNameTest, CreatingManyFilesInAFolderListsItOnce) {
     out.write("page");
     out.close();
   }
-  EXPECT_EQ(renameFile("ABC001.ASC", "ABC900.ASC", names), FileOutcome::done());
+  EXPECT_EQ(renameFile("ABC001.ASC", "ABC900.ASC", names), process::FileOutcome::done());
   EXPECT_EQ(renameFile("abc002.asc", "abc900.asc", names),
-            FileOutcome::ofErrno(EEXIST));  // taken in any case
-  EXPECT_EQ(deleteFile("abc003.asc", names), FileOutcome::done());
+            process::FileOutcome::ofErrno(EEXIST));  // taken in any case
+  EXPECT_EQ(deleteFile("abc003.asc", names), process::FileOutcome::done());
   EXPECT_FALSE(fileExists("abc003.asc", names));
   EXPECT_TRUE(fileExists("abc900.asc", names));
   EXPECT_EQ(directoryListingsOpened() - before, 1u);

@@ -12,6 +12,7 @@
 #include "files/directory_listing.h"
 #include "files/directory_scan.h"
 #include "files/dos_name.h"
+#include "files/dos_status.h"
 #include "files/fatal_error.h"
 #include "files/folder_names.h"
 #include "files/host_file.h"
@@ -132,39 +133,43 @@ int countMatches(std::string_view givenPattern, std::int16_t attributeMask, Fold
   return static_cast<int>(scan.matches.size());
 }
 
-FileOutcome deleteFile(std::string_view givenName, FolderNames* names) {
+process::FileOutcome deleteFile(std::string_view givenName, FolderNames* names) {
   const std::string name = cleanDosName(givenName);
-  if (name.empty()) return FileOutcome::ofErrno(ENOENT);
+  if (name.empty()) return process::FileOutcome::ofErrno(ENOENT);
   const ResolvedName resolved = resolveDosName(name, true, names);
-  if (resolved.directoryError != 0) return FileOutcome::ofDirectory(resolved.directoryError);
-  if (!resolved.leafFound) return FileOutcome::ofErrno(ENOENT);
+  if (resolved.directoryError != 0)
+    return process::FileOutcome::ofDirectory(resolved.directoryError);
+  if (!resolved.leafFound) return process::FileOutcome::ofErrno(ENOENT);
   const std::string path = resolved.path();
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return FileOutcome::ofErrno(errno);
+  if (::lstat(path.c_str(), &st) != 0) return process::FileOutcome::ofErrno(errno);
   // DOS deletes no directory and no read-only file, whoever asks.
-  if (S_ISDIR(st.st_mode)) return FileOutcome::ofErrno(EISDIR);
-  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return FileOutcome::ofErrno(EACCES);
-  if (::unlink(path.c_str()) != 0) return FileOutcome::ofErrno(errno);
+  if (S_ISDIR(st.st_mode)) return process::FileOutcome::ofErrno(EISDIR);
+  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+    return process::FileOutcome::ofErrno(EACCES);
+  if (::unlink(path.c_str()) != 0) return process::FileOutcome::ofErrno(errno);
   noteEntryChange(names, resolved.directory, resolved.leaf, "");
-  return FileOutcome::done();
+  return process::FileOutcome::done();
 }
 
-FileOutcome renameFile(std::string_view givenOld, std::string_view givenNew, FolderNames* names) {
+process::FileOutcome renameFile(std::string_view givenOld, std::string_view givenNew,
+                                FolderNames* names) {
   const std::string oldName = cleanDosName(givenOld);
   const std::string newName = cleanDosName(givenNew);
-  if (oldName.empty() || newName.empty()) return FileOutcome::ofErrno(ENOENT);
+  if (oldName.empty() || newName.empty()) return process::FileOutcome::ofErrno(ENOENT);
 
   const ResolvedName from = resolveDosName(oldName, true, names);
-  if (from.directoryError != 0) return FileOutcome::ofDirectory(from.directoryError);
-  if (!from.leafFound || from.leaf == "." || from.leaf == "..") return FileOutcome::ofErrno(ENOENT);
+  if (from.directoryError != 0) return process::FileOutcome::ofDirectory(from.directoryError);
+  if (!from.leafFound || from.leaf == "." || from.leaf == "..")
+    return process::FileOutcome::ofErrno(ENOENT);
 
   // A name taken in any letter case is never replaced (that includes the old name itself).
   const ResolvedName to = resolveDosName(newName, true, names);
-  if (to.directoryError != 0) return FileOutcome::ofDirectory(to.directoryError);
-  if (to.leafFound) return FileOutcome::ofErrno(EEXIST);
+  if (to.directoryError != 0) return process::FileOutcome::ofDirectory(to.directoryError);
+  if (to.leafFound) return process::FileOutcome::ofErrno(EEXIST);
 
   if (const int error = renameNoReplace(from.path(), to.requestedPath()); error != 0) {
-    return FileOutcome::ofErrno(error);
+    return process::FileOutcome::ofErrno(error);
   }
   if (from.directory == to.directory) {
     noteEntryChange(names, from.directory, from.leaf, to.requestedLeaf);
@@ -172,7 +177,7 @@ FileOutcome renameFile(std::string_view givenOld, std::string_view givenNew, Fol
     noteEntryChange(names, from.directory, from.leaf, "");
     noteEntryChange(names, to.directory, "", to.requestedLeaf);
   }
-  return FileOutcome::done();
+  return process::FileOutcome::done();
 }
 
 int removeChars(std::string& text, std::string_view chars) {
@@ -258,7 +263,7 @@ std::vector<MatchingEntry> listMatchingEntries(std::string_view givenPattern, Fo
           entries.push_back({std::string(name), *kind});
         }
       });
-  if (error != 0) raiseFatal(failureFromErrno(error), folderName(resolved.directory));
+  if (error != 0) raiseFatal(process::failureFromErrno(error), folderName(resolved.directory));
   listed.complete(identity);
   return entries;
 }
@@ -270,11 +275,11 @@ std::vector<MatchingEntry> listCurrentFolderWhere(
   UniqueFd own;
   if (folderFd < 0) {
     own.reset(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!own) raiseFatal(failureFromErrno(errno), folderName("."));
+    if (!own) raiseFatal(process::failureFromErrno(errno), folderName("."));
     folderFd = own.get();
   } else if (::lseek(folderFd, 0, SEEK_SET) != 0) {
     // From the folder's first entry, wherever an earlier listing of the descriptor left it.
-    raiseFatal(failureFromErrno(errno), folderName("."));
+    raiseFatal(process::failureFromErrno(errno), folderName("."));
   }
   DirectoryEntries listing(folderFd);
   DirectoryEntries::Entry entry;
@@ -288,7 +293,7 @@ std::vector<MatchingEntry> listCurrentFolderWhere(
       }
     }
   }
-  if (listing.error() != 0) raiseFatal(failureFromErrno(listing.error()), folderName("."));
+  if (listing.error() != 0) raiseFatal(process::failureFromErrno(listing.error()), folderName("."));
   return entries;
 }
 

@@ -4,9 +4,9 @@
 //
 // Names are DOS names carried onto Linux: cut at a NUL and to 79 characters, trailing
 // blanks ignored, resolved one path component at a time without regard to ASCII case
-// (an exact entry first). Statuses are DOS error numbers (error_vocabulary.h). A service
-// given a job's folder names (folder_names.h) finds names ignoring case from them and tells
-// them of what it changes; given none, it lists what it must for itself.
+// (an exact entry first). The scan's own services give DOS statuses (dos_status.h). A
+// service given a job's folder names (folder_names.h) finds names ignoring case from them and
+// tells them of what it changes; given none, it lists what it must for itself.
 
 #include <sys/types.h>
 
@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/error_vocabulary.h"
+#include "process/error_vocabulary.h"
 
 namespace splintra::files {
 
@@ -112,11 +112,11 @@ std::vector<std::string> namesIgnoringCase(const std::string& folder, std::strin
 
 // Deletes a file. Refused (EISDIR, EACCES) for a directory and for a read-only file, as
 // DOS refuses them whoever asks; ENOENT when there is no such file.
-[[nodiscard]] FileOutcome deleteFile(std::string_view name, FolderNames* names = nullptr);
+[[nodiscard]] process::FileOutcome deleteFile(std::string_view name, FolderNames* names = nullptr);
 // Renames a file, never over another: a new name taken in any letter case (the old name's
 // own included) is EEXIST, and nothing changes. Any other failure carries its own errno.
-[[nodiscard]] FileOutcome renameFile(std::string_view oldName, std::string_view newName,
-                                     FolderNames* names = nullptr);
+[[nodiscard]] process::FileOutcome renameFile(std::string_view oldName, std::string_view newName,
+                                              FolderNames* names = nullptr);
 
 // Removes every character of chars from text in place; gives the new length. The text
 // keeps its length: positions from the result on keep what they held. Callers cut it.

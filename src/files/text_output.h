@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "files/exit_deferral.h"
 #include "files/page_aligned_buffer.h"
 #include "files/unique_fd.h"
+#include "process/exit_deferral.h"
 
 struct iovec;
 
@@ -111,7 +111,7 @@ class TextOutput {
   PageAlignedBuffer buffer_;
   std::size_t capacity_ = kDefaultWriteBuffer;
   // Engaged while the file is open: the program does not end on a signal in the middle of it.
-  ExitDeferral exitDeferral_;
+  process::ExitDeferral exitDeferral_;
 };
 
 }  // namespace splintra::files
