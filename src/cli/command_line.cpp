@@ -105,7 +105,7 @@ void writeFinalPage(const Options& options, const engine::SplitJob& job, engine:
 // and the pages (or, in a dry run, what they would be). A failure of the files or of
 // memory is raised (FatalError, std::bad_alloc), for runReportingFailures to tell.
 int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile& copy,
-                       JobProgress& progress) {
+                       const files::FolderLock& lock, JobProgress& progress) {
   engine::SplitJob job;
   job.filePrefix = options.prefix;
   job.headerTag = options.tag;
@@ -122,7 +122,7 @@ int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile&
       input.stream ? files::identifyOpenFile(copy.descriptor()) : input.key;
 
   job.unlimited = !dosLimits(options);
-  const engine::NumberedSet set = engine::NumberedSet::list(job.filePrefix);
+  const engine::NumberedSet set = engine::NumberedSet::list(job.filePrefix, lock.descriptor());
   if (key && engine::inputInOutputSet(*key, set.members())) {
     return usageFailure("prefix '" + options.prefix + "': the input " +
                         files::printableName(input.shownName) + " is one of the files " +
@@ -146,13 +146,13 @@ int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile&
   if (options.dryRun) return printPlan(options, plan);
   if (const int status = deleteMembers(options, plan); status != kWritten) return status;
 
-  // The pages are the job's own names, which the listing found free: each is created new.
+  // The pages are the job's own names, which the listing found free: each is created new,
+  // with no lookup, so the job keeps no folder names.
   job.pageNumberWidth = plan.width;
   progress.expectPages(plan.pages);
   const engine::LineNumber counted = examination.lineCount;
-  // split holds the folder names the pass kept, which serve the final page.
   const engine::SplitOutcome split =
-      engine::splitInput(job, std::move(examination), store, progress);
+      engine::splitInput(job, std::move(examination), store, progress, nullptr);
   const engine::LineNumber lines = split.linesRead;
   writeFinalPage(options, job, store, lines, plan.pages, progress);
   progress.erase();
@@ -236,8 +236,8 @@ int runJob(const Options& options) {
       return status;
     }
   }
-  return runReportingFailures(options, input,
-                              [&] { return runRaisingFailures(options, input, copy, progress); });
+  return runReportingFailures(
+      options, input, [&] { return runRaisingFailures(options, input, copy, lock, progress); });
 }
 
 }  // namespace splintra::cli
