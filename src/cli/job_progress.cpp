@@ -51,7 +51,17 @@ void installSignalHandling() {
   struct sigaction action {};
   action.sa_handler = onTerminatingSignal;
   sigemptyset(&action.sa_mask);
-  terminal::takeOverTerminating(action, [](int, const struct sigaction&) {});
+  for (int s : terminal::kOperatorSignals) ::sigaction(s, &action, nullptr);
+}
+
+OtherSignalsBlocked::OtherSignalsBlocked() noexcept {
+  const sigset_t others = terminal::otherTerminatingSet();
+  ::sigprocmask(SIG_BLOCK, &others, &before_);
+}
+
+OtherSignalsBlocked::~OtherSignalsBlocked() {
+  // One of them that came meanwhile is acted on here, as it would have been had it come now.
+  ::sigprocmask(SIG_SETMASK, &before_, nullptr);
 }
 
 JobProgress::JobProgress(bool show)

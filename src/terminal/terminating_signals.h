@@ -12,6 +12,16 @@ inline constexpr int kOperatorSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 inline constexpr int kOtherTerminatingSignals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
                                                    SIGXCPU, SIGPOLL, SIGPWR,  SIGSTKFLT};
 
+// Every other terminating signal, the real-time ones included, as one set: a job that only
+// needs them kept while it writes blocks them all in one call instead of taking each over.
+inline sigset_t otherTerminatingSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kOtherTerminatingSignals) sigaddset(&set, s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX && s < NSIG; ++s) sigaddset(&set, s);
+  return set;
+}
+
 // Calls f(signal) for every other terminating signal, the real-time ones included.
 template <typename F>
 void forEachOtherTerminating(F&& f) {
