@@ -65,7 +65,10 @@ OtherSignalsBlocked::~OtherSignalsBlocked() {
 }
 
 JobProgress::JobProgress(bool show)
-    : show_(show), start_(std::chrono::steady_clock::now()), lastDraw_(start_) {}
+    // A line that is never drawn needs no clock.
+    : show_(show),
+      start_(show ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{}),
+      lastDraw_(start_) {}
 
 JobProgress::~JobProgress() {
   erase();
