@@ -1,8 +1,9 @@
 #pragma once
 // The signals whose default action ends the process without a fault behind it, in two
 // groups: the operator's ways of ending the program, which are always taken over, and every
-// other one (the real-time signals too), which is taken over unless the parent made it
-// ignored: a parent that ignores SIGALRM, say, wants it to pass unnoticed.
+// other one (the real-time signals too), which the screen program takes over unless the
+// parent made it ignored (a parent that ignores SIGALRM, say, wants it to pass unnoticed),
+// and the command line blocks while it writes pages.
 
 #include <csignal>
 
