@@ -33,7 +33,8 @@
 #include "files/host_file.h"
 #include "files/printable_name.h"
 #include "files/unnamed_file.h"
-#include "terminal/standard_streams.h"
+#include "process/error_vocabulary.h"
+#include "process/standard_streams.h"
 
 namespace splintra::cli {
 
@@ -51,10 +52,12 @@ int enterFolder(const Options& options, const std::string& startFolder) {
   if (!directory.empty()) {
     const int error = files::enterFolder(directory);
     if (error == ENOENT) {
-      return fail(files::printableName(files::firstMissingFolder(directory)) + ": No such folder");
+      return fail(files::failureMessage(process::Failure::NoSuchFolder, error,
+                                        files::firstMissingFolder(directory)));
     }
-    if (error == ENOTDIR) return failNaming("Not a folder", directory);
-    if (error != 0) return failWithErrno(error, directory);
+    if (error != 0) {
+      return fail(files::failureMessage(process::folderFailure(error), error, directory));
+    }
   }
   if (const int error = files::currentFolderWritable(); error != 0) {
     return failWithErrno(error, shownFolder(options, startFolder));
@@ -157,10 +160,10 @@ int runRaisingFailures(const Options& options, const std::string& startFolder, I
   progress.erase();
   blocked.reset();
   if (split.inputGrew) {
-    terminal::printMessage(
-        files::printableName(input.shownName) + " grew while it was split; the " +
-        engine::groupedNumber(static_cast<std::uint64_t>(counted)) +
-        (counted == 1 ? " line counted is" : " lines counted are") + " in the pages");
+    process::printMessage(files::printableName(input.shownName) + " grew while it was split; the " +
+                          engine::groupedNumber(static_cast<std::uint64_t>(counted)) +
+                          (counted == 1 ? " line counted is" : " lines counted are") +
+                          " in the pages");
   }
   return reportPages(options, input, lines, plan);
 }
@@ -175,21 +178,22 @@ int runReportingFailures(const Options& options, const Input& input, Step step) 
     // The engine names the input as input.jobName(); the user by its own name, and a page
     // by its path from where the command was started.
     const bool isInput = error.fileName() == input.jobName();
-    if (isInput && (error.failure() == files::Failure::BinaryInput ||
-                    (error.failure() == files::Failure::LineTooLong && error.place().line != 0))) {
+    if (isInput &&
+        (error.failure() == process::Failure::BinaryInput ||
+         (error.failure() == process::Failure::LineTooLong && error.place().line != 0))) {
       return fail(refusalOf(error.failure(), error.place(), input.shownName));
     }
     return fail(
         error.messageNaming(isInput ? input.shownName : shownPath(options, error.fileName())));
   } catch (const std::bad_alloc&) {
-    return fail(std::string(files::failureText(files::Failure::OutOfMemory)));
+    return fail(std::string(process::failureText(process::Failure::OutOfMemory)));
   }
 }
 
 }  // namespace
 
 int usageFailure(const std::string& message) {
-  terminal::printMessage(message);
+  process::printMessage(message);
   std::fputs("Try 'splintra --help' for more information.\n", stderr);
   return kUsageError;
 }
@@ -226,7 +230,7 @@ int runJob(const Options& options) {
   bool waited = false;
   const std::string refusal =
       files::lockWorkFolder(lock, !options.noWait, [&](std::string_view note) {
-        terminal::printMessage(note);
+        process::printMessage(note);
         waited = true;
       });
   if (!refusal.empty()) return fail(refusal);

@@ -6,7 +6,7 @@
 
 #include "engine/grouped_number.h"
 #include "files/printable_name.h"
-#include "terminal/standard_streams.h"
+#include "process/standard_streams.h"
 
 namespace splintra::cli {
 namespace {
@@ -51,7 +51,7 @@ int checkFolderRoom(const JobPlan& plan, std::uint64_t bodyBytes, const std::str
       freeEntries = static_cast<std::uint64_t>(room.f_ffree) + plan.deletions.size();
     }
     if (pages > freeEntries) {
-      terminal::printMessage(
+      process::printMessage(
           "not enough room in " + files::printableName(shownFolder) + ": the job writes " +
           grouped(pages) + (pages == 1 ? " page file" : " page files") + ", and it has room for " +
           grouped(freeEntries) + (freeEntries == 1 ? " more file" : " more files"));
@@ -62,9 +62,9 @@ int checkFolderRoom(const JobPlan& plan, std::uint64_t bodyBytes, const std::str
   std::uint64_t freeBytes = room.f_bavail * room.f_frsize + freedBytes;
   if (least > freeBytes && root()) freeBytes = room.f_bfree * room.f_frsize + freedBytes;
   if (room.f_blocks > 0 && least > freeBytes) {
-    terminal::printMessage("not enough room in " + files::printableName(shownFolder) +
-                           ": the page files take at least " + grouped(least) +
-                           " bytes, and it has " + grouped(freeBytes) + " bytes free");
+    process::printMessage("not enough room in " + files::printableName(shownFolder) +
+                          ": the page files take at least " + grouped(least) +
+                          " bytes, and it has " + grouped(freeBytes) + " bytes free");
     return 1;
   }
   return 0;

@@ -1,7 +1,7 @@
 #pragma once
 // The command line's view of a running job: a progress line on standard error when that is
 // a terminal, and the terminating signals, which wait while a page file is open
-// (files::ExitDeferral) or, the rarer ones, while the job writes pages, so that a signal
+// (process::ExitDeferral) or, the rarer ones, while the job writes pages, so that a signal
 // never leaves half a page behind.
 
 #include <signal.h>

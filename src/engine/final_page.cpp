@@ -29,13 +29,13 @@ int countOutputSet(std::string_view prefix) {
 int nameFinalPage(std::string_view prefix, const std::string& temporaryName, int count,
                   std::string& name) {
   const int page = findFinalPage(prefix, count, [&](const std::string& candidate) {
-    const files::FileOutcome outcome = files::renameFile(temporaryName, candidate);
+    const process::FileOutcome outcome = files::renameFile(temporaryName, candidate);
     if (!outcome.ok() && outcome.errorNumber() != EEXIST) {
       files::raiseFileError(outcome, temporaryName);
     }
     return outcome.ok();
   });
-  if (page == 0) files::raiseFatal(files::Failure::PermissionDenied, temporaryName);
+  if (page == 0) files::raiseFatal(process::Failure::PermissionDenied, temporaryName);
   name = pageName(prefix, page);
   return page;
 }
@@ -59,7 +59,7 @@ EarlierContent openEarlierContent(const std::string& temporaryName, LineStore& s
   try {
     earlier.mapped.emplace(files::TextInput::map(temporaryName));
   } catch (const files::FatalError& e) {
-    if (e.failure() == files::Failure::FileNotFound) return earlier;
+    if (e.failure() == process::Failure::FileNotFound) return earlier;
     throw;
   }
   files::TextInput& input = *earlier.mapped;
@@ -70,7 +70,7 @@ EarlierContent openEarlierContent(const std::string& temporaryName, LineStore& s
     // before anything is renamed or rewritten, as reading it into the store did.
     while (!atTextEnd(input)) skipTextLine(input);
     if (input.mappingFault() != files::MappingFault::None) {
-      files::raiseFatal(files::Failure::DeviceIoError, input.name());
+      files::raiseFatal(process::Failure::DeviceIoError, input.name());
     }
     input.rewind();
   } else {
@@ -90,7 +90,7 @@ void copyEarlierContent(files::TextInput& earlier, files::TextOutput& out) {
     out.writeLine(line);
   }
   if (earlier.mappingFault() != files::MappingFault::None) {
-    files::raiseFatal(files::Failure::DeviceIoError, out.name());
+    files::raiseFatal(process::Failure::DeviceIoError, out.name());
   }
   earlier.close();
 }

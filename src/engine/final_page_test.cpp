@@ -308,7 +308,7 @@ TEST(CompleteFinalPage, AFinalPageThatDoesNotFitEndsAsThroughTheTemporaryFile) {
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, handler);
     ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->failure(), files::Failure::DiskFull);
+    EXPECT_EQ(failure->failure(), process::Failure::DiskFull);
     EXPECT_EQ(failure->fileName(), c.failed);
     EXPECT_EQ(sorted(entriesOf(".")), c.left);
     const std::string whole =
@@ -361,7 +361,7 @@ TEST(CompleteFinalPage, ALeftoverThatCannotBeReadBackKeepsTheRemainder) {
     runJob(SplitJob{"IN.TXT", "ABC", "T"});
     FAIL() << "a final page was written";
   } catch (const files::FatalError& e) {
-    EXPECT_EQ(e.failure(), files::Failure::LineTooLong);
+    EXPECT_EQ(e.failure(), process::Failure::LineTooLong);
   }
   EXPECT_EQ(readFile("ABC068.ASC"), leftover + "\r\n\r\n" + numberedLines(3) + "\r\n\r\n\r\n");
   EXPECT_EQ(sorted(entriesOf(".")), (Lines{"ABC068.ASC", "IN.TXT"}));
@@ -423,7 +423,7 @@ TEST(CompleteFinalPage, WithNoFreeNumberUpTo999TheTemporaryFileStays) {
     completeFinalPage(SplitJob{"IN.TXT", "ABC", "T"}, store, lines, progress);
     FAIL() << "a final page was written";
   } catch (const files::FatalError& e) {
-    EXPECT_EQ(e.failure(), files::Failure::PermissionDenied);
+    EXPECT_EQ(e.failure(), process::Failure::PermissionDenied);
     EXPECT_EQ(e.fileName(), "ABC068.ASC");
   }
   EXPECT_EQ(readFile("ABC068.ASC"), "\r\n\r\n" + numberedLines(5) + "\r\n\r\n\r\n");

@@ -58,7 +58,7 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
     } catch (files::FatalError& e) {
       // A fault of the input shows as itself; a refused line is told by its number.
       checkFaults(input);
-      if (e.failure() == files::Failure::LineTooLong)
+      if (e.failure() == process::Failure::LineTooLong)
         e.place().line = static_cast<std::uint64_t>(next);
       throw;
     }
@@ -69,7 +69,7 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
       input.close();
       return refused;
     }
-    if (next == kMostLines) files::raiseFatal(files::Failure::TooManyLines, input.name());
+    if (next == kMostLines) files::raiseFatal(process::Failure::TooManyLines, input.name());
     // Line 60k + 59 ends the lines of page k + 1.
     if (next % kPageLines == kPageLines - 1) digests.finishPage(examined);
     ++next;

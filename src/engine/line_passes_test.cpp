@@ -51,7 +51,7 @@ files::FatalError fatalOf(F f) {
     return e;
   }
   ADD_FAILURE() << "no fatal error";
-  return files::FatalError(files::Failure::OutOfMemory, "<none>");
+  return files::FatalError(process::Failure::OutOfMemory, "<none>");
 }
 
 TEST(ExamineInput, CountsTheLinesAndKeepsNothing) {
@@ -228,7 +228,7 @@ TEST(SplitInput, AnInputChangedAfterItsExaminationGivesTheLinesCountedOrFails) {
     if (c.fails) {
       const auto e = fatalOf(
           [&] { (void)splitInput(kJob, std::move(examination), store, progress).linesRead; });
-      EXPECT_EQ(e.failure(), files::Failure::InputChanged);
+      EXPECT_EQ(e.failure(), process::Failure::InputChanged);
       EXPECT_EQ(e.fileName(), "IN.TXT");
       continue;
     }
@@ -273,7 +273,7 @@ TEST(SplitInput, AnInputThatVanishedIsFileNotFound) {
   ASSERT_EQ(examineInput(kJob, store, progress).outcome, ExamineOutcome::Completed);
   std::filesystem::remove("IN.TXT");
   const auto e = fatalOf([&] { (void)splitInput(kJob, kUncounted, store, progress); });
-  EXPECT_EQ(e.failure(), files::Failure::FileNotFound);
+  EXPECT_EQ(e.failure(), process::Failure::FileNotFound);
   EXPECT_EQ(e.fileName(), "IN.TXT");
   EXPECT_EQ(progress.events.back(), "splitStarted IN.TXT");
 }
@@ -284,7 +284,7 @@ TEST(SplitInput, ALineTooLongEndsThePassAfterTheCompletePages) {
   LineStore store(LineStore::kJobSlots);
   RecordingProgress progress;
   const auto e = fatalOf([&] { (void)splitInput(kJob, kUncounted, store, progress); });
-  EXPECT_EQ(e.failure(), files::Failure::LineTooLong);
+  EXPECT_EQ(e.failure(), process::Failure::LineTooLong);
   EXPECT_EQ(e.fileName(), "IN.TXT");
   EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), numberedRange(1, 59)));
 }
@@ -583,7 +583,7 @@ TEST(Passes, AnInputCutOrWrittenOverWhileItIsReadEndsTheJobWithEveryPageWrittenW
       progress.act = c.act;
       (void)splitInput(kJob, std::move(examination), store, progress).linesRead;
     });
-    EXPECT_EQ(e.failure(), files::Failure::InputChanged);
+    EXPECT_EQ(e.failure(), process::Failure::InputChanged);
     EXPECT_EQ(e.fileName(), "IN.TXT");
     for (int k = 1; k <= c.pagesWhole; ++k) EXPECT_EQ(readFile(pageName("ABC", k)), page(k));
     EXPECT_EQ(entriesOf(".").size(), 1u + static_cast<std::size_t>(c.pagesWhole));
@@ -607,7 +607,7 @@ TEST(Passes, AnUnreadableInputIsPermissionDenied) {
       RecordingProgress progress;
       (void)examineInput(kJob, store, progress);
     } catch (const files::FatalError& e) {
-      code = e.failure() == files::Failure::PermissionDenied && e.fileName() == "IN.TXT" ? 0 : 2;
+      code = e.failure() == process::Failure::PermissionDenied && e.fileName() == "IN.TXT" ? 0 : 2;
     }
     ::_exit(code);
   }
@@ -646,7 +646,7 @@ TEST(SplitInput, AFullDiskInMidPageIsDiskFullAndEarlierPagesStayComplete) {
   LineStore store(LineStore::kJobSlots);
   RecordingProgress progress;
   const auto e = fatalOf([&] { (void)splitInput(job, kUncounted, store, progress); });
-  EXPECT_EQ(e.failure(), files::Failure::DiskFull);
+  EXPECT_EQ(e.failure(), process::Failure::DiskFull);
   EXPECT_EQ(e.fileName(), "ABC002.ASC");
   EXPECT_EQ(readFile("ABC001.ASC"),
             pageBytes(headerLine(1), std::vector<std::string>(lines.begin(), lines.begin() + 59)));

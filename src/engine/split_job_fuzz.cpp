@@ -270,7 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     examination = engine::examineInput(job, store, progress);
   } catch (const files::FatalError& e) {
-    if (!model.lineTooLong || e.failure() != files::Failure::LineTooLong) fail(e.what());
+    if (!model.lineTooLong || e.failure() != process::Failure::LineTooLong) fail(e.what());
     if (readFolder() != before) mismatch(before, readFolder(), "a refused input wrote files");
     return 0;
   }
@@ -313,7 +313,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::completeFinalPage(job, store, linesRead, progress);
   } catch (const files::FatalError& e) {
     if (!changed || (change == Change::Append && appendKeepsLines) ||
-        e.failure() != files::Failure::InputChanged) {
+        e.failure() != process::Failure::InputChanged) {
       fail(e.what());  // an input the examination accepted, unchanged or only grown
     }
     // The pages written before the change showed are those of the unchanged input.

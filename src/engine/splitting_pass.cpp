@@ -217,8 +217,8 @@ class SplittingPass {
       return takeTextLine(input_, spill, job_.lineRules);
     } catch (const files::FatalError& e) {
       // Counted, the line was neither too long nor binary: it has changed since.
-      if (checked_ && (e.failure() == files::Failure::LineTooLong ||
-                       e.failure() == files::Failure::BinaryInput)) {
+      if (checked_ && (e.failure() == process::Failure::LineTooLong ||
+                       e.failure() == process::Failure::BinaryInput)) {
         inputChanged(input_);
       }
       throw;
@@ -266,8 +266,8 @@ class SplittingPass {
       readTextLine(again, text, job_.lineRules);
     } catch (const files::FatalError& e) {
       // What was added made the line too long, or put a NUL into it.
-      if (e.failure() == files::Failure::LineTooLong ||
-          e.failure() == files::Failure::BinaryInput) {
+      if (e.failure() == process::Failure::LineTooLong ||
+          e.failure() == process::Failure::BinaryInput) {
         inputChanged(input_);
       }
       throw;

@@ -96,10 +96,10 @@ TEST(DosNameTest, AListingSessionServesItsListingAndOutsideOneEveryChangeIsSeen)
     // The process's own creation, rename and deletion are followed without a listing.
     TextOutput::create("abc001.asc").close();
     EXPECT_EQ(leafOf("ABC001.ASC"), "abc001.asc");
-    ASSERT_EQ(renameFile("ABC001.ASC", "Abc005.Asc"), FileOutcome::done());
+    ASSERT_EQ(renameFile("ABC001.ASC", "Abc005.Asc"), process::FileOutcome::done());
     EXPECT_EQ(leafOf("ABC001.ASC"), "(none)");
     EXPECT_EQ(leafOf("abc005.asc"), "Abc005.Asc");
-    ASSERT_EQ(deleteFile("ABC005.ASC"), FileOutcome::done());
+    ASSERT_EQ(deleteFile("ABC005.ASC"), process::FileOutcome::done());
     EXPECT_EQ(leafOf("ABC005.ASC"), "(none)");
     EXPECT_EQ(directoryListingsOpened() - before, 1u);
     // A file made under the very name by another program is replaced all the same.
@@ -150,10 +150,10 @@ TEST(DosNameTest, CreatingManyFilesInAFolderListsItOnce) {
     out.write("page");
     out.close();
   }
-  EXPECT_EQ(renameFile("ABC001.ASC", "ABC900.ASC"), FileOutcome::done());
+  EXPECT_EQ(renameFile("ABC001.ASC", "ABC900.ASC"), process::FileOutcome::done());
   EXPECT_EQ(renameFile("abc002.asc", "abc900.asc"),
-            FileOutcome::ofErrno(EEXIST));  // taken in any case
-  EXPECT_EQ(deleteFile("abc003.asc"), FileOutcome::done());
+            process::FileOutcome::ofErrno(EEXIST));  // taken in any case
+  EXPECT_EQ(deleteFile("abc003.asc"), process::FileOutcome::done());
   EXPECT_FALSE(fileExists("abc003.asc"));
   EXPECT_TRUE(fileExists("abc900.asc"));
   EXPECT_EQ(directoryListingsOpened() - before, 1u);

@@ -11,6 +11,7 @@
 #include "files/ascii_case.h"
 #include "files/directory_listing.h"
 #include "files/directory_scan.h"
+#include "files/dos_status.h"
 #include "files/fatal_error.h"
 #include "files/folder_names.h"
 #include "files/host_file.h"
@@ -127,39 +128,42 @@ int countMatches(std::string_view givenPattern, std::int16_t attributeMask) {
   return static_cast<int>(scan.matches.size());
 }
 
-FileOutcome deleteFile(std::string_view givenName) {
+process::FileOutcome deleteFile(std::string_view givenName) {
   const std::string name = cleanDosName(givenName);
-  if (name.empty()) return FileOutcome::ofErrno(ENOENT);
+  if (name.empty()) return process::FileOutcome::ofErrno(ENOENT);
   const ResolvedName resolved = resolveDosName(name);
-  if (resolved.directoryError != 0) return FileOutcome::ofDirectory(resolved.directoryError);
-  if (!resolved.leafFound) return FileOutcome::ofErrno(ENOENT);
+  if (resolved.directoryError != 0)
+    return process::FileOutcome::ofDirectory(resolved.directoryError);
+  if (!resolved.leafFound) return process::FileOutcome::ofErrno(ENOENT);
   const std::string path = resolved.path();
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return FileOutcome::ofErrno(errno);
+  if (::lstat(path.c_str(), &st) != 0) return process::FileOutcome::ofErrno(errno);
   // DOS deletes no directory and no read-only file, whoever asks.
-  if (S_ISDIR(st.st_mode)) return FileOutcome::ofErrno(EISDIR);
-  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return FileOutcome::ofErrno(EACCES);
-  if (::unlink(path.c_str()) != 0) return FileOutcome::ofErrno(errno);
+  if (S_ISDIR(st.st_mode)) return process::FileOutcome::ofErrno(EISDIR);
+  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+    return process::FileOutcome::ofErrno(EACCES);
+  if (::unlink(path.c_str()) != 0) return process::FileOutcome::ofErrno(errno);
   noteEntryChange(resolved.directory, resolved.leaf, "");
-  return FileOutcome::done();
+  return process::FileOutcome::done();
 }
 
-FileOutcome renameFile(std::string_view givenOld, std::string_view givenNew) {
+process::FileOutcome renameFile(std::string_view givenOld, std::string_view givenNew) {
   const std::string oldName = cleanDosName(givenOld);
   const std::string newName = cleanDosName(givenNew);
-  if (oldName.empty() || newName.empty()) return FileOutcome::ofErrno(ENOENT);
+  if (oldName.empty() || newName.empty()) return process::FileOutcome::ofErrno(ENOENT);
 
   const ResolvedName from = resolveDosName(oldName);
-  if (from.directoryError != 0) return FileOutcome::ofDirectory(from.directoryError);
-  if (!from.leafFound || from.leaf == "." || from.leaf == "..") return FileOutcome::ofErrno(ENOENT);
+  if (from.directoryError != 0) return process::FileOutcome::ofDirectory(from.directoryError);
+  if (!from.leafFound || from.leaf == "." || from.leaf == "..")
+    return process::FileOutcome::ofErrno(ENOENT);
 
   // A name taken in any letter case is never replaced (that includes the old name itself).
   const ResolvedName to = resolveDosName(newName);
-  if (to.directoryError != 0) return FileOutcome::ofDirectory(to.directoryError);
-  if (to.leafFound) return FileOutcome::ofErrno(EEXIST);
+  if (to.directoryError != 0) return process::FileOutcome::ofDirectory(to.directoryError);
+  if (to.leafFound) return process::FileOutcome::ofErrno(EEXIST);
 
   if (const int error = renameNoReplace(from.path(), to.requestedPath()); error != 0) {
-    return FileOutcome::ofErrno(error);
+    return process::FileOutcome::ofErrno(error);
   }
   if (from.directory == to.directory) {
     noteEntryChange(from.directory, from.leaf, to.requestedLeaf);
@@ -167,7 +171,7 @@ FileOutcome renameFile(std::string_view givenOld, std::string_view givenNew) {
     noteEntryChange(from.directory, from.leaf, "");
     noteEntryChange(to.directory, "", to.requestedLeaf);
   }
-  return FileOutcome::done();
+  return process::FileOutcome::done();
 }
 
 int removeChars(std::string& text, std::string_view chars) {
@@ -244,7 +248,7 @@ std::vector<MatchingEntry> listMatchingEntries(std::string_view givenPattern) {
   const ResolvedName resolved = resolveDosName(pattern, /*findLeaf=*/false);
   if (resolved.directoryError != 0) return entries;
   DirectoryListing dir(openDirectoryListing(resolved.directory.c_str()));
-  if (dir == nullptr) raiseFatal(failureFromErrno(errno), folderName(resolved.directory));
+  if (dir == nullptr) raiseFatal(process::failureFromErrno(errno), folderName(resolved.directory));
   const int directoryFd = ::dirfd(dir.get());
   ListedNames listed(directoryFd, resolved.leaf, resolved.directory);
   const std::string_view start = literalStart(resolved.leaf);
@@ -260,7 +264,7 @@ std::vector<MatchingEntry> listMatchingEntries(std::string_view givenPattern) {
     }
     errno = 0;
   }
-  if (errno != 0) raiseFatal(failureFromErrno(errno), folderName(resolved.directory));
+  if (errno != 0) raiseFatal(process::failureFromErrno(errno), folderName(resolved.directory));
   listed.complete();
   return entries;
 }
@@ -270,7 +274,7 @@ std::vector<MatchingEntry> listCurrentFolderWhere(
     const std::function<bool(std::string_view name)>& wanted) {
   std::vector<MatchingEntry> entries;
   const UniqueFd folder(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder) raiseFatal(failureFromErrno(errno), folderName("."));
+  if (!folder) raiseFatal(process::failureFromErrno(errno), folderName("."));
   DirectoryEntries listing(folder.get());
   DirectoryEntries::Entry entry;
   while (listing.next(entry)) {
@@ -283,7 +287,7 @@ std::vector<MatchingEntry> listCurrentFolderWhere(
       }
     }
   }
-  if (listing.error() != 0) raiseFatal(failureFromErrno(listing.error()), folderName("."));
+  if (listing.error() != 0) raiseFatal(process::failureFromErrno(listing.error()), folderName("."));
   return entries;
 }
 

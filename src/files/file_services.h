@@ -4,7 +4,7 @@
 //
 // Names are DOS names carried onto Linux: cut at a NUL and to 79 characters, trailing
 // blanks ignored, resolved one path component at a time without regard to ASCII case
-// (an exact entry first). Statuses are DOS error numbers (error_vocabulary.h).
+// (an exact entry first). The scan's own services give DOS statuses (dos_status.h).
 
 #include <sys/types.h>
 
@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/error_vocabulary.h"
+#include "process/error_vocabulary.h"
 
 namespace splintra::files {
 
@@ -104,10 +104,10 @@ std::vector<std::string> namesIgnoringCase(const std::string& folder, std::strin
 
 // Deletes a file. Refused (EISDIR, EACCES) for a directory and for a read-only file, as
 // DOS refuses them whoever asks; ENOENT when there is no such file.
-[[nodiscard]] FileOutcome deleteFile(std::string_view name);
+[[nodiscard]] process::FileOutcome deleteFile(std::string_view name);
 // Renames a file, never over another: a new name taken in any letter case (the old name's
 // own included) is EEXIST, and nothing changes. Any other failure carries its own errno.
-[[nodiscard]] FileOutcome renameFile(std::string_view oldName, std::string_view newName);
+[[nodiscard]] process::FileOutcome renameFile(std::string_view oldName, std::string_view newName);
 
 // Removes every character of chars from text in place; gives the new length. The text
 // keeps its length: positions from the result on keep what they held. Callers cut it.

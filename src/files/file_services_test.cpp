@@ -38,10 +38,10 @@ using test::writeFile;
 
 namespace fs = std::filesystem;
 
-const FileOutcome kDone = FileOutcome::done();
-const FileOutcome kNoFile = FileOutcome::ofErrno(ENOENT);
-const FileOutcome kNoPath = FileOutcome::ofDirectory(ENOENT);
-const FileOutcome kTaken = FileOutcome::ofErrno(EEXIST);
+const process::FileOutcome kDone = process::FileOutcome::done();
+const process::FileOutcome kNoFile = process::FileOutcome::ofErrno(ENOENT);
+const process::FileOutcome kNoPath = process::FileOutcome::ofDirectory(ENOENT);
+const process::FileOutcome kTaken = process::FileOutcome::ofErrno(EEXIST);
 
 class FileServicesTest : public ::testing::Test {
  protected:
@@ -257,22 +257,22 @@ TEST_F(FileServicesTest, DeleteFileStatuses) {
 
   const struct {
     std::string name;
-    FileOutcome outcome;
-    Failure failure;
+    process::FileOutcome outcome;
+    process::Failure failure;
   } cases[] = {
-      {"", kNoFile, Failure::FileNotFound},
-      {"MISSING.ASC", kNoFile, Failure::FileNotFound},
-      {"ABC*.ASC", kNoFile, Failure::FileNotFound},  // wildcards are not expanded
-      {"NODIR/ABC001.ASC", kNoPath, Failure::PathNotFound},
-      {"ABC001.ASC/X", FileOutcome::ofDirectory(ENOTDIR), Failure::PathNotFound},
-      {"ADIR", FileOutcome::ofErrno(EISDIR), Failure::PermissionDenied},
+      {"", kNoFile, process::Failure::FileNotFound},
+      {"MISSING.ASC", kNoFile, process::Failure::FileNotFound},
+      {"ABC*.ASC", kNoFile, process::Failure::FileNotFound},  // wildcards are not expanded
+      {"NODIR/ABC001.ASC", kNoPath, process::Failure::PathNotFound},
+      {"ABC001.ASC/X", process::FileOutcome::ofDirectory(ENOTDIR), process::Failure::PathNotFound},
+      {"ADIR", process::FileOutcome::ofErrno(EISDIR), process::Failure::PermissionDenied},
       // read-only, and we are likely root
-      {"locked.asc", FileOutcome::ofErrno(EACCES), Failure::PermissionDenied},
+      {"locked.asc", process::FileOutcome::ofErrno(EACCES), process::Failure::PermissionDenied},
       {"LINK.ASC", kDone, {}},  // the link goes, not what it points at
       {"abc001.asc   ", kDone, {}},
   };
   for (const auto& c : cases) {
-    const FileOutcome outcome = deleteFile(c.name);
+    const process::FileOutcome outcome = deleteFile(c.name);
     EXPECT_EQ(outcome, c.outcome) << '"' << c.name << '"';
     if (!outcome.ok()) {
       EXPECT_EQ(outcome.failure(), c.failure) << '"' << c.name << '"';
@@ -299,7 +299,7 @@ TEST_F(FileServicesTest, RenameNeverReplacesAndChangesNothingWhenRefused) {
   const struct {
     std::string from;
     std::string to;
-    FileOutcome outcome;
+    process::FileOutcome outcome;
   } refused[] = {
       {"ABC068.ASC", "ABC003.ASC", kTaken},
       {"ABC068.ASC", "ABC004.ASC", kTaken},
@@ -360,7 +360,7 @@ TEST_F(FileServicesTest, RenameAcrossFileSystemsIsNotTheSameDevice) {
                  << "); no second device to rename onto";
   }
   writeFile("ABC068.ASC", "x");
-  EXPECT_EQ(renameFile("ABC068.ASC", "OTHER/ABC003.ASC"), FileOutcome::ofErrno(EXDEV));
+  EXPECT_EQ(renameFile("ABC068.ASC", "OTHER/ABC003.ASC"), process::FileOutcome::ofErrno(EXDEV));
   EXPECT_EQ(readFile("ABC068.ASC"), "x");
 }
 
@@ -419,7 +419,8 @@ TEST_F(FileServicesTest, DirectoriesWithoutReadOrWritePermission) {
       (void)matchingNames("noread/*.*");
       return 1;
     } catch (const FatalError& error) {
-      if (error.failure() != Failure::PermissionDenied || error.fileName() != unlisted) return 1;
+      if (error.failure() != process::Failure::PermissionDenied || error.fileName() != unlisted)
+        return 1;
     }
     try {
       (void)matchingNames("*.*");  // the current folder, named in full
@@ -427,16 +428,18 @@ TEST_F(FileServicesTest, DirectoriesWithoutReadOrWritePermission) {
       return 8;
     }
     if (!fileExists("NOREAD/INSIDE.TXT")) return 2;  // the exact name still opens
-    if (deleteFile("NOWRITE/STAYS.TXT") != FileOutcome::ofErrno(EACCES)) return 3;
-    if (renameFile("NOWRITE/STAYS.TXT", "NOWRITE/MOVED.TXT") != FileOutcome::ofErrno(EACCES)) {
+    if (deleteFile("NOWRITE/STAYS.TXT") != process::FileOutcome::ofErrno(EACCES)) return 3;
+    if (renameFile("NOWRITE/STAYS.TXT", "NOWRITE/MOVED.TXT") !=
+        process::FileOutcome::ofErrno(EACCES)) {
       return 4;
     }
-    if (renameFile("NOWRITE/STAYS.TXT", "MOVED.TXT") != FileOutcome::ofErrno(EACCES)) return 5;
+    if (renameFile("NOWRITE/STAYS.TXT", "MOVED.TXT") != process::FileOutcome::ofErrno(EACCES))
+      return 5;
     try {
       TextOutput::create("NOWRITE/NEW.TXT");
       return 6;
     } catch (const FatalError& error) {
-      if (error.failure() != Failure::PermissionDenied) return 7;
+      if (error.failure() != process::Failure::PermissionDenied) return 7;
     }
     return 0;
   });

@@ -11,9 +11,10 @@
 namespace splintra::files {
 
 ResolvedName resolveOrRaise(const std::string& name) {
-  if (name.empty()) raiseFatal(Failure::FileNotFound, name);
+  if (name.empty()) raiseFatal(process::Failure::FileNotFound, name);
   ResolvedName resolved = resolveDosName(name);
-  if (resolved.directoryError != 0) raiseFatal(directoryFailure(resolved.directoryError), name);
+  if (resolved.directoryError != 0)
+    raiseFatal(process::directoryFailure(resolved.directoryError), name);
   return resolved;
 }
 
@@ -36,7 +37,7 @@ std::string shownName(const ResolvedName& resolved, const std::string& given) {
 struct stat settleRegularFile(int fd, const std::string& name) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) raiseFileError(errno, name);
-  if (!S_ISREG(st.st_mode)) raiseFatal(Failure::PermissionDenied, name);
+  if (!S_ISREG(st.st_mode)) raiseFatal(process::Failure::PermissionDenied, name);
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return st;

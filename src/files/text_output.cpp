@@ -52,7 +52,8 @@ ResolvedName createdEntry(const ResolvedName& resolved) {
 }  // namespace
 
 TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize) {
-  const ExitDeferral creating = ExitDeferral::engaged();  // from before the entry exists
+  const process::ExitDeferral creating =
+      process::ExitDeferral::engaged();  // from before the entry exists
   const std::string given = cleanDosName(givenName);
   for (bool lookedAfresh = false;; lookedAfresh = true) {
     const ResolvedName resolved = resolveOrRaise(given);
@@ -64,8 +65,9 @@ TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize
       if (::lstat(existing.c_str(), &st) == 0) {
         // The entry itself is judged and removed, never what a link points at. DOS never
         // replaces a read-only file; neither do we, also when the process may.
-        if (S_ISDIR(st.st_mode)) raiseFatal(Failure::PermissionDenied, name);
-        if (!S_ISLNK(st.st_mode) && isReadOnly(st)) raiseFatal(Failure::PermissionDenied, name);
+        if (S_ISDIR(st.st_mode)) raiseFatal(process::Failure::PermissionDenied, name);
+        if (!S_ISLNK(st.st_mode) && isReadOnly(st))
+          raiseFatal(process::Failure::PermissionDenied, name);
         if (::unlink(existing.c_str()) != 0 && errno != ENOENT) {
           raiseFileError(errno, name);
         }
@@ -93,7 +95,8 @@ TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize
 
 std::optional<TextOutput> TextOutput::createNew(std::string_view givenName, std::size_t bufferSize,
                                                 int& error) {
-  const ExitDeferral creating = ExitDeferral::engaged();  // from before the entry exists
+  const process::ExitDeferral creating =
+      process::ExitDeferral::engaged();  // from before the entry exists
   const std::string given = cleanDosName(givenName);
   const ResolvedName resolved = resolveOrRaise(given);
   if (resolved.leafFound) {
@@ -123,7 +126,8 @@ std::optional<TextOutput> TextOutput::createNew(std::string_view givenName, std:
 }
 
 TextOutput TextOutput::createUnlisted(std::string_view name, std::size_t bufferSize) {
-  const ExitDeferral creating = ExitDeferral::engaged();  // from before the entry exists
+  const process::ExitDeferral creating =
+      process::ExitDeferral::engaged();  // from before the entry exists
   ResolvedName created;
   created.directory = ".";
   created.leaf.assign(name);
@@ -131,7 +135,7 @@ TextOutput TextOutput::createUnlisted(std::string_view name, std::size_t bufferS
   std::string shown(name);
   UniqueFd fd = createEntry(created);
   if (!fd) {
-    if (errno == EEXIST || errno == ELOOP) raiseFatal(Failure::PermissionDenied, shown);
+    if (errno == EEXIST || errno == ELOOP) raiseFatal(process::Failure::PermissionDenied, shown);
     raiseFileError(errno, shown);
   }
   try {
@@ -146,7 +150,8 @@ TextOutput TextOutput::createUnlisted(std::string_view name, std::size_t bufferS
 }
 
 TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize) {
-  const ExitDeferral creating = ExitDeferral::engaged();  // from before the entry exists
+  const process::ExitDeferral creating =
+      process::ExitDeferral::engaged();  // from before the entry exists
   const std::string given = cleanDosName(givenName);
   const ResolvedName resolved = resolveOrRaise(given);
   std::string name = resolved.leafFound ? shownName(resolved, given) : given;
@@ -156,12 +161,13 @@ TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize
     const std::string existing = resolved.path();
     struct stat st {};
     if (::lstat(existing.c_str(), &st) != 0) raiseFileError(errno, name);
-    if (!S_ISREG(st.st_mode) || isReadOnly(st)) raiseFatal(Failure::PermissionDenied, name);
+    if (!S_ISREG(st.st_mode) || isReadOnly(st))
+      raiseFatal(process::Failure::PermissionDenied, name);
     fd.reset(::open(existing.c_str(),
                     O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
       // A link put in place since the look above is still refused, not followed.
-      if (errno == ELOOP) raiseFatal(Failure::PermissionDenied, name);
+      if (errno == ELOOP) raiseFatal(process::Failure::PermissionDenied, name);
       raiseFileError(errno, name);
     }
     settleRegularFile(fd.get(), name);
@@ -183,7 +189,7 @@ TextOutput::TextOutput(UniqueFd fd, std::string name, const std::string& given,
   try {
     buffer_ = takeSpareBuffer(capacity_);
   } catch (const std::bad_alloc&) {
-    raiseFatal(Failure::OutOfMemory, given);
+    raiseFatal(process::Failure::OutOfMemory, given);
   }
   exitDeferral_.engage();
 }
@@ -224,7 +230,7 @@ void TextOutput::closeQuietly() noexcept {
 }
 
 void TextOutput::write(std::string_view bytes) {
-  if (!fd_) raiseFatal(Failure::DeviceIoError, name_);
+  if (!fd_) raiseFatal(process::Failure::DeviceIoError, name_);
   while (!bytes.empty()) {
     const std::size_t count = std::min(capacity_ - buffer_.size(), bytes.size());
     buffer_.append(bytes.data(), count);
@@ -234,7 +240,7 @@ void TextOutput::write(std::string_view bytes) {
 }
 
 void TextOutput::writeLines(std::span<const std::string_view> texts) {
-  if (!fd_) raiseFatal(Failure::DeviceIoError, name_);
+  if (!fd_) raiseFatal(process::Failure::DeviceIoError, name_);
   // The bytes waiting to go out, in order: stretches of the buffer (by offset, so that
   // nothing points into it while it is appended to) and long texts where they lie.
   struct Piece {
@@ -297,7 +303,7 @@ void TextOutput::writeLines(std::span<const std::string_view> texts) {
 }
 
 void TextOutput::writeGathered(std::span<const std::string_view> pieces) {
-  if (!fd_) raiseFatal(Failure::DeviceIoError, name_);
+  if (!fd_) raiseFatal(process::Failure::DeviceIoError, name_);
   std::vector<iovec> gather;
   gather.reserve(pieces.size() + 1);
   std::uint64_t bytes = buffer_.size();

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "files/dos_name.h"
-#include "files/exit_deferral.h"
 #include "files/page_aligned_buffer.h"
 #include "files/unique_fd.h"
+#include "process/exit_deferral.h"
 
 struct iovec;
 
@@ -98,7 +98,7 @@ class TextOutput {
   PageAlignedBuffer buffer_;
   std::size_t capacity_ = kDefaultWriteBuffer;
   // Engaged while the file is open: the program does not end on a signal in the middle of it.
-  ExitDeferral exitDeferral_;
+  process::ExitDeferral exitDeferral_;
 };
 
 }  // namespace splintra::files

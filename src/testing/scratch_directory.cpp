@@ -3,17 +3,18 @@
 #include <stdlib.h>
 
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 #include <system_error>
+
+#include "process/error_vocabulary.h"
 
 namespace splintra::test {
 
 ScratchDirectory::ScratchDirectory(std::string_view tag) {
   std::string pattern = "/tmp/splintra-" + std::string(tag) + "-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot make a scratch directory " + pattern + ": " +
-                             std::strerror(errno));
+    throw std::runtime_error(
+        process::withSystemWords("cannot make a scratch directory " + pattern, errno));
   }
   path_ = pattern;
 }

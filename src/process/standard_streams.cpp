@@ -1,4 +1,4 @@
-#include "terminal/standard_streams.h"
+#include "process/standard_streams.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <string>
 
-namespace splintra::terminal {
+#include "process/error_vocabulary.h"
+
+namespace splintra::process {
 
 void holdStandardDescriptors() {
   // One look at all three: a closed one is POLLNVAL.
@@ -33,6 +33,13 @@ void printMessage(std::string_view message) {
   std::fflush(stderr);
 }
 
+void printMessage(std::string_view what, int errorNumber) {
+  const std::string_view words = systemWords(errorNumber);
+  std::fprintf(stderr, "splintra: %.*s: %.*s\n", static_cast<int>(what.size()), what.data(),
+               static_cast<int>(words.size()), words.data());
+  std::fflush(stderr);
+}
+
 bool printOutput(std::string_view text) {
   // Straight to the descriptor: stdio would first ask what standard output is and give it a
   // buffer, for text that is written at once all the same.
@@ -43,12 +50,11 @@ bool printOutput(std::string_view text) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
-      const int error = n < 0 ? errno : EIO;
-      printMessage(std::string("write error: ") + std::strerror(error));
+      printMessage("write error", n < 0 ? errno : EIO);
       return false;
     }
   }
   return true;
 }
 
-}  // namespace splintra::terminal
+}  // namespace splintra::process
