@@ -218,8 +218,8 @@ int runJob(const Options& options) {
   if (input.stream) {
     const int status = runReportingFailures(options, input, [&] {
       bool tooLarge = false;
-      const int read =
-          readStream(input, options.lineRules, shownFolder(options, startFolder), copy, tooLarge, progress);
+      const int read = readStream(input, options.lineRules, shownFolder(options, startFolder), copy,
+                                  tooLarge, progress);
       progress.erase();
       if (read != 0) return read;
       return tooLarge ? tooLargeFailure(input) : 0;
@@ -239,8 +239,9 @@ int runJob(const Options& options) {
       return status;
     }
   }
-  return runReportingFailures(options, input,
-                              [&] { return runRaisingFailures(options, startFolder, input, copy, progress); });
+  return runReportingFailures(options, input, [&] {
+    return runRaisingFailures(options, startFolder, input, copy, progress);
+  });
 }
 
 }  // namespace splintra::cli

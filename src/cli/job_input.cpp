@@ -86,8 +86,7 @@ int openInput(const std::string& file, const std::string& startFolder, Input& in
     input.own(fd.release());
   }
   // Absolute: the job may go to another folder (-C) before the path is looked at again.
-  input.path =
-      opened.empty() || opened.front() == '/' ? opened : startFolder + "/" + opened;
+  input.path = opened.empty() || opened.front() == '/' ? opened : startFolder + "/" + opened;
   files::FileKind kind = files::FileKind::Other;
   const int error = files::kindOf(input.fd, kind, &input.key);
   if (error != 0) return failWithErrno(error, input.shownName);
