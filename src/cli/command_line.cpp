@@ -105,7 +105,8 @@ void writeFinalPage(const Options& options, const engine::SplitJob& job, engine:
 // and the pages (or, in a dry run, what they would be). A failure of the files or of
 // memory is raised (FatalError, std::bad_alloc), for runReportingFailures to tell.
 int runRaisingFailures(const Options& options, const std::string& startFolder, Input& input,
-                       files::UnnamedFile& copy, JobProgress& progress) {
+                       files::UnnamedFile& copy, const files::FolderLock& lock,
+                       JobProgress& progress) {
   engine::SplitJob job;
   job.filePrefix = options.prefix;
   job.headerTag = options.tag;
@@ -122,7 +123,7 @@ int runRaisingFailures(const Options& options, const std::string& startFolder, I
       input.stream ? files::identifyOpenFile(copy.descriptor()) : input.key;
 
   job.unlimited = !dosLimits(options);
-  const engine::NumberedSet set = engine::NumberedSet::list(job.filePrefix);
+  const engine::NumberedSet set = engine::NumberedSet::list(job.filePrefix, lock.descriptor());
   if (key && engine::inputInOutputSet(*key, set.members())) {
     return usageFailure("prefix '" + options.prefix + "': the input " +
                         files::printableName(input.shownName) + " is one of the files " +
@@ -148,13 +149,13 @@ int runRaisingFailures(const Options& options, const std::string& startFolder, I
   std::optional<OtherSignalsBlocked> blocked(std::in_place);
   if (const int status = deleteMembers(options, plan); status != kWritten) return status;
 
-  // The pages are the job's own names, which the listing found free: each is created new.
+  // The pages are the job's own names, which the listing found free: each is created new,
+  // with no lookup, so the job keeps no folder names.
   job.pageNumberWidth = plan.width;
   progress.expectPages(plan.pages);
   const engine::LineNumber counted = examination.lineCount;
-  // split holds the folder names the pass kept, which serve the final page.
   const engine::SplitOutcome split =
-      engine::splitInput(job, std::move(examination), store, progress);
+      engine::splitInput(job, std::move(examination), store, progress, nullptr);
   const engine::LineNumber lines = split.linesRead;
   writeFinalPage(options, job, store, lines, plan.pages, progress);
   progress.erase();
@@ -240,7 +241,7 @@ int runJob(const Options& options) {
     }
   }
   return runReportingFailures(options, input, [&] {
-    return runRaisingFailures(options, startFolder, input, copy, progress);
+    return runRaisingFailures(options, startFolder, input, copy, lock, progress);
   });
 }
 

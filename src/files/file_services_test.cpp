@@ -127,7 +127,8 @@ TEST_F(FileServicesTest, ScanDeliversOnlyPlainFilesWithDosNamesInDirectoryOrder)
 // A count agrees with the scan whether it comes from the kept names (no listing) or from a
 // listing of its own.
 TEST_F(FileServicesTest, CountingMatchesAgreesWithTheScanAndListsOnlyAChangedFolder) {
-  const FolderNames jobNames;  // the names a job keeps between its counts
+  FolderNames jobNames;  // the names a job keeps between its counts
+  FolderNames* const names = &jobNames;
   for (const char* name : {"ABC001.ASC", "abc002.asc", ".ABC003.ASC", "ABCNOTES.TXT", "XYZ.ASC"}) {
     writeFile(name, "x");
   }
@@ -135,12 +136,12 @@ TEST_F(FileServicesTest, CountingMatchesAgreesWithTheScanAndListsOnlyAChangedFol
   ASSERT_EQ(::mkfifo("ABC005.ASC", 0644), 0);
   ASSERT_EQ(::symlink("ABC001.ASC", "ABC006.ASC"), 0);
   ASSERT_EQ(::symlink("NOWHERE", "ABC007.ASC"), 0);
-  const auto counted = [](const char* pattern, std::int16_t mask) {
-    return std::make_pair(countMatches(pattern, mask),
-                          static_cast<int>(matchingNames(pattern, mask).size()));
+  const auto counted = [&](const char* pattern, std::int16_t mask) {
+    return std::make_pair(countMatches(pattern, mask, names),
+                          static_cast<int>(matchingNames(pattern, mask, names).size()));
   };
 
-  EXPECT_EQ(countMatches("abc*.asc"), 3);  // lists the folder, nothing kept before
+  EXPECT_EQ(countMatches("abc*.asc", 0, names), 3);  // lists the folder, nothing kept before
   for (const auto& [pattern, mask, expected] :
        {std::tuple{"ABC*.ASC", std::int16_t{0}, 3},
         {"ABC*.ASC", kAttrDirectory, 4},
@@ -149,21 +150,21 @@ TEST_F(FileServicesTest, CountingMatchesAgreesWithTheScanAndListsOnlyAChangedFol
         {"NODIR/*.*", std::int16_t{0}, 0},
         {"", std::int16_t{0}, 0}}) {
     const std::uint64_t listed = directoryListingsOpened();
-    EXPECT_EQ(countMatches(pattern, mask), expected) << pattern;
+    EXPECT_EQ(countMatches(pattern, mask, names), expected) << pattern;
     EXPECT_EQ(directoryListingsOpened(), listed) << pattern << ": counted from the kept names";
     EXPECT_EQ(counted(pattern, mask), std::make_pair(expected, expected)) << pattern;
   }
 
   // This process's own changes keep the count listing-free; another program's is listed.
-  ASSERT_EQ(renameFile("ABCNOTES.TXT", "ABC008.ASC"), kDone);
-  EXPECT_EQ(deleteFile("abc002.asc"), kDone);
+  ASSERT_EQ(renameFile("ABCNOTES.TXT", "ABC008.ASC", names), kDone);
+  EXPECT_EQ(deleteFile("abc002.asc", names), kDone);
   std::uint64_t listed = directoryListingsOpened();
-  EXPECT_EQ(countMatches("ABC*.ASC"), 3);
+  EXPECT_EQ(countMatches("ABC*.ASC", 0, names), 3);
   EXPECT_EQ(directoryListingsOpened(), listed);
   writeFile("abc009.asc", "x");
   const timespec times[2] = {{1, 0}, {1, 0}};  // a time the kept names cannot hold
   ASSERT_EQ(::utimensat(AT_FDCWD, ".", times, 0), 0);
-  EXPECT_EQ(countMatches("ABC*.ASC"), 4);
+  EXPECT_EQ(countMatches("ABC*.ASC", 0, names), 4);
   EXPECT_EQ(directoryListingsOpened(), listed + 1);
 }
 

@@ -6,13 +6,14 @@
 #include <cerrno>
 
 #include "files/ascii_case.h"
+#include "files/dos_name.h"
 #include "files/fatal_error.h"
 
 namespace splintra::files {
 
-ResolvedName resolveOrRaise(const std::string& name) {
+ResolvedName resolveOrRaise(const std::string& name, FolderNames* names) {
   if (name.empty()) raiseFatal(process::Failure::FileNotFound, name);
-  ResolvedName resolved = resolveDosName(name);
+  ResolvedName resolved = resolveDosName(name, true, names);
   if (resolved.directoryError != 0)
     raiseFatal(process::directoryFailure(resolved.directoryError), name);
   return resolved;

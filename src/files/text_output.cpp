@@ -11,6 +11,7 @@
 #include <new>
 #include <utility>
 
+#include "files/dos_name.h"
 #include "files/fatal_error.h"
 #include "files/folder_names.h"
 #include "files/io_hints.h"
@@ -51,12 +52,13 @@ ResolvedName createdEntry(const ResolvedName& resolved) {
 
 }  // namespace
 
-TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize) {
+TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize,
+                              FolderNames* names) {
   const process::ExitDeferral creating =
       process::ExitDeferral::engaged();  // from before the entry exists
   const std::string given = cleanDosName(givenName);
   for (bool lookedAfresh = false;; lookedAfresh = true) {
-    const ResolvedName resolved = resolveOrRaise(given);
+    const ResolvedName resolved = resolveOrRaise(given, names);
     std::string name = shownName(createdEntry(resolved), given);
 
     if (resolved.leafFound) {
@@ -81,24 +83,23 @@ TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize
     if (!fd && error == EEXIST && !resolved.leafFound && !lookedAfresh) {
       // There though the kept names did not hold it: looked up afresh, the entry is
       // replaced like any other.
-      forgetKeptNames();
+      forgetKeptNames(names);
       continue;
     }
     if (!fd) raiseFileError(error, name);
-    noteEntryCreated(resolved);
-    ResolvedName created = createdEntry(resolved);
+    noteEntryCreated(names, resolved);
     TextOutput out(std::move(fd), std::move(name), given, bufferSize);
-    out.created_ = std::move(created);
+    out.made(resolved, names);
     return out;
   }
 }
 
 std::optional<TextOutput> TextOutput::createNew(std::string_view givenName, std::size_t bufferSize,
-                                                int& error) {
+                                                int& error, FolderNames* names) {
   const process::ExitDeferral creating =
       process::ExitDeferral::engaged();  // from before the entry exists
   const std::string given = cleanDosName(givenName);
-  const ResolvedName resolved = resolveOrRaise(given);
+  const ResolvedName resolved = resolveOrRaise(given, names);
   if (resolved.leafFound) {
     error = EEXIST;
     return std::nullopt;
@@ -107,20 +108,20 @@ std::optional<TextOutput> TextOutput::createNew(std::string_view givenName, std:
   if (!fd) {
     error = errno;
     // An entry the kept names did not hold: they are looked at afresh from now on.
-    if (error == EEXIST) forgetKeptNames();
+    if (error == EEXIST) forgetKeptNames(names);
     return std::nullopt;
   }
-  noteEntryCreated(resolved);
-  ResolvedName created = createdEntry(resolved);
+  noteEntryCreated(names, resolved);
+  const ResolvedName created = createdEntry(resolved);
   std::string name = shownName(created, given);
   try {
     std::optional<TextOutput> out(TextOutput(std::move(fd), std::move(name), given, bufferSize));
-    out->created_ = std::move(created);
+    out->made(resolved, names);
     error = 0;
     return out;
   } catch (const FatalError&) {
     (void)::unlink(created.path().c_str());
-    noteEntryChange(created.directory, created.leaf, "");
+    noteEntryChange(names, created.directory, created.leaf, "");
     throw;
   }
 }
@@ -140,8 +141,7 @@ TextOutput TextOutput::createUnlisted(std::string_view name, std::size_t bufferS
   }
   try {
     TextOutput out(std::move(fd), shown, shown, bufferSize);
-    out.created_ = std::move(created);
-    out.unlisted_ = true;
+    out.made(created, nullptr);  // no names to tell
     return out;
   } catch (const FatalError&) {
     (void)::unlink(created.path().c_str());
@@ -149,11 +149,12 @@ TextOutput TextOutput::createUnlisted(std::string_view name, std::size_t bufferS
   }
 }
 
-TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize) {
+TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize,
+                              FolderNames* names) {
   const process::ExitDeferral creating =
       process::ExitDeferral::engaged();  // from before the entry exists
   const std::string given = cleanDosName(givenName);
-  const ResolvedName resolved = resolveOrRaise(given);
+  const ResolvedName resolved = resolveOrRaise(given, names);
   std::string name = resolved.leafFound ? shownName(resolved, given) : given;
 
   UniqueFd fd;
@@ -174,10 +175,9 @@ TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize
   } else {
     fd = createEntry(resolved, O_APPEND);
     if (!fd) raiseFileError(errno, name);
-    noteEntryCreated(resolved);
-    ResolvedName created = createdEntry(resolved);
+    noteEntryCreated(names, resolved);
     TextOutput out(std::move(fd), std::move(name), given, bufferSize);
-    out.created_ = std::move(created);
+    out.made(resolved, names);
     return out;
   }
   return TextOutput(std::move(fd), std::move(name), given, bufferSize);
@@ -194,11 +194,16 @@ TextOutput::TextOutput(UniqueFd fd, std::string name, const std::string& given,
   exitDeferral_.engage();
 }
 
+void TextOutput::made(const ResolvedName& resolved, FolderNames* names) {
+  created_ = CreatedEntry{resolved.directory, resolved.requestedLeaf};
+  names_ = names;
+}
+
 TextOutput::TextOutput(TextOutput&& other) noexcept
     : fd_(std::move(other.fd_)),
       name_(std::move(other.name_)),
       created_(std::exchange(other.created_, std::nullopt)),
-      unlisted_(other.unlisted_),
+      names_(other.names_),
       buffer_(std::move(other.buffer_)),
       capacity_(other.capacity_),
       exitDeferral_(std::move(other.exitDeferral_)) {}
@@ -209,7 +214,7 @@ TextOutput& TextOutput::operator=(TextOutput&& other) noexcept {
     fd_ = std::move(other.fd_);
     name_ = std::move(other.name_);
     created_ = std::exchange(other.created_, std::nullopt);
-    unlisted_ = other.unlisted_;
+    names_ = other.names_;
     buffer_ = std::move(other.buffer_);
     capacity_ = other.capacity_;
     exitDeferral_ = std::move(other.exitDeferral_);
@@ -367,11 +372,10 @@ void TextOutput::discard() noexcept {
   fd_.reset();
   buffer_.clear();
   if (created_) {
-    if (::unlink(created_->path().c_str()) == 0) {
-      // An entry the kept names were never told of goes without telling them.
-      if (!unlisted_) noteEntryChange(created_->directory, created_->leaf, "");
+    if (::unlink(joinPath(created_->directory, created_->leaf).c_str()) == 0) {
+      noteEntryChange(names_, created_->directory, created_->leaf, "");
     } else {
-      forgetKeptNames();  // whatever holds the name now is looked at afresh
+      forgetKeptNames(names_);  // whatever holds the name now is looked at afresh
     }
     created_.reset();
   }
