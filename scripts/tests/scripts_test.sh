@@ -257,7 +257,7 @@ $(cat "${scratch}/out")"
       case "${entry##*/}" in build*) continue ;; esac
       cp -r "${entry}" "${scratch}/tree/"
     done
-    cat >"${scratch}/tree/src/files/planted_fuzz.cpp" <<'CPP'
+    cat >"${scratch}/tree/src/screen/planted_fuzz.cpp" <<'CPP'
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -102,7 +102,7 @@ inline std::string headerBlock(std::string_view tag, int page) {
 
 inline std::string withLineEnds(const Lines& lines) {
   std::string bytes;
-  for (const auto& line : lines) bytes += line + "\r\n";
+  for (const auto& line : lines) bytes.append(line).append("\r\n");
   return bytes;
 }
 
@@ -148,6 +148,7 @@ inline LineSpan remainderLines(int totalLines) {
 
 inline Lines linesIn(LineSpan span, const LineOf& lineOf) {
   Lines lines;
+  if (span.last >= span.first) lines.reserve(static_cast<std::size_t>(span.last - span.first + 1));
   for (int n = span.first; n <= span.last; ++n) lines.push_back(lineOf(n));
   return lines;
 }
