@@ -33,7 +33,8 @@ copy_scripts() {
 # A folder of links to every command on PATH, the first of each name, made once for the
 # case (the first time path_without asks for it). The links go to the commands' real files,
 # so that the unprivileged user can follow them even where PATH is itself such a folder.
-# One realpath resolves them all, and one ln makes every link whose name is its target's.
+# One realpath resolves them all, one ln makes every link whose name is its target's, and
+# one perl (Essential on Debian) the others, whose names differ from their targets'.
 every_command="${scratch}/path-every-command"
 make_every_command() {
   local made="${every_command}.partial"
@@ -41,7 +42,7 @@ make_every_command() {
   mkdir -p "${made}"
   local dir entry name i
   local -A seen=()
-  local -a names=() entries=() targets=() alike=()
+  local -a names=() entries=() targets=() alike=() renamed=()
   local IFS=:
   for dir in ${PATH}; do
     [ -d "${dir}" ] || continue
@@ -63,10 +64,18 @@ make_every_command() {
     if [ "${targets[i]##*/}" = "${names[i]}" ]; then
       alike+=("${targets[i]}")
     else
-      ln -s -- "${targets[i]}" "${made}/${names[i]}"
+      renamed+=("${targets[i]}" "${made}/${names[i]}")
     fi
   done
   [ "${#alike[@]}" -eq 0 ] || printf '%s\0' "${alike[@]}" | xargs -0 ln -s -t "${made}" --
+  if [ "${#renamed[@]}" -gt 0 ]; then
+    printf '%s\0' "${renamed[@]}" | perl -0 -e '
+      while (defined(my $target = <STDIN>)) {
+        chomp $target;
+        chomp(my $link = <STDIN>);
+        symlink($target, $link) or die "cannot link $link to $target: $!\n";
+      }' || { echo "the links to renamed commands could not be made" >&2; exit 1; }
+  fi
   chmod 755 "${made}"
   mv "${made}" "${every_command}"
 }
