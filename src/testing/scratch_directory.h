@@ -1,11 +1,12 @@
 #pragma once
 // Scratch directories for tests: a fresh directory under /tmp that is removed with
-// everything in it, a guard that makes a directory the current one and puts the one before
-// back, and the two together.
+// everything in it, a remover that does it beside the test's next work, a guard that makes a
+// directory the current one and puts the one before back, and the two together.
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace splintra::test {
 
@@ -22,6 +23,26 @@ class ScratchDirectory {
 
  private:
   std::string path_;
+};
+
+// Removes folders on a thread of its own, so that a test with a table of large cases goes on
+// to the next case while the pages of the last one are deleted. One removal at a time: the
+// next waits for the one before, and so does the end of this object, so that nothing is
+// left behind when it goes.
+class BackgroundRemoval {
+ public:
+  BackgroundRemoval() = default;
+  ~BackgroundRemoval();
+  BackgroundRemoval(const BackgroundRemoval&) = delete;
+  BackgroundRemoval& operator=(const BackgroundRemoval&) = delete;
+
+  // Renames the folder aside at once (its name is free again when this returns) and removes
+  // it with everything in it on the thread. Throws when it cannot be renamed.
+  void remove(const std::string& path);
+
+ private:
+  std::thread removing_;
+  int removals_ = 0;
 };
 
 // The current directory is the whole process's: whoever changes it puts it back.

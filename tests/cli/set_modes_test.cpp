@@ -10,11 +10,13 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testing/commands.h"
 #include "testing/file_helpers.h"
 #include "testing/program_runs.h"
+#include "testing/random_bytes.h"
 #include "testing/scratch_directory.h"
 
 namespace splintra::cli {
@@ -53,11 +55,13 @@ class SetModesTest : public ::testing::Test {
     ASSERT_EQ(made.status, 0) << made.err;
     fs::remove(scratch / "IN.TXT");
   }
+  // The scratch folder emptied: its files are deleted while the test goes on.
   void clear() {
-    fs::remove_all(scratch.path());
+    removal.remove(scratch.path());
     fs::create_directory(scratch.path());
   }
   ScratchDirectory scratch;
+  BackgroundRemoval removal;
 };
 
 std::string messages(const Lines& lines) {
@@ -300,12 +304,7 @@ TEST_F(SetModesTest, GeneratedTextsRoundTrip) {
                                  : kind < 995 ? random() % 90
                                  : kind < 999 ? random() % 4000
                                               : 32767 - random() % 3;
-      for (std::size_t i = 0; i < length; ++i) {
-        char c;
-        do c = static_cast<char>(random() % 256);
-        while (c == '\r' || c == '\n' || c == '\0' || c == '\x1a');
-        text += c;
-      }
+      appendRandomBytes(random, length, std::string_view("\r\n\0\x1a", 4), text);
       text += end;
     }
     return text;
@@ -326,16 +325,21 @@ TEST_F(SetModesTest, LongTextsRoundTrip) {
   for (const int count : {0, 1, 59, 60, 119, 4019, 4020, 59939, 59940, 1000000}) {
     const int regular = count / 60;
     const int finalFirst = regular == 0 ? 1 : 60 * regular;
+    const Lines full = numbered(count);
     for (const bool emptyFinalPage : {false, true}) {
-      Lines lines = numbered(count);
+      Lines lines = full;
       for (int n = 1; n <= count; ++n) {
         const bool empty =
             emptyFinalPage ? n >= finalFirst : n <= 2 || n == count / 2 || n > count - 2;
         if (empty) lines[static_cast<std::size_t>(n - 1)].clear();
       }
       for (const bool crlf : {false, true}) {
+        const std::string end = crlf ? "\r\n" : "\n";
+        std::size_t size = 0;
+        for (const auto& line : lines) size += line.size() + end.size();
         std::string text;
-        for (const auto& line : lines) text += line + (crlf ? "\r\n" : "\n");
+        text.reserve(size);
+        for (const auto& line : lines) text.append(line).append(end);
         roundTrip(*this, text, crlf,
                   std::to_string(count) + " lines" + (emptyFinalPage ? ", empty final page" : ""));
       }
