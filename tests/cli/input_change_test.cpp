@@ -114,6 +114,7 @@ class InputChangeTest : public ::testing::Test {
   }
 
   ScratchDirectory scratch_;
+  BackgroundRemoval removal_;  // the folder of a case is deleted while the next one runs
   std::string job_ = scratch_ / "job";
   std::string original_;
   Pages reference_;
@@ -171,7 +172,7 @@ TEST_F(InputChangeTest, NewTimesModesNamesOrAFileSavedInItsPlaceChangeNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(job_);
+    removal_.remove(job_);
     fs::create_directory(job_);
     writeFile(input, original_);
     const ProgramRun r = runChangedMidJob(c.act);
@@ -214,7 +215,7 @@ TEST_F(InputChangeTest, ACutOrARewriteEndsTheJobWithEveryPageWrittenComplete) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(job_);
+    removal_.remove(job_);
     fs::create_directory(job_);
     writeFile(input, original_);
     const ProgramRun r = runChangedMidJob(c.act);
