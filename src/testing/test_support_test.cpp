@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "testing/commands.h"
 #include "testing/file_helpers.h"
@@ -71,6 +73,34 @@ TEST(ScratchDirectories, GoWithTheirContentAndPutTheCurrentDirectoryBack) {
   }
   EXPECT_EQ(fs::current_path(), before);
   EXPECT_FALSE(fs::exists(kept));
+}
+
+// Folders handed over from several threads: each name is free at once, and every folder
+// with all it held is gone once the remover is; one that cannot be moved aside throws.
+TEST(ScratchDirectories, BackgroundRemovalLeavesNothingBehind) {
+  ScratchDirectory scratch;
+  std::vector<std::string> given;
+  {
+    BackgroundRemoval removal;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        for (int n = 0; n < 5; ++n) {
+          const std::string folder = scratch / ("F" + std::to_string(t) + "-" + std::to_string(n));
+          fs::create_directories(folder + "/SUB");
+          for (int f = 0; f < 50; ++f) writeFile(folder + "/SUB/" + std::to_string(f), "x");
+          removal.remove(folder);
+          EXPECT_FALSE(fs::exists(folder));
+          fs::create_directory(folder);  // the name is free again
+          fs::remove(folder);
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_NE(thrownMessage([&] { removal.remove(scratch / "MISSING"); }).find("MISSING"),
+              std::string::npos);
+  }
+  EXPECT_EQ(entriesOf(scratch.path()), std::vector<std::string>{});
 }
 
 TEST(Commands, RunFromAnArgumentListWithNoShellInBetween) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "testing/file_helpers.h"
 #include "testing/program_runs.h"
 #include "testing/scratch_directory.h"
+#include "testing/side_by_side.h"
 
 namespace splintra::cli {
 namespace {
@@ -90,9 +92,10 @@ TEST(LongTextTest, EveryLineOfAnyLongTextIsOnItsPagesInOrder) {
       {59940, Empty::WholeFinalPage, 4},       // 1,000 pages
       {1000000, Empty::AtStartMiddleAndEnd, 5},
   };
-  BackgroundRemoval removal;  // each run's folder goes while the next one runs
+  BackgroundRemoval removal;  // each run's folder goes while the next case runs
   for (const Case& c : cases) {
-    // The text's lines and the pages they make, once for the four runs over them.
+    // The text's lines and the pages they make, once for the four runs over them, which go
+    // side by side.
     const std::vector<std::string> lines = textLines(c.lines, c.empty);
     const int pages = c.lines / 60 + 1;
     std::string names;
@@ -104,32 +107,37 @@ TEST(LongTextTest, EveryLineOfAnyLongTextIsOnItsPagesInOrder) {
       names += numbered("LT", k, c.width) + "\n";
       expected.push_back(pageOf(k, final, lines, first, last));
     }
-    for (const std::string end : {"\n", "\r\n"}) {
-      const std::string text = joined(lines, end);
+    const std::string texts[] = {joined(lines, "\n"), joined(lines, "\r\n")};
+    std::vector<std::function<void()>> runs;
+    for (const std::string& text : texts) {
       for (const bool standardInput : {false, true}) {
-        const std::string shown = std::to_string(c.lines) + " lines" +
-                                  (c.empty == Empty::WholeFinalPage ? ", empty final page" : "") +
-                                  (end == "\n" ? ", LF" : ", CR LF") +
-                                  (standardInput ? ", standard input" : "");
-        SCOPED_TRACE(shown);
-        ScratchDirectory scratch;
-        if (!standardInput) writeFile(scratch / "IN.TXT", text);
-        const ProgramRun r =
-            runSplintra(scratch.path(), {"-q", "-p", "lt", standardInput ? "-" : "IN.TXT"},
-                        standardInput ? text : "");
-        ASSERT_EQ(r.status, 0) << r.err;
-        ASSERT_EQ(r.err, "");
-        ASSERT_EQ(r.out, names);
-        ASSERT_EQ(sortedEntriesOf(scratch.path()).size(),
-                  static_cast<std::size_t>(pages) + (standardInput ? 0 : 1));
-        for (int k = 1; k <= pages; ++k) {
-          const std::string name = numbered("LT", k, c.width);
-          ASSERT_TRUE(readFile(scratch / name) == expected[static_cast<std::size_t>(k - 1)])
-              << name;
-        }
-        removal.remove(scratch.path());
+        runs.emplace_back([&, standardInput] {
+          const std::string shown = std::to_string(c.lines) + " lines" +
+                                    (c.empty == Empty::WholeFinalPage ? ", empty final page" : "") +
+                                    (&text == &texts[0] ? ", LF" : ", CR LF") +
+                                    (standardInput ? ", standard input" : "");
+          SCOPED_TRACE(shown);
+          ScratchDirectory scratch;
+          if (!standardInput) writeFile(scratch / "IN.TXT", text);
+          const ProgramRun r =
+              runSplintra(scratch.path(), {"-q", "-p", "lt", standardInput ? "-" : "IN.TXT"},
+                          standardInput ? text : "");
+          ASSERT_EQ(r.status, 0) << r.err;
+          ASSERT_EQ(r.err, "");
+          ASSERT_EQ(r.out, names);
+          ASSERT_EQ(sortedEntriesOf(scratch.path()).size(),
+                    static_cast<std::size_t>(pages) + (standardInput ? 0 : 1));
+          for (int k = 1; k <= pages; ++k) {
+            const std::string name = numbered("LT", k, c.width);
+            ASSERT_TRUE(readFile(scratch / name) == expected[static_cast<std::size_t>(k - 1)])
+                << name;
+          }
+          removal.remove(scratch.path());
+        });
       }
     }
+    runSideBySide(runs);
+    if (HasFatalFailure()) return;
   }
 }
 
