@@ -1,7 +1,8 @@
 #pragma once
 // Random line contents for the round-trip tests: bytes drawn evenly from every value but a
-// few that a line cannot hold. Eight bytes come from each draw of the engine, so that texts
-// of hundreds of megabytes are made in a fraction of the time a draw per byte takes.
+// few that a line cannot hold. Each call takes one draw of the test's engine and makes the
+// bytes from it with splitmix64, eight to a step, so that texts of hundreds of megabytes are
+// made in a fraction of the time a draw of the engine per byte takes.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,8 +23,12 @@ inline void appendRandomBytes(std::mt19937_64& random, std::size_t count, std::s
   out.resize(start + count);
   char* next = out.data() + start;
   char* const end = next + count;
+  std::uint64_t state = random();
   while (next != end) {
-    std::uint64_t bits = random();
+    std::uint64_t bits = (state += 0x9e3779b97f4a7c15u);
+    bits = (bits ^ (bits >> 30)) * 0xbf58476d1ce4e5b9u;
+    bits = (bits ^ (bits >> 27)) * 0x94d049bb133111ebu;
+    bits ^= bits >> 31;
     for (int i = 0; i < 8 && next != end; ++i, bits >>= 8) {
       const auto byte = static_cast<unsigned char>(bits & 0xff);
       *next = static_cast<char>(byte);
