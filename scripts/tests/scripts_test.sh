@@ -194,6 +194,12 @@ CMAKE
   run_sample_without_gtest)
     # Where GoogleTest and GoogleMock are not installed (their headers and CMake files
     # hidden in a mount namespace), run-sample's build step still builds the program.
+    # SPLINTRA_RUN_SAMPLE_BUILD names a build tree that is kept from one run to the next (ctest
+    # gives one in its own tree): each run configures it again with GoogleTest hidden and
+    # compiles what changed since, which is everything the first time. The program is
+    # removed first, so that the run is seen to make it.
+    build="${SPLINTRA_RUN_SAMPLE_BUILD:-${scratch}/build}"
+    rm -f "${build}/splintra"
     hide=()
     for d in /usr/include/gtest /usr/include/gmock /usr/local/include/gtest /usr/local/include/gmock \
              /usr/lib/*/cmake/GTest /usr/lib/cmake/GTest /usr/local/lib/cmake/GTest; do
@@ -213,12 +219,12 @@ CMAKE
       build="$1"; shift
       for d in "$@"; do mount -t tmpfs -o ro,size=4k none "${d}"; done
       SPLINTRA_BUILD_DIR="${build}" "'"${source_dir}"'/scripts/run-sample" --build-only' \
-      hide "${scratch}/build" "${hide[@]}" >"${scratch}/out" 2>&1 </dev/null || status=$?
+      hide "${build}" "${hide[@]}" >"${scratch}/out" 2>&1 </dev/null || status=$?
     expect_status 0 "run-sample --build-only without GoogleTest"
     grep -q "GoogleTest and GoogleMock were not found" "${scratch}/out" \
       || fail "the configure step did not say that GoogleTest is missing:
 $(cat "${scratch}/out")"
-    [ -x "${scratch}/build/splintra" ] || fail "no ${scratch}/build/splintra"
+    [ -x "${build}/splintra" ] || fail "no ${build}/splintra"
     ;;
 
   check_layers)
