@@ -25,6 +25,7 @@
 #include "testing/program_runs.h"
 #include "testing/pseudo_terminal.h"
 #include "testing/scratch_directory.h"
+#include "testing/side_by_side.h"
 
 namespace splintra::cli {
 namespace {
@@ -101,7 +102,9 @@ TerminalRun onTerminal(const std::string& folder, const std::vector<std::string>
     result.arrivals.emplace_back(Clock::now(), pty.output.size());
     shown.arrived(pty.output);
   };
-  const int writer = ::open(fifo.c_str(), O_WRONLY);
+  // Kept from every other program, so that the job's input ends when the feed closes it,
+  // even while a run beside this one starts its program.
+  const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
   std::thread feeding([&] {
     feed(writer, shown);
     ::close(writer);
@@ -142,8 +145,19 @@ TEST(ProgressLineTest, ASlowJobShowsTheLineAndErasesIt) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   };
-  ScratchDirectory folder;
-  TerminalRun r = onTerminal(folder.path(), {"-p", "s", "-"}, slowly);
+  // The job and the same job under -q, side by side.
+  ScratchDirectory folder, quiet;
+  TerminalRun r, q;
+  runSideBySide({[&] {
+                   r = onTerminal(folder.path(), {"-p", "s", "-"}, slowly);
+                 },
+                 [&] {
+                   q = onTerminal(quiet.path(), {"-q", "-p", "s", "-"}, slowly);
+                 }});
+  EXPECT_EQ(q.status, 0);
+  EXPECT_EQ(q.terminal, "");
+  EXPECT_EQ(q.out, "S001.ASC\nS002.ASC\n");
+
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "S001.ASC\nS002.ASC\n");
   const std::string summary = "standard input: 100 lines in 2 page files, S001.ASC to S002.ASC\r\n";
@@ -170,12 +184,6 @@ TEST(ProgressLineTest, ASlowJobShowsTheLineAndErasesIt) {
   EXPECT_LE(lastLines, 100u) << line;
   EXPECT_EQ(line.substr(line.size() - 4), "\r\033[K");
   EXPECT_EQ(line.find('\n'), std::string::npos) << line;
-
-  ScratchDirectory quiet;
-  r = onTerminal(quiet.path(), {"-q", "-p", "s", "-"}, slowly);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.terminal, "");
-  EXPECT_EQ(r.out, "S001.ASC\nS002.ASC\n");
 }
 
 // A pipe that sends 100 lines and then nothing for up to two seconds: the line shows those
