@@ -12,8 +12,8 @@
 #include "files/fatal_error.h"
 #include "files/folder_lock.h"
 #include "keyboard/key_source.h"
+#include "process/standard_streams.h"
 #include "screen/display.h"
-#include "terminal/standard_streams.h"
 #include "ui/screen_flow.h"
 
 #ifndef SPLINTRA_VERSION
@@ -28,7 +28,7 @@ using namespace splintra;
 int endWithFailure(std::string_view message) {
   keyboard::setKeySource(nullptr);
   adapters::detachTerminal();
-  terminal::printMessage(message);
+  process::printMessage(message);
   return 1;
 }
 
@@ -37,7 +37,7 @@ int runScreenProgram() {
   files::FolderLock lock;
   if (const std::string refusal = files::lockWorkFolder(lock, /*wait=*/false, {});
       !refusal.empty()) {
-    terminal::printMessage(refusal);
+    process::printMessage(refusal);
     return 1;
   }
 
@@ -56,13 +56,13 @@ int runScreenProgram() {
     // A record of the jobs done, now that the screen is gone.
     std::string summary;
     for (const std::string& line : flow.summaries()) summary += line + "\n";
-    if (!summary.empty() && !terminal::printOutput(summary)) return 1;
+    if (!summary.empty() && !process::printOutput(summary)) return 1;
     return status;
   } catch (const files::FatalError& error) {
     return endWithFailure(error.what());
   } catch (const std::bad_alloc&) {
     // Nothing is allocated on this way out.
-    return endWithFailure(files::failureText(files::Failure::OutOfMemory));
+    return endWithFailure(process::failureText(process::Failure::OutOfMemory));
   }
 }
 
@@ -70,15 +70,15 @@ int runScreenProgram() {
 
 int main(int argc, char** argv) {
   // Before anything is opened: no file of the program's may take a standard stream's place.
-  terminal::holdStandardDescriptors();
+  process::holdStandardDescriptors();
   const cli::Parsed parsed = cli::parseArguments(argc, argv);
   switch (parsed.request) {
     case cli::Request::ScreenProgram:
       return runScreenProgram();
     case cli::Request::Help:
-      return terminal::printOutput(cli::helpText()) ? 0 : 1;
+      return process::printOutput(cli::helpText()) ? 0 : 1;
     case cli::Request::Version:
-      return terminal::printOutput(cli::versionText(SPLINTRA_VERSION)) ? 0 : 1;
+      return process::printOutput(cli::versionText(SPLINTRA_VERSION)) ? 0 : 1;
     case cli::Request::UsageError:
       return cli::usageFailure(parsed.message);
     case cli::Request::Job:

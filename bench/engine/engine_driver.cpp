@@ -21,6 +21,7 @@
 #include "engine/split_job.h"
 #include "engine/split_progress.h"
 #include "files/fatal_error.h"
+#include "files/folder_names.h"
 
 namespace {
 
@@ -79,10 +80,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "engine_driver: %s has 4,020 lines or more\n", argv[1]);
       return 2;
     }
-    const SplitOutcome split =
-        splitInput(job, std::move(examination), store, progress);  // holds the pass's names
+    // The job's folder names: what the pass lists serves the final page.
+    splintra::files::FolderNames names;
+    const SplitOutcome split = splitInput(job, std::move(examination), store, progress, &names);
     const LineNumber lines = split.linesRead;
-    completeFinalPage(job, store, lines, progress);
+    completeFinalPage(job, store, lines, progress, &names);
     if (memory) {
       progress.sampleMemory();
       std::fprintf(stderr, "VmHWM: %ld kB, peak RssAnon: %ld kB\n", statusKb("VmHWM"),

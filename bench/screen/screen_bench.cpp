@@ -31,6 +31,7 @@
 #include "engine/final_page.h"
 #include "engine/line_passes.h"
 #include "engine/line_store.h"
+#include "files/folder_names.h"
 #include "keyboard/key_codes.h"
 #include "keyboard/key_source.h"
 #include "keyboard/key_wait.h"
@@ -127,10 +128,11 @@ double engineAlone() {
   engine::SilentProgress silent;
   const auto start = Clock::now();
   engine::Examination examination = engine::examineInput(job, store, silent);
+  files::FolderNames names;  // the job's: what the pass lists serves the final page
   const engine::SplitOutcome split =
-      engine::splitInput(job, std::move(examination), store, silent);  // holds the pass's names
+      engine::splitInput(job, std::move(examination), store, silent, &names);
   const engine::LineNumber lines = split.linesRead;
-  engine::completeFinalPage(job, store, lines, silent);
+  engine::completeFinalPage(job, store, lines, silent, &names);
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 

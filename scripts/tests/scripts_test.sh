@@ -229,12 +229,13 @@ $(cat "${scratch}/out")"
 
   check_layers)
     # The source tree keeps its layering; a copy of it with a low layer reaching up, one
-    # naming a subsystem added after it, and one whose screen form depends on the command
-    # line, are each refused with the place named.
+    # whose bottom layer names a subsystem added after it, one that adds the bottom layer
+    # later, and one whose screen form depends on the command line, are each refused with
+    # the place named.
     status=0
     "${source_dir}/scripts/check-layers" >"${scratch}/out" 2>&1 || status=$?
     expect_status 0 "check-layers on the source tree"
-    for breach in include deps forms; do
+    for breach in include deps bottom forms; do
       rm -rf "${scratch}/tree"
       mkdir -p "${scratch}/tree/scripts"
       cp "${source_dir}/CMakeLists.txt" "${scratch}/tree/"
@@ -245,9 +246,13 @@ $(cat "${scratch}/out")"
           printf '#include "ui/screen_flow.h"\n' >>"${scratch}/tree/src/terminal/cp437.cpp"
           expected="src/terminal/cp437.cpp:.*: src/terminal includes ui/, which it does not depend on" ;;
         deps)
-          sed -i 's/splintra_subsystem(terminal/splintra_subsystem(terminal DEPS engine/' \
-            "${scratch}/tree/src/terminal/CMakeLists.txt"
-          expected="src/terminal: names engine, which is added after it" ;;
+          sed -i 's/splintra_subsystem(process/splintra_subsystem(process DEPS engine/' \
+            "${scratch}/tree/src/process/CMakeLists.txt"
+          expected="src/process: names engine, which is added after it" ;;
+        bottom)
+          sed -i '/^add_subdirectory(src\/process)/d; s/^add_subdirectory(src\/ui)/&\nadd_subdirectory(src\/process)/' \
+            "${scratch}/tree/CMakeLists.txt"
+          expected="src/process: the bottom layer is not the first subsystem added" ;;
         forms)
           sed -i 's/splintra_subsystem(ui DEPS/splintra_subsystem(ui DEPS cli/' \
             "${scratch}/tree/src/ui/CMakeLists.txt"

@@ -6,7 +6,6 @@
 #include <memory>
 #include <thread>
 
-#include "files/exit_deferral.h"
 #include "terminal/session.h"
 
 namespace splintra::adapters {
@@ -71,12 +70,10 @@ void TerminalDisplay::connectSession() {
   connected_ = true;
   readWindowSize();
   terminal::setRepaintHandler(&TerminalDisplay::onRepaint, this);
-  terminal::setExitHold(&files::ExitDeferral::held);
 }
 
 void TerminalDisplay::disconnectSession() {
   if (!connected_) return;
-  terminal::setExitHold(nullptr);
   terminal::setRepaintHandler(nullptr, nullptr);
   connected_ = false;
 }

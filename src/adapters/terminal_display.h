@@ -8,7 +8,7 @@
 //                   (of any moment, a Progress frame with nothing new included) carries
 //                   its changes and bells. heldBack() tells whether one is waiting.
 // Before each frame the session's signals are serviced: a terminating one ends the program
-// there, unless a page file is open (files::ExitDeferral); then it ends at the first frame
+// there, unless a page file is open (process::ExitDeferral); then it ends at the first frame
 // once the file is closed.
 
 #include <chrono>

@@ -23,7 +23,7 @@ keyboard::KeyCode TerminalKeys::nextKey() {
     reader_.emplace(STDIN_FILENO, terminal::signalWakeFd(), [] { terminal::serviceSignals(); });
   }
   const auto key = reader_->next();
-  if (!key) files::raiseFatal(files::Failure::DeviceIoError, "standard input");
+  if (!key) files::raiseFatal(process::Failure::DeviceIoError, "standard input");
   return toKeyCode(*key);
 }
 

@@ -29,7 +29,7 @@ TEST(TerminalKeys, DeliversDecodedKeysThenFailsAtEndOfInput) {
     keyboard::waitKey();
     ADD_FAILURE() << "no error at the end of input";
   } catch (const files::FatalError& e) {
-    EXPECT_EQ(e.failure(), files::Failure::DeviceIoError);
+    EXPECT_EQ(e.failure(), process::Failure::DeviceIoError);
     EXPECT_EQ(e.fileName(), "standard input");
   }
   keyboard::setKeySource(nullptr);

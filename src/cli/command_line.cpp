@@ -33,7 +33,8 @@
 #include "files/host_file.h"
 #include "files/printable_name.h"
 #include "files/unnamed_file.h"
-#include "terminal/standard_streams.h"
+#include "process/error_vocabulary.h"
+#include "process/standard_streams.h"
 
 namespace splintra::cli {
 
@@ -51,10 +52,12 @@ int enterFolder(const Options& options) {
   if (!directory.empty()) {
     const int error = files::enterFolder(directory);
     if (error == ENOENT) {
-      return fail(files::printableName(files::firstMissingFolder(directory)) + ": No such folder");
+      return fail(files::failureMessage(process::Failure::NoSuchFolder, error,
+                                        files::firstMissingFolder(directory)));
     }
-    if (error == ENOTDIR) return failNaming("Not a folder", directory);
-    if (error != 0) return failWithErrno(error, directory);
+    if (error != 0) {
+      return fail(files::failureMessage(process::folderFailure(error), error, directory));
+    }
   }
   if (const int error = files::currentFolderWritable(); error != 0) {
     return failWithErrno(error, shownFolder(options));
@@ -102,7 +105,7 @@ void writeFinalPage(const Options& options, const engine::SplitJob& job, engine:
 // and the pages (or, in a dry run, what they would be). A failure of the files or of
 // memory is raised (FatalError, std::bad_alloc), for runReportingFailures to tell.
 int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile& copy,
-                       JobProgress& progress) {
+                       const files::FolderLock& lock, JobProgress& progress) {
   engine::SplitJob job;
   job.filePrefix = options.prefix;
   job.headerTag = options.tag;
@@ -119,7 +122,7 @@ int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile&
       input.stream ? files::identifyOpenFile(copy.descriptor()) : input.key;
 
   job.unlimited = !dosLimits(options);
-  const engine::NumberedSet set = engine::NumberedSet::list(job.filePrefix);
+  const engine::NumberedSet set = engine::NumberedSet::list(job.filePrefix, lock.descriptor());
   if (key && engine::inputInOutputSet(*key, set.members())) {
     return usageFailure("prefix '" + options.prefix + "': the input " +
                         files::printableName(input.shownName) + " is one of the files " +
@@ -143,21 +146,21 @@ int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile&
   if (options.dryRun) return printPlan(options, plan);
   if (const int status = deleteMembers(options, plan); status != kWritten) return status;
 
-  // The pages are the job's own names, which the listing found free: each is created new.
+  // The pages are the job's own names, which the listing found free: each is created new,
+  // with no lookup, so the job keeps no folder names.
   job.pageNumberWidth = plan.width;
   progress.expectPages(plan.pages);
   const engine::LineNumber counted = examination.lineCount;
-  // split holds the folder names the pass kept, which serve the final page.
   const engine::SplitOutcome split =
-      engine::splitInput(job, std::move(examination), store, progress);
+      engine::splitInput(job, std::move(examination), store, progress, nullptr);
   const engine::LineNumber lines = split.linesRead;
   writeFinalPage(options, job, store, lines, plan.pages, progress);
   progress.erase();
   if (split.inputGrew) {
-    terminal::printMessage(
-        files::printableName(input.shownName) + " grew while it was split; the " +
-        engine::groupedNumber(static_cast<std::uint64_t>(counted)) +
-        (counted == 1 ? " line counted is" : " lines counted are") + " in the pages");
+    process::printMessage(files::printableName(input.shownName) + " grew while it was split; the " +
+                          engine::groupedNumber(static_cast<std::uint64_t>(counted)) +
+                          (counted == 1 ? " line counted is" : " lines counted are") +
+                          " in the pages");
   }
   return reportPages(options, input, lines, plan);
 }
@@ -172,21 +175,22 @@ int runReportingFailures(const Options& options, const Input& input, Step step) 
     // The engine names the input as input.jobName(); the user by its own name, and a page
     // by its path from where the command was started.
     const bool isInput = error.fileName() == input.jobName();
-    if (isInput && (error.failure() == files::Failure::BinaryInput ||
-                    (error.failure() == files::Failure::LineTooLong && error.place().line != 0))) {
+    if (isInput &&
+        (error.failure() == process::Failure::BinaryInput ||
+         (error.failure() == process::Failure::LineTooLong && error.place().line != 0))) {
       return fail(refusalOf(error.failure(), error.place(), input.shownName));
     }
     return fail(
         error.messageNaming(isInput ? input.shownName : shownPath(options, error.fileName())));
   } catch (const std::bad_alloc&) {
-    return fail(std::string(files::failureText(files::Failure::OutOfMemory)));
+    return fail(std::string(process::failureText(process::Failure::OutOfMemory)));
   }
 }
 
 }  // namespace
 
 int usageFailure(const std::string& message) {
-  terminal::printMessage(message);
+  process::printMessage(message);
   std::fputs("Try 'splintra --help' for more information.\n", stderr);
   return kUsageError;
 }
@@ -223,7 +227,7 @@ int runJob(const Options& options) {
   bool waited = false;
   const std::string refusal =
       files::lockWorkFolder(lock, !options.noWait, [&](std::string_view note) {
-        terminal::printMessage(note);
+        process::printMessage(note);
         waited = true;
       });
   if (!refusal.empty()) return fail(refusal);
@@ -232,8 +236,8 @@ int runJob(const Options& options) {
       return status;
     }
   }
-  return runReportingFailures(options, input,
-                              [&] { return runRaisingFailures(options, input, copy, progress); });
+  return runReportingFailures(
+      options, input, [&] { return runRaisingFailures(options, input, copy, lock, progress); });
 }
 
 }  // namespace splintra::cli

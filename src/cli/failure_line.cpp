@@ -2,14 +2,14 @@
 
 #include "engine/grouped_number.h"
 #include "engine/line_reader.h"
-#include "files/error_vocabulary.h"
 #include "files/printable_name.h"
-#include "terminal/standard_streams.h"
+#include "process/error_vocabulary.h"
+#include "process/standard_streams.h"
 
 namespace splintra::cli {
 
 int fail(const std::string& message, int status) {
-  terminal::printMessage(message);
+  process::printMessage(message);
   return status;
 }
 
@@ -18,13 +18,13 @@ int failNaming(std::string_view what, std::string_view name, int status) {
 }
 
 int failWithErrno(int error, std::string_view name) {
-  return fail(files::failureMessage(files::failureFromErrno(error), error, name));
+  return fail(files::failureMessage(process::failureFromErrno(error), error, name));
 }
 
-std::string refusalOf(files::Failure failure, const files::TextPlace& place, std::string_view name,
-                      bool atLeast) {
+std::string refusalOf(process::Failure failure, const files::TextPlace& place,
+                      std::string_view name, bool atLeast) {
   const std::string shown = files::printableName(name);
-  if (failure == files::Failure::BinaryInput) {
+  if (failure == process::Failure::BinaryInput) {
     return shown + ": binary file (a NUL byte at offset " + engine::groupedNumber(place.offset) +
            "); --dos takes it as DOS text";
   }

@@ -20,7 +20,7 @@ int failWithErrno(int error, std::string_view name);
 
 // The message of an input refused for its text, naming it as name: a line too long (its
 // length at least `length` when atLeast, as far as a stream was read) or a NUL byte.
-std::string refusalOf(files::Failure failure, const files::TextPlace& place, std::string_view name,
-                      bool atLeast = false);
+std::string refusalOf(process::Failure failure, const files::TextPlace& place,
+                      std::string_view name, bool atLeast = false);
 
 }  // namespace splintra::cli

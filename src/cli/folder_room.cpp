@@ -6,7 +6,7 @@
 
 #include "engine/grouped_number.h"
 #include "files/printable_name.h"
-#include "terminal/standard_streams.h"
+#include "process/standard_streams.h"
 
 namespace splintra::cli {
 namespace {
@@ -44,7 +44,7 @@ int checkFolderRoom(const JobPlan& plan, std::uint64_t bodyBytes, const std::str
     const std::uint64_t freeEntries =
         static_cast<std::uint64_t>(root ? room.f_ffree : room.f_favail) + plan.deletions.size();
     if (pages > freeEntries) {
-      terminal::printMessage(
+      process::printMessage(
           "not enough room in " + files::printableName(shownFolder) + ": the job writes " +
           grouped(pages) + (pages == 1 ? " page file" : " page files") + ", and it has room for " +
           grouped(freeEntries) + (freeEntries == 1 ? " more file" : " more files"));
@@ -55,9 +55,9 @@ int checkFolderRoom(const JobPlan& plan, std::uint64_t bodyBytes, const std::str
   const std::uint64_t freeBytes = blocks * room.f_frsize + freedBytes;
   const std::uint64_t least = leastPageBytes(plan, bodyBytes);
   if (room.f_blocks > 0 && least > freeBytes) {
-    terminal::printMessage("not enough room in " + files::printableName(shownFolder) +
-                           ": the page files take at least " + grouped(least) +
-                           " bytes, and it has " + grouped(freeBytes) + " bytes free");
+    process::printMessage("not enough room in " + files::printableName(shownFolder) +
+                          ": the page files take at least " + grouped(least) +
+                          " bytes, and it has " + grouped(freeBytes) + " bytes free");
     return 1;
   }
   return 0;

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "cli/progress_text.h"
-#include "files/exit_deferral.h"
+#include "process/exit_deferral.h"
 #include "terminal/terminating_signals.h"
 
 namespace splintra::cli {
@@ -25,7 +25,7 @@ std::atomic<bool> lineShown{false};
 
 // While a page file is open the signal waits for it to close, and is raised again then.
 void onTerminatingSignal(int signalNumber) {
-  if (files::ExitDeferral::deferIfHeld(signalNumber)) return;
+  if (process::ExitDeferral::deferIfHeld(signalNumber)) return;
   if (lineShown.load()) (void)!::write(STDERR_FILENO, kErase, sizeof kErase - 1);
   ::signal(signalNumber, SIG_DFL);
   ::raise(signalNumber);

@@ -1,7 +1,7 @@
 #pragma once
 // The command line's view of a running job: a progress line on standard error when that is
 // a terminal, and the terminating signals, which wait while a page file is open
-// (files::ExitDeferral), so that a signal never leaves half a page behind.
+// (process::ExitDeferral), so that a signal never leaves half a page behind.
 
 #include <chrono>
 #include <cstdint>

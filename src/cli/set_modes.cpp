@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -20,7 +19,8 @@
 #include "files/folder_lock.h"
 #include "files/host_file.h"
 #include "files/printable_name.h"
-#include "terminal/standard_streams.h"
+#include "process/error_vocabulary.h"
+#include "process/standard_streams.h"
 
 namespace splintra::cli {
 
@@ -29,7 +29,7 @@ namespace {
 constexpr std::size_t kOutputFlush = 512 * 1024;
 
 int fail(const std::string& message, int status = kFileError) {
-  terminal::printMessage(message);
+  process::printMessage(message);
   return status;
 }
 
@@ -72,7 +72,7 @@ class JoinOutput : public engine::PageBodySink {
       if (count < 0 && errno == EINTR) continue;
       if (count <= 0) {
         const int error = count < 0 ? errno : EIO;
-        terminal::printMessage(std::string("write error: ") + std::strerror(error));
+        process::printMessage("write error", error);
         throw OutputFailed{};
       }
       at += static_cast<std::size_t>(count);
@@ -125,8 +125,8 @@ int readAndReport(const Options& options) {
                 kSetNotWhole);
   }
   for (const engine::SetProblem& problem : report.problems) {
-    terminal::printMessage(files::printableName(shownPath(options, problem.name)) + ": " +
-                           problem.what);
+    process::printMessage(files::printableName(shownPath(options, problem.name)) + ": " +
+                          problem.what);
   }
   if (!report.whole()) return report.fileError ? kFileError : kSetNotWhole;
   if (options.quiet) return kWritten;
@@ -135,7 +135,7 @@ int readAndReport(const Options& options) {
     std::fputs(line.c_str(), stderr);
     return kWritten;
   }
-  return terminal::printOutput(line) ? kWritten : kFileError;
+  return process::printOutput(line) ? kWritten : kFileError;
 }
 
 }  // namespace
@@ -143,16 +143,14 @@ int readAndReport(const Options& options) {
 int runSetMode(const Options& options) {
   if (!options.directory.empty()) {
     const int error = files::enterFolder(options.directory);
-    if (error == ENOENT) return fail("Path not found: " + files::printableName(options.directory));
-    if (error == ENOTDIR) return fail("Not a folder: " + files::printableName(options.directory));
     if (error != 0) {
-      return fail(files::failureMessage(files::failureFromErrno(error), error, options.directory));
+      return fail(files::failureMessage(process::folderFailure(error), error, options.directory));
     }
   }
   // No other splintra changes the set while it is read.
   files::FolderLock lock;
   const std::string refusal = files::lockWorkFolder(
-      lock, !options.noWait, [](std::string_view note) { terminal::printMessage(note); });
+      lock, !options.noWait, [](std::string_view note) { process::printMessage(note); });
   if (!refusal.empty()) return fail(refusal);
   try {
     return readAndReport(options);
@@ -162,7 +160,7 @@ int runSetMode(const Options& options) {
     // The one file the reading names itself is the folder.
     return fail(error.messageNaming(shownFolder(options)));
   } catch (const std::bad_alloc&) {
-    return fail(std::string(files::failureText(files::Failure::OutOfMemory)));
+    return fail(std::string(process::failureText(process::Failure::OutOfMemory)));
   }
 }
 

@@ -6,10 +6,10 @@
 #include "cli/command_line.h"
 #include "engine/grouped_number.h"
 #include "engine/page_set.h"
-#include "files/error_vocabulary.h"
 #include "files/file_services.h"
 #include "files/printable_name.h"
-#include "terminal/standard_streams.h"
+#include "process/error_vocabulary.h"
+#include "process/standard_streams.h"
 
 namespace splintra::cli {
 namespace {
@@ -87,11 +87,11 @@ int refuseExistingSet(const Options& options, const engine::NumberedSet& set) {
     std::string out;
     for (const std::string& member : members) out += "member " + named(options, member) + "\n";
     out += "stop with status 3 (--yes deletes the members first)\n";
-    if (!terminal::printOutput(out)) return kFileError;
+    if (!process::printOutput(out)) return kFileError;
   }
-  terminal::printMessage(named(options, engine::numberedSetName(set.prefix())) + " matches " +
-                         countOf(members.size(), "file", "files") + " (" + listed +
-                         "); --yes deletes " + (members.size() == 1 ? "it" : "them") + " first");
+  process::printMessage(named(options, engine::numberedSetName(set.prefix())) + " matches " +
+                        countOf(members.size(), "file", "files") + " (" + listed +
+                        "); --yes deletes " + (members.size() == 1 ? "it" : "them") + " first");
   return kSetExists;
 }
 
@@ -104,15 +104,15 @@ int planJob(const Options& options, const engine::NumberedSet& set, engine::Line
   // Every name the job writes under must be free for a plain file: a folder, a pipe or a
   // dangling link there would turn the page numbers aside.
   if (const files::MatchingEntry* entry = set.blockingEntry(plan.pages, plan.width)) {
-    terminal::printMessage(named(options, entry->name) + " is " + kindText(entry->kind) +
-                           ", and the job writes a page file of that name");
+    process::printMessage(named(options, entry->name) + " is " + kindText(entry->kind) +
+                          ", and the job writes a page file of that name");
     return kFileError;
   }
   plan.deletions = options.yes ? set.members() : std::vector<std::string>{};
   // Every member is looked at before any is deleted.
   for (const std::string& member : plan.deletions) {
     if (files::isReadOnlyFile(member)) {
-      terminal::printMessage("cannot delete " + named(options, member) + ": the file is read-only");
+      process::printMessage("cannot delete " + named(options, member) + ": the file is read-only");
       return kFileError;
     }
   }
@@ -127,11 +127,11 @@ int printPlan(const Options& options, const JobPlan& plan) {
     const engine::LineNumber last = page < plan.pages ? engine::lastLineOfPage(page) : plan.lines;
     out += "write " + named(options, plan.pageName(page)) + ": " + lineRange(first, last) + "\n";
     if (out.size() >= kOutputPiece) {
-      if (!terminal::printOutput(out)) return kFileError;
+      if (!process::printOutput(out)) return kFileError;
       out.clear();
     }
   }
-  return terminal::printOutput(out) ? kWritten : kFileError;
+  return process::printOutput(out) ? kWritten : kFileError;
 }
 
 bool printPageNames(const Options& options, const JobPlan& plan) {
@@ -139,22 +139,22 @@ bool printPageNames(const Options& options, const JobPlan& plan) {
   for (int page = 1; page <= plan.pages; ++page) {
     out += shownPath(options, plan.pageName(page)) + "\n";
     if (out.size() >= kOutputPiece) {
-      if (!terminal::printOutput(out)) return false;
+      if (!process::printOutput(out)) return false;
       out.clear();
     }
   }
-  return terminal::printOutput(out);
+  return process::printOutput(out);
 }
 
 int deleteMembers(const Options& options, const JobPlan& plan) {
   for (const std::string& name : plan.deletions) {
-    const files::FileOutcome outcome = files::deleteFile(name);
+    const process::FileOutcome outcome = files::deleteFile(name);
     if (outcome.errorNumber() == ENOENT) continue;  // gone already: nothing to say
     if (!outcome.ok()) {
-      terminal::printMessage("cannot delete " + named(options, name) + ": " + outcome.words());
+      process::printMessage("cannot delete " + named(options, name) + ": " + outcome.words());
       return kFileError;
     }
-    if (!options.quiet) terminal::printMessage("deleted " + named(options, name));
+    if (!options.quiet) process::printMessage("deleted " + named(options, name));
   }
   return kWritten;
 }

@@ -101,7 +101,7 @@ int readStream(Input& input, engine::LineRules rules, const std::string& folder,
         try {
           examine(/*final=*/false);
         } catch (const files::FatalError& e) {
-          if (e.failure() != files::Failure::LineTooLong || !e.place().atInputEnd) throw;
+          if (e.failure() != process::Failure::LineTooLong || !e.place().atInputEnd) throw;
           if (longLineAt && bytes - *longLineAt >= kLongLineReadOn) {
             longLine = e;
             return false;
@@ -125,7 +125,8 @@ int readStream(Input& input, engine::LineRules rules, const std::string& folder,
     try {
       examine(/*final=*/true);
     } catch (const files::FatalError& e) {
-      if (!filter.binary() || e.failure() != files::Failure::LineTooLong || !e.place().atInputEnd) {
+      if (!filter.binary() || e.failure() != process::Failure::LineTooLong ||
+          !e.place().atInputEnd) {
         throw;
       }
     }
@@ -133,7 +134,7 @@ int readStream(Input& input, engine::LineRules rules, const std::string& folder,
     if (filter.binary()) {
       files::TextPlace place;
       place.offset = filter.nulOffset();
-      return fail(refusalOf(files::Failure::BinaryInput, place, input.shownName));
+      return fail(refusalOf(process::Failure::BinaryInput, place, input.shownName));
     }
   }
   return 0;

@@ -10,6 +10,7 @@
 #include "engine/job_checks.h"
 #include "engine/line_reader.h"
 #include "engine/page_writer.h"
+#include "files/dos_name.h"
 #include "files/fatal_error.h"
 #include "files/file_services.h"
 #include "files/text_file.h"
@@ -18,8 +19,8 @@
 namespace splintra::engine {
 namespace {
 
-int countOutputSet(std::string_view prefix) {
-  return files::countMatches(setPattern(prefix));
+int countOutputSet(std::string_view prefix, files::FolderNames* names) {
+  return files::countMatches(setPattern(prefix), 0, names);
 }
 
 // Gives the temporary file the name of page `count` (at least 1), or of the lowest number
@@ -27,15 +28,15 @@ int countOutputSet(std::string_view prefix) {
 // never replaces) moves on to the next number; any other failure ends the job with its
 // own reason.
 int nameFinalPage(std::string_view prefix, const std::string& temporaryName, int count,
-                  std::string& name) {
+                  std::string& name, files::FolderNames* names) {
   const int page = findFinalPage(prefix, count, [&](const std::string& candidate) {
-    const files::FileOutcome outcome = files::renameFile(temporaryName, candidate);
+    const process::FileOutcome outcome = files::renameFile(temporaryName, candidate, names);
     if (!outcome.ok() && outcome.errorNumber() != EEXIST) {
       files::raiseFileError(outcome, temporaryName);
     }
     return outcome.ok();
   });
-  if (page == 0) files::raiseFatal(files::Failure::PermissionDenied, temporaryName);
+  if (page == 0) files::raiseFatal(process::Failure::PermissionDenied, temporaryName);
   name = pageName(prefix, page);
   return page;
 }
@@ -51,15 +52,16 @@ struct EarlierContent {
   LineNumber lines = 0;
 };
 
-EarlierContent openEarlierContent(const std::string& temporaryName, LineStore& store) {
+EarlierContent openEarlierContent(const std::string& temporaryName, LineStore& store,
+                                  files::FolderNames* names) {
   EarlierContent earlier;
   // No such file is the usual case: it is told apart without raising (and unwinding) the
   // open's error. Anything else is left to the open.
-  if (files::noEntryNamed(temporaryName)) return earlier;
+  if (files::noEntryNamed(temporaryName, names)) return earlier;
   try {
     earlier.mapped.emplace(files::TextInput::map(temporaryName));
   } catch (const files::FatalError& e) {
-    if (e.failure() == files::Failure::FileNotFound) return earlier;
+    if (e.failure() == process::Failure::FileNotFound) return earlier;
     throw;
   }
   files::TextInput& input = *earlier.mapped;
@@ -70,7 +72,7 @@ EarlierContent openEarlierContent(const std::string& temporaryName, LineStore& s
     // before anything is renamed or rewritten, as reading it into the store did.
     while (!atTextEnd(input)) skipTextLine(input);
     if (input.mappingFault() != files::MappingFault::None) {
-      files::raiseFatal(files::Failure::DeviceIoError, input.name());
+      files::raiseFatal(process::Failure::DeviceIoError, input.name());
     }
     input.rewind();
   } else {
@@ -90,7 +92,7 @@ void copyEarlierContent(files::TextInput& earlier, files::TextOutput& out) {
     out.writeLine(line);
   }
   if (earlier.mappingFault() != files::MappingFault::None) {
-    files::raiseFatal(files::Failure::DeviceIoError, out.name());
+    files::raiseFatal(process::Failure::DeviceIoError, out.name());
   }
   earlier.close();
 }
@@ -124,7 +126,8 @@ void writeLines(files::TextOutput& out, const LineStore& store, LineNumber first
 // (once created and reported) removed again. The way through the temporary file then
 // meets each of these as it always has, and names the files as it does.
 bool writeDirectly(const SplitJob& job, const std::string& temporaryName,
-                   const std::vector<std::string_view>& body, SplitProgress& progress) {
+                   const std::vector<std::string_view>& body, SplitProgress& progress,
+                   files::FolderNames* names) {
   // Only a prefix either form of the program takes: its temporary name lies in the current
   // folder as a name the count can match.
   if (prefixFault(job.filePrefix) != PrefixFault::None) return false;
@@ -140,16 +143,17 @@ bool writeDirectly(const SplitJob& job, const std::string& temporaryName,
   std::optional<files::TextOutput> out;
   try {
     // The lookup finds an entry of any kind in any letter case, a dangling link too.
-    const files::ResolvedName temporary = files::resolveDosName(files::cleanDosName(temporaryName));
+    const files::ResolvedName temporary =
+        files::resolveDosName(files::cleanDosName(temporaryName), true, names);
     if (temporary.directoryError != 0 || temporary.leafFound) return false;
-    const int count =
-        countOutputSet(job.filePrefix) + (files::dosWildcardMatch(pattern, temporaryName) ? 1 : 0);
+    const int count = countOutputSet(job.filePrefix, names) +
+                      (files::dosWildcardMatch(pattern, temporaryName) ? 1 : 0);
     const int page = std::max(count, 1);
     if (page > kHighestFinalPage) return false;
     const std::string name = pageName(job.filePrefix, page);
     int error = 0;
-    out =
-        files::TextOutput::createNew(name, pageWriteBuffer(headerBound(job.headerTag) + 1), error);
+    out = files::TextOutput::createNew(name, pageWriteBuffer(headerBound(job.headerTag) + 1), error,
+                                       names);
     if (!out) return false;
     writePageHeader(*out, job.headerTag, page);
     out->writeGathered(pieces);
@@ -170,7 +174,7 @@ bool writeDirectly(const SplitJob& job, const std::string& temporaryName,
 }  // namespace
 
 void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRead,
-                       SplitProgress& progress) {
+                       SplitProgress& progress, files::FolderNames* names) {
   const std::string temporaryName = temporaryPageName(job.filePrefix);
 
   // The final page is written from the remainder's texts themselves, so its layout holds
@@ -185,12 +189,12 @@ void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRe
     store.clear(n);
   }
   const std::vector<std::string_view> body(remainder.begin(), remainder.end());
-  if (writeDirectly(job, temporaryName, body, progress)) return;
+  if (writeDirectly(job, temporaryName, body, progress, names)) return;
 
   EarlierContent earlier;
   std::exception_ptr unreadable;  // raised once the remainder is safe on disk
   try {
-    earlier = openEarlierContent(temporaryName, store);
+    earlier = openEarlierContent(temporaryName, store, names);
   } catch (const files::FatalError&) {
     unreadable = std::current_exception();
   }
@@ -200,7 +204,7 @@ void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRe
   // The buffers hold all of a short page (and a byte more, so that none fills up before
   // the page is closed).
   const std::uint64_t bodyBytes = 4 + bytesOfLines(body) + kPageTrailer.size();
-  auto temporary = files::TextOutput::append(temporaryName, pageWriteBuffer(bodyBytes + 1));
+  auto temporary = files::TextOutput::append(temporaryName, pageWriteBuffer(bodyBytes + 1), names);
   // Removed when it fails only if this job made it: earlier content is never lost.
   writeOrRemove(job, temporary, [&] {
     temporary.write("\r\n\r\n");
@@ -211,18 +215,18 @@ void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRe
   if (unreadable) std::rethrow_exception(unreadable);
 
   std::string name;
-  const int page =
-      nameFinalPage(job.filePrefix, temporaryName, countOutputSet(job.filePrefix), name);
+  const int page = nameFinalPage(job.filePrefix, temporaryName,
+                                 countOutputSet(job.filePrefix, names), name, names);
 
   // The temporary file renamed to this name is rewritten anew; create() below fails on
   // whatever could not be deleted, so the status here is not examined.
-  (void)files::deleteFile(name);
+  (void)files::deleteFile(name, names);
   // Read again, a line of the earlier content takes at most one byte more than it did
   // (a CR alone becomes CR LF).
   std::uint64_t earlierBytes = earlier.mapped ? 2 * earlier.mapped->size() : 0;
   for (LineNumber n = 1; n <= earlier.lines; ++n) earlierBytes += store.text(n).size() + 2;
   auto out = files::TextOutput::create(
-      name, pageWriteBuffer(headerBound(job.headerTag) + earlierBytes + bodyBytes + 1));
+      name, pageWriteBuffer(headerBound(job.headerTag) + earlierBytes + bodyBytes + 1), names);
   writeOrRemove(job, out, [&] {
     writePageHeader(out, job.headerTag, page);
     progress.pageFileStarted(name);

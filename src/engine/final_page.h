@@ -31,12 +31,17 @@
 #include "engine/split_job.h"
 #include "engine/split_progress.h"
 
+namespace splintra::files {
+class FolderNames;  // files/folder_names.h
+}  // namespace splintra::files
+
 namespace splintra::engine {
 
-// Writes the final page from slots 1 to linesRead (the result of splitInput). The set is
-// counted from the names the job listed when it began (PageSet::list), as its own changes
-// since have left them, when there are such names; else the folder is listed.
+// Writes the final page from slots 1 to linesRead (the result of splitInput). Its names are
+// looked up, and the set counted, in names, the job's folder names: from what the job listed
+// when it began (PageSet::list) or its splitting pass listed, as its own changes since have
+// left them, while they serve; else (and without names) the folder is listed.
 void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRead,
-                       SplitProgress& progress);
+                       SplitProgress& progress, files::FolderNames* names);
 
 }  // namespace splintra::engine

@@ -15,6 +15,7 @@
 #include "engine/output_set.h"
 #include "engine/page_writer.h"
 #include "files/fatal_error.h"
+#include "files/folder_names.h"
 #include "testing/engine_fixtures.h"
 #include "testing/file_helpers.h"
 #include "testing/page_model.h"
@@ -51,23 +52,22 @@ RecordingProgress runJob(const SplitJob& job) {
   RecordingProgress progress;
   EXPECT_EQ(examineInput(job, store, progress).outcome, ExamineOutcome::Completed);
   const LineNumber lines = splitInput(job, kUncounted, store, progress);
-  completeFinalPage(job, store, lines, progress);
+  completeFinalPage(job, store, lines, progress, nullptr);
   return progress;
 }
 
 // The whole job as the forms run it: the set listed when the job begins (its listing then
 // serves the job), the passes and the final page; plant changes the folder after the listing.
 RecordingProgress runListedJob(const SplitJob& job, const std::function<void()>& plant = {}) {
-  const PageSet set = PageSet::list(job.filePrefix);
+  files::FolderNames names;
+  const PageSet set = PageSet::list(job.filePrefix, names);
   if (plant) plant();
   LineStore store;
   RecordingProgress progress;
   Examination examination = examineInput(job, store, progress);
   EXPECT_EQ(examination.outcome, ExamineOutcome::Completed);
-  const SplitOutcome split =
-      splitInput(job, std::move(examination), store, progress);  // holds the pass's names
-  const LineNumber lines = split.linesRead;
-  completeFinalPage(job, store, lines, progress);
+  const SplitOutcome split = splitInput(job, std::move(examination), store, progress, &names);
+  completeFinalPage(job, store, split.linesRead, progress, &names);
   return progress;
 }
 
@@ -308,7 +308,7 @@ TEST(CompleteFinalPage, AFinalPageThatDoesNotFitEndsAsThroughTheTemporaryFile) {
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, handler);
     ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->failure(), files::Failure::DiskFull);
+    EXPECT_EQ(failure->failure(), process::Failure::DiskFull);
     EXPECT_EQ(failure->fileName(), c.failed);
     EXPECT_EQ(sorted(entriesOf(".")), c.left);
     const std::string whole =
@@ -361,7 +361,7 @@ TEST(CompleteFinalPage, ALeftoverThatCannotBeReadBackKeepsTheRemainder) {
     runJob(SplitJob{"IN.TXT", "ABC", "T"});
     FAIL() << "a final page was written";
   } catch (const files::FatalError& e) {
-    EXPECT_EQ(e.failure(), files::Failure::LineTooLong);
+    EXPECT_EQ(e.failure(), process::Failure::LineTooLong);
   }
   EXPECT_EQ(readFile("ABC068.ASC"), leftover + "\r\n\r\n" + numberedLines(3) + "\r\n\r\n\r\n");
   EXPECT_EQ(sorted(entriesOf(".")), (Lines{"ABC068.ASC", "IN.TXT"}));
@@ -381,7 +381,8 @@ TEST(CompleteFinalPage, AFinalPageFrom100UpBelongsToItsSet) {
   EXPECT_EQ(readFile("ABCDE150.ASC"), "other\r\n");
 
   RecordingProgress deletions;
-  deleteOutputSet(PageSet::list("ABCDE"), deletions);
+  files::FolderNames names;
+  deleteOutputSet(PageSet::list("ABCDE", names), deletions, names);
   EXPECT_EQ(deletions.events.size(), 103u);
   EXPECT_EQ(entriesOf("."), (Lines{"IN.TXT"}));
 }
@@ -420,10 +421,10 @@ TEST(CompleteFinalPage, WithNoFreeNumberUpTo999TheTemporaryFileStays) {
             ExamineOutcome::Completed);
   const LineNumber lines = splitInput(SplitJob{"IN.TXT", "ABC", "T"}, kUncounted, store, progress);
   try {
-    completeFinalPage(SplitJob{"IN.TXT", "ABC", "T"}, store, lines, progress);
+    completeFinalPage(SplitJob{"IN.TXT", "ABC", "T"}, store, lines, progress, nullptr);
     FAIL() << "a final page was written";
   } catch (const files::FatalError& e) {
-    EXPECT_EQ(e.failure(), files::Failure::PermissionDenied);
+    EXPECT_EQ(e.failure(), process::Failure::PermissionDenied);
     EXPECT_EQ(e.fileName(), "ABC068.ASC");
   }
   EXPECT_EQ(readFile("ABC068.ASC"), "\r\n\r\n" + numberedLines(5) + "\r\n\r\n\r\n");

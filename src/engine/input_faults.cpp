@@ -9,15 +9,15 @@ void checkFaults(const files::TextInput& input) {
     case files::MappingFault::None:
       return;
     case files::MappingFault::ReadError:
-      files::raiseFatal(files::Failure::DeviceIoError, input.name());
+      files::raiseFatal(process::Failure::DeviceIoError, input.name());
     case files::MappingFault::Cut:
-      files::raiseFatal(files::Failure::InputChanged, input.name());
+      files::raiseFatal(process::Failure::InputChanged, input.name());
   }
 }
 
 void inputChanged(const files::TextInput& input) {
   checkFaults(input);
-  files::raiseFatal(files::Failure::InputChanged, input.name());
+  files::raiseFatal(process::Failure::InputChanged, input.name());
 }
 
 }  // namespace splintra::engine

@@ -58,7 +58,7 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
     } catch (files::FatalError& e) {
       // A fault of the input shows as itself; a refused line is told by its number.
       checkFaults(input);
-      if (e.failure() == files::Failure::LineTooLong)
+      if (e.failure() == process::Failure::LineTooLong)
         e.place().line = static_cast<std::uint64_t>(next);
       throw;
     }
@@ -69,7 +69,7 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
       input.close();
       return refused;
     }
-    if (next == kMostLines) files::raiseFatal(files::Failure::TooManyLines, input.name());
+    if (next == kMostLines) files::raiseFatal(process::Failure::TooManyLines, input.name());
     // Line 60k + 59 ends the lines of page k + 1.
     if (next % kPageLines == kPageLines - 1) digests.finishPage(examined);
     ++next;
@@ -93,32 +93,34 @@ namespace {
 
 LineNumber splitLines(const SplitJob& job, LineNumber lineCount,
                       std::optional<ExaminedText> examined, bool* grew, LineStore& store,
-                      SplitProgress& progress) {
+                      SplitProgress& progress, files::FolderNames* names) {
   progress.splitStarted(job.inputPath);
   // Every page file is created in the same directory: its listing (to replace a file whose
-  // name differs only in case) is kept open for the pass rather than opened for each page.
-  const files::DirectoryListingSession listing;
-  return runSplittingPass(job, lineCount, std::move(examined), grew, store, progress);
+  // name differs only in case) is kept for the pass, in the job's names or in names of the
+  // pass's own, rather than made for each page.
+  std::optional<files::FolderNames> own;
+  files::FolderNames& passNames = names != nullptr ? *names : own.emplace();
+  const files::DirectoryListingSession listing(passNames);
+  return runSplittingPass(job, lineCount, std::move(examined), grew, store, progress, passNames);
 }
 
 }  // namespace
 
 SplitOutcome splitInput(const SplitJob& job, Examination&& examination, LineStore& store,
-                        SplitProgress& progress) {
+                        SplitProgress& progress, files::FolderNames* names) {
   Examination taken = std::move(examination);  // used up here, whatever comes of it
   SplitOutcome outcome;
-  if (!files::FolderNames::anyAlive()) outcome.names = std::make_shared<files::FolderNames>();
   std::optional<ExaminedText> text = std::move(taken.text);
   if (text && text->lineRules != job.lineRules) text.reset();  // cut into other lines
   outcome.linesRead =
-      splitLines(job, taken.lineCount, std::move(text), &outcome.inputGrew, store, progress);
+      splitLines(job, taken.lineCount, std::move(text), &outcome.inputGrew, store, progress, names);
   return outcome;
 }
 
 LineNumber splitInput(const SplitJob& job, LineNumber lineCount, LineStore& store,
-                      SplitProgress& progress) {
+                      SplitProgress& progress, files::FolderNames* names) {
   bool grew = false;
-  return splitLines(job, lineCount, std::nullopt, &grew, store, progress);
+  return splitLines(job, lineCount, std::nullopt, &grew, store, progress, names);
 }
 
 }  // namespace splintra::engine

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <optional>
 
 #include "engine/examined_text.h"
@@ -57,9 +56,6 @@ struct SplitOutcome {
   LineNumber linesRead = 0;
   // The input had grown by the pass's end, the lines counted intact.
   bool inputGrew = false;
-  // For a job run without a listing of its set (no names of its own): the folder names the
-  // splitting pass keeps, which serve the final page after it while this lives.
-  std::shared_ptr<files::FolderNames> names = nullptr;
 };
 
 // Reads the lines the examination counted into slots 1, 2, ... and writes every full page.
@@ -70,14 +66,16 @@ struct SplitOutcome {
 // that differs, or an input cut short, raises FatalError InputChanged naming the input (no
 // page is written from changed text; the pages before it stay), a read error "Device I/O
 // error". Lines added to the input after its examination stay out of the job, and the
-// outcome's inputGrew tells of them. A job with no folder names alive (one that did not
-// list its set) gets names of its own in the outcome's names.
+// outcome's inputGrew tells of them. The pages' names are looked up in names, the job's folder
+// names (what they keep of the pass's listing then serves the final page after it); a job
+// without them (null) has the pass keep names of its own, gone with the pass.
 [[nodiscard]] SplitOutcome splitInput(const SplitJob& job, Examination&& examination,
-                                      LineStore& store, SplitProgress& progress);
+                                      LineStore& store, SplitProgress& progress,
+                                      files::FolderNames* names);
 
 // The same without an examination: opens the input, reads at most lineCount lines and checks
 // nothing but the faults of reading it (for tests of the splitting pass alone).
 [[nodiscard]] LineNumber splitInput(const SplitJob& job, LineNumber lineCount, LineStore& store,
-                                    SplitProgress& progress);
+                                    SplitProgress& progress, files::FolderNames* names = nullptr);
 
 }  // namespace splintra::engine

@@ -16,6 +16,7 @@
 #include "engine/final_page.h"
 #include "engine/page_writer.h"
 #include "files/fatal_error.h"
+#include "files/folder_names.h"
 #include "testing/engine_fixtures.h"
 #include "testing/file_helpers.h"
 #include "testing/page_model.h"
@@ -51,7 +52,7 @@ files::FatalError fatalOf(F f) {
     return e;
   }
   ADD_FAILURE() << "no fatal error";
-  return files::FatalError(files::Failure::OutOfMemory, "<none>");
+  return files::FatalError(process::Failure::OutOfMemory, "<none>");
 }
 
 TEST(ExamineInput, CountsTheLinesAndKeepsNothing) {
@@ -158,7 +159,7 @@ TEST(Passes, AJobUnderTheLinuxRulesCutsAtLfsAndWritesCrLf) {
   RecordingProgress progress;
   Examination examination = examineInput(job, store, progress);
   EXPECT_EQ(examination.lineCount, 61);
-  EXPECT_EQ(splitInput(job, std::move(examination), store, progress).linesRead, 61);
+  EXPECT_EQ(splitInput(job, std::move(examination), store, progress, nullptr).linesRead, 61);
   EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), numberedRange(1, 59)));
   EXPECT_EQ(store.text(61), "L61");
   // Without the setting the same text is cut at the CRs only.
@@ -226,16 +227,18 @@ TEST(SplitInput, AnInputChangedAfterItsExaminationGivesTheLinesCountedOrFails) {
     ASSERT_EQ(examination.lineCount, c.examined);
     writeFile("IN.TXT", numberedLines(c.atSplit));
     if (c.fails) {
-      const auto e = fatalOf(
-          [&] { (void)splitInput(kJob, std::move(examination), store, progress).linesRead; });
-      EXPECT_EQ(e.failure(), files::Failure::InputChanged);
+      const auto e = fatalOf([&] {
+        (void)splitInput(kJob, std::move(examination), store, progress, nullptr).linesRead;
+      });
+      EXPECT_EQ(e.failure(), process::Failure::InputChanged);
       EXPECT_EQ(e.fileName(), "IN.TXT");
       continue;
     }
-    const SplitOutcome split = splitInput(kJob, std::move(examination), store, progress);
+    files::FolderNames names;
+    const SplitOutcome split = splitInput(kJob, std::move(examination), store, progress, &names);
     EXPECT_EQ(split.linesRead, c.examined);
     EXPECT_EQ(split.inputGrew, c.grew);
-    completeFinalPage(kJob, store, c.examined, progress);
+    completeFinalPage(kJob, store, c.examined, progress, &names);
     // Regular pages 1 .. examined / 60, then the final page numbered one above them.
     const int finalPage = c.examined / kPageLines + 1;
     std::vector<std::string> expected{"IN.TXT"};
@@ -273,7 +276,7 @@ TEST(SplitInput, AnInputThatVanishedIsFileNotFound) {
   ASSERT_EQ(examineInput(kJob, store, progress).outcome, ExamineOutcome::Completed);
   std::filesystem::remove("IN.TXT");
   const auto e = fatalOf([&] { (void)splitInput(kJob, kUncounted, store, progress); });
-  EXPECT_EQ(e.failure(), files::Failure::FileNotFound);
+  EXPECT_EQ(e.failure(), process::Failure::FileNotFound);
   EXPECT_EQ(e.fileName(), "IN.TXT");
   EXPECT_EQ(progress.events.back(), "splitStarted IN.TXT");
 }
@@ -284,7 +287,7 @@ TEST(SplitInput, ALineTooLongEndsThePassAfterTheCompletePages) {
   LineStore store(LineStore::kJobSlots);
   RecordingProgress progress;
   const auto e = fatalOf([&] { (void)splitInput(kJob, kUncounted, store, progress); });
-  EXPECT_EQ(e.failure(), files::Failure::LineTooLong);
+  EXPECT_EQ(e.failure(), process::Failure::LineTooLong);
   EXPECT_EQ(e.fileName(), "IN.TXT");
   EXPECT_EQ(readFile("ABC001.ASC"), pageBytes(headerLine(1), numberedRange(1, 59)));
 }
@@ -352,7 +355,8 @@ TEST(Passes, ReportTheBytesConsumedAtLeastOncePerMebibyte) {
     Examination examination = examineInput(kJob, store, progress);
     ASSERT_EQ(examination.outcome, ExamineOutcome::Completed);
     EXPECT_EQ(examination.lineCount, c.lines);
-    EXPECT_EQ(splitInput(kJob, std::move(examination), store, progress).linesRead, c.lines);
+    EXPECT_EQ(splitInput(kJob, std::move(examination), store, progress, nullptr).linesRead,
+              c.lines);
     EXPECT_EQ(store.text(c.lines).size(), c.lastLineLength);
     ASSERT_EQ(progress.passes.size(), 2u);
     for (const auto& pass : progress.passes) {
@@ -405,7 +409,7 @@ TEST(Passes, EveryLineReportsTheBytesConsumedThroughItsEnd) {
   progress.expectedSize = text.size();
   Examination examination = examineInput(kJob, store, progress);
   ASSERT_EQ(examination.lineCount, 130);
-  EXPECT_EQ(splitInput(kJob, std::move(examination), store, progress).linesRead, 130);
+  EXPECT_EQ(splitInput(kJob, std::move(examination), store, progress, nullptr).linesRead, 130);
   ASSERT_EQ(progress.passes.size(), 2u);
   EXPECT_EQ(progress.passes[0], ends);
   EXPECT_EQ(progress.passes[1], ends);
@@ -484,7 +488,7 @@ TEST(SplitInput, LinesTakenWhereTheExaminationFoundThemGiveTheSamePages) {
       LineNumber lines = 0;
       if (examined) {
         Examination examination = examineInput(job, store, progress);
-        lines = splitInput(job, std::move(examination), store, progress).linesRead;
+        lines = splitInput(job, std::move(examination), store, progress, nullptr).linesRead;
       } else {
         lines = splitInput(job, kUncounted, store, progress);
       }
@@ -581,9 +585,9 @@ TEST(Passes, AnInputCutOrWrittenOverWhileItIsReadEndsTheJobWithEveryPageWrittenW
       Examination examination = examineInput(kJob, store, progress);
       progress.when = c.when;
       progress.act = c.act;
-      (void)splitInput(kJob, std::move(examination), store, progress).linesRead;
+      (void)splitInput(kJob, std::move(examination), store, progress, nullptr).linesRead;
     });
-    EXPECT_EQ(e.failure(), files::Failure::InputChanged);
+    EXPECT_EQ(e.failure(), process::Failure::InputChanged);
     EXPECT_EQ(e.fileName(), "IN.TXT");
     for (int k = 1; k <= c.pagesWhole; ++k) EXPECT_EQ(readFile(pageName("ABC", k)), page(k));
     EXPECT_EQ(entriesOf(".").size(), 1u + static_cast<std::size_t>(c.pagesWhole));
@@ -607,7 +611,7 @@ TEST(Passes, AnUnreadableInputIsPermissionDenied) {
       RecordingProgress progress;
       (void)examineInput(kJob, store, progress);
     } catch (const files::FatalError& e) {
-      code = e.failure() == files::Failure::PermissionDenied && e.fileName() == "IN.TXT" ? 0 : 2;
+      code = e.failure() == process::Failure::PermissionDenied && e.fileName() == "IN.TXT" ? 0 : 2;
     }
     ::_exit(code);
   }
@@ -646,7 +650,7 @@ TEST(SplitInput, AFullDiskInMidPageIsDiskFullAndEarlierPagesStayComplete) {
   LineStore store(LineStore::kJobSlots);
   RecordingProgress progress;
   const auto e = fatalOf([&] { (void)splitInput(job, kUncounted, store, progress); });
-  EXPECT_EQ(e.failure(), files::Failure::DiskFull);
+  EXPECT_EQ(e.failure(), process::Failure::DiskFull);
   EXPECT_EQ(e.fileName(), "ABC002.ASC");
   EXPECT_EQ(readFile("ABC001.ASC"),
             pageBytes(headerLine(1), std::vector<std::string>(lines.begin(), lines.begin() + 59)));

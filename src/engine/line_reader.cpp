@@ -1,7 +1,6 @@
 #include "engine/line_reader.h"
 
 #include <algorithm>
-
 #include <cstdint>
 
 #include "engine/steering_scan.h"
@@ -212,7 +211,7 @@ class LineRead {
   [[noreturn]] void binary() const {
     files::TextPlace place;
     place.offset = input_.consumed();
-    throw files::FatalError(files::Failure::BinaryInput, input_.name(), place);
+    throw files::FatalError(process::Failure::BinaryInput, input_.name(), place);
   }
   void keep(const std::uint8_t* p, std::size_t n) {
     length_ += n;
@@ -223,7 +222,7 @@ class LineRead {
       files::TextPlace place;
       place.length = length_;
       place.atInputEnd = !ended;
-      throw files::FatalError(files::Failure::LineTooLong, input_.name(), place);
+      throw files::FatalError(process::Failure::LineTooLong, input_.name(), place);
     }
     sink_.finish();
   }

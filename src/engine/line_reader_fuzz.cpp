@@ -49,10 +49,10 @@ Reading readBuffered(const std::string& text, std::size_t window, LineRules rule
     }
   } catch (const splintra::files::FatalError& e) {
     r.lines.pop_back();  // the line refused (counted before it was read)
-    if (e.failure() == splintra::files::Failure::BinaryInput) {
+    if (e.failure() == splintra::process::Failure::BinaryInput) {
       r.binary = true;
       r.nulOffset = e.place().offset;
-    } else if (e.failure() == splintra::files::Failure::LineTooLong) {
+    } else if (e.failure() == splintra::process::Failure::LineTooLong) {
       r.lineTooLong = true;
     } else {
       ::abort();

@@ -205,7 +205,7 @@ TEST(ReadTextLine, UnderTheLinuxRulesANulIsBinary) {
           }
           ADD_FAILURE() << show(c.bytes) << " read, buffer " << size;
         } catch (const files::FatalError& e) {
-          EXPECT_EQ(e.failure(), files::Failure::BinaryInput) << show(c.bytes);
+          EXPECT_EQ(e.failure(), process::Failure::BinaryInput) << show(c.bytes);
           EXPECT_EQ(e.place().offset, c.offset) << show(c.bytes) << ", buffer " << size;
         }
       }
@@ -268,7 +268,7 @@ TEST(ReadTextLine, ALineOfMoreThan32767BytesIsFatalWithItsLength) {
           }
           ADD_FAILURE() << c.name << " read without error, buffer " << size;
         } catch (const files::FatalError& e) {
-          EXPECT_EQ(e.failure(), files::Failure::LineTooLong);
+          EXPECT_EQ(e.failure(), process::Failure::LineTooLong);
           EXPECT_EQ(e.fileName(), c.name);
           EXPECT_EQ(e.place().length, c.length) << c.name << ", buffer " << size;
           EXPECT_EQ(e.place().atInputEnd, c.atInputEnd) << c.name << ", buffer " << size;
@@ -340,7 +340,7 @@ TEST(ReadTextLine, ALineTooLongNamesTheFileAsItIsOnDisk) {
       skipAll(c.given, 4096);
       ADD_FAILURE() << c.given << " read without error";
     } catch (const files::FatalError& e) {
-      EXPECT_EQ(e.failure(), files::Failure::LineTooLong);
+      EXPECT_EQ(e.failure(), process::Failure::LineTooLong);
       EXPECT_EQ(e.fileName(), c.shown) << c.given;
     }
   }

@@ -31,11 +31,11 @@ std::string numberedSetName(std::string_view prefix) {
   return std::string(prefix) + "<number>" + std::string(kExtension);
 }
 
-NumberedSet NumberedSet::list(std::string_view prefix) {
+NumberedSet NumberedSet::list(std::string_view prefix, int folderFd) {
   std::string wanted(prefix);
   return NumberedSet(wanted,
                      files::listCurrentFolderWhere(
-                         wanted, wanted.size() + 1 + kExtension.size(),
+                         folderFd, wanted, wanted.size() + 1 + kExtension.size(),
                          [&](std::string_view name) { return isNumberedPageName(wanted, name); }));
 }
 

@@ -1,5 +1,6 @@
 #include "engine/numbered_set.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "engine/page_set.h"
+#include "files/unique_fd.h"
 #include "testing/file_helpers.h"
 #include "testing/scratch_directory.h"
 
@@ -60,7 +62,8 @@ TEST(NumberedSet, ListsItsEntriesAndFindsWhatBlocksAPage) {
   std::filesystem::create_directory("P003.ASC");
   std::filesystem::create_directory("P0001.ASC");
   std::filesystem::create_symlink("nowhere", "P0004.ASC");
-  const NumberedSet set = NumberedSet::list("P");
+  const files::UniqueFd folder(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const NumberedSet set = NumberedSet::list("P", folder.get());
   EXPECT_EQ(set.members(), (Names{"P002.ASC", "p0100.asc"}));
   EXPECT_EQ(set.entries().size(), 5u);
   // Only a page name of the job, at its width, is blocked.

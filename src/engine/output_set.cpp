@@ -14,17 +14,17 @@ constexpr std::size_t kReportedNameWidth = 12;
 
 }  // namespace
 
-bool outputSetExists(const PageSet& set) {
+bool outputSetExists(const PageSet& set, files::FolderNames& names) {
   std::string name = set.prefix();
   name += "001.ASC";
   // A name the listing did not find is not there; one it found is looked at as ever.
-  return set.find(name) != nullptr && files::fileExists(name);
+  return set.find(name) != nullptr && files::fileExists(name, &names);
 }
 
-void deleteOutputSet(const PageSet& set, SplitProgress& progress) {
+void deleteOutputSet(const PageSet& set, SplitProgress& progress, files::FolderNames& names) {
   for (const std::string& name : set.members()) {
     // A file that stays is reported all the same: deleting is not examined.
-    (void)files::deleteFile(name);
+    (void)files::deleteFile(name, &names);
     progress.deletingFile(name + std::string(kReportedNameWidth - name.size(), ' '));
   }
 }

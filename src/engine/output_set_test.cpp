@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
+#include "files/folder_names.h"
 #include "testing/engine_fixtures.h"
 #include "testing/file_helpers.h"
 #include "testing/scratch_directory.h"
@@ -16,6 +18,16 @@ using test::RecordingProgress;
 using ScratchDirectory = test::EnteredScratchDirectory;
 using test::writeFile;
 using Lines = std::vector<std::string>;
+
+// The set of prefix listed in names of its own, and what is asked of it.
+bool setExists(const std::string& prefix) {
+  files::FolderNames names;
+  return outputSetExists(PageSet::list(prefix, names), names);
+}
+void deleteSet(const std::string& prefix, SplitProgress& progress) {
+  files::FolderNames names;
+  deleteOutputSet(PageSet::list(prefix, names), progress, names);
+}
 
 // The reports deleteOutputSet should make for the given set: each name padded to 12
 // characters, in the order the directory holds them now.
@@ -30,12 +42,12 @@ Lines expectedReports(const std::vector<std::string>& set) {
 
 TEST(OutputSet, ExistsOnlyWithItsFirstPage) {
   ScratchDirectory dir;
-  EXPECT_FALSE(outputSetExists(PageSet::list("ABC")));
+  EXPECT_FALSE(setExists("ABC"));
   writeFile("ABC002.ASC", "x");
-  EXPECT_FALSE(outputSetExists(PageSet::list("ABC")));
+  EXPECT_FALSE(setExists("ABC"));
   writeFile("ABC001.ASC", "x");
-  EXPECT_TRUE(outputSetExists(PageSet::list("ABC")));
-  EXPECT_FALSE(outputSetExists(PageSet::list("AB")));
+  EXPECT_TRUE(setExists("ABC"));
+  EXPECT_FALSE(setExists("AB"));
 }
 
 TEST(OutputSet, DeletesEveryFileOfThePrefixInDirectoryOrder) {
@@ -57,7 +69,7 @@ TEST(OutputSet, DeletesEveryFileOfThePrefixInDirectoryOrder) {
     const Lines expected = expectedReports(c.set);
 
     RecordingProgress progress;
-    deleteOutputSet(PageSet::list(c.prefix), progress);
+    deleteSet(c.prefix, progress);
 
     EXPECT_EQ(progress.events, expected) << c.prefix;
     for (const auto& name : c.set) EXPECT_FALSE(std::filesystem::exists(name)) << name;
@@ -73,7 +85,7 @@ TEST(OutputSet, AFileThatCannotBeDeletedIsReportedAndStays) {
   std::filesystem::permissions("ABC001.ASC", std::filesystem::perms::owner_read);
   const Lines expected = expectedReports({"ABC001.ASC", "ABC002.ASC"});
   RecordingProgress progress;
-  deleteOutputSet(PageSet::list("ABC"), progress);
+  deleteSet("ABC", progress);
   EXPECT_EQ(progress.events, expected);
   EXPECT_TRUE(std::filesystem::exists("ABC001.ASC"));
   EXPECT_FALSE(std::filesystem::exists("ABC002.ASC"));
@@ -83,7 +95,7 @@ TEST(OutputSet, AnEmptySetGivesNoReport) {
   ScratchDirectory dir;
   writeFile("ABX001.ASC", "other");
   RecordingProgress progress;
-  deleteOutputSet(PageSet::list("ABC"), progress);
+  deleteSet("ABC", progress);
   EXPECT_TRUE(progress.events.empty());
   EXPECT_TRUE(std::filesystem::exists("ABX001.ASC"));
 }

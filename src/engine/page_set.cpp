@@ -9,7 +9,6 @@
 
 #include "engine/line_passes.h"
 #include "files/ascii_case.h"
-#include "files/folder_names.h"
 
 namespace splintra::engine {
 namespace {
@@ -103,11 +102,8 @@ int findFinalPage(std::string_view prefix, int count,
   return 0;
 }
 
-PageSet PageSet::list(std::string_view prefix) {
-  auto names = std::make_shared<const files::FolderNames>();
-  PageSet set(std::string(prefix), files::listMatchingEntries(setPattern(prefix)));
-  set.names_ = std::move(names);
-  return set;
+PageSet PageSet::list(std::string_view prefix, files::FolderNames& names) {
+  return PageSet(std::string(prefix), files::listMatchingEntries(setPattern(prefix), names));
 }
 
 PageSet::PageSet(std::string prefix, std::vector<files::MatchingEntry> entries)

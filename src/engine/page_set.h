@@ -10,7 +10,6 @@
 // file may need.
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,13 +73,13 @@ struct PlannedPage {
 // folder lock no other program changes it while the job runs, so the listing serves the
 // whole job: the lookups of page names and the final page's count use the same names
 // (see files::listMatchingEntries), as the job's own changes are followed. The names are
-// the job's own (files::FolderNames): the set listed holds them for as long as it lives,
-// and with the last copy of it they go, so the next job lists its folder afresh.
+// the job's own (files::FolderNames), made when it begins and gone when it ends, so the next
+// job lists its folder afresh.
 class PageSet {
  public:
-  // Begins a job: its folder names, and the current folder listed once into them. Fatal
-  // when it cannot be listed.
-  static PageSet list(std::string_view prefix);
+  // Begins a job: the current folder listed once, through names and into them. Fatal when it
+  // cannot be listed.
+  static PageSet list(std::string_view prefix, files::FolderNames& names);
 
   PageSet(std::string prefix, std::vector<files::MatchingEntry> entries);
 
@@ -101,7 +100,6 @@ class PageSet {
  private:
   std::string prefix_;
   std::vector<files::MatchingEntry> entries_;
-  std::shared_ptr<const files::FolderNames> names_;  // the job's, when it was listed
 };
 
 }  // namespace splintra::engine

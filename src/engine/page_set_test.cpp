@@ -11,6 +11,7 @@
 #include "engine/final_page.h"
 #include "engine/job_summary.h"
 #include "engine/line_passes.h"
+#include "files/folder_names.h"
 #include "testing/engine_fixtures.h"
 #include "testing/file_helpers.h"
 #include "testing/scratch_directory.h"
@@ -65,7 +66,8 @@ TEST(PageSetListing, KeepsTheMatchingEntriesWithTheirKinds) {
   std::filesystem::create_symlink("TARGET", "ABC006.ASC");
   std::filesystem::create_symlink(".", "ABC007.ASC");
 
-  const PageSet set = PageSet::list("ABC");
+  files::FolderNames names;
+  const PageSet set = PageSet::list("ABC", names);
   std::map<std::string, files::EntryKind> kinds;
   for (const auto& entry : set.entries()) kinds[entry.name] = entry.kind;
   using files::EntryKind;
@@ -105,7 +107,8 @@ TEST(PageSetPlan, NamesThePagesTheJobWrites) {
     for (const auto& name : c.leftovers) writeFile(name, "left\r\n");
     for (const auto& name : c.folders) std::filesystem::create_directory(name);
     writeFile("IN.TXT", numberedLines(c.lines));
-    const PageSet set = PageSet::list("P");
+    files::FolderNames names;
+    const PageSet set = PageSet::list("P", names);
     Names planned;
     for (const PlannedPage& page : set.plan(c.lines, {})) planned.push_back(page.name);
 
@@ -114,8 +117,8 @@ TEST(PageSetPlan, NamesThePagesTheJobWrites) {
     SilentProgress silent;
     PageNameRecorder recorder(silent);
     const Examination examination = examineInput(job, store, recorder);
-    const LineNumber read = splitInput(job, examination.lineCount, store, recorder);
-    completeFinalPage(job, store, read, recorder);
+    const LineNumber read = splitInput(job, examination.lineCount, store, recorder, &names);
+    completeFinalPage(job, store, read, recorder, &names);
     EXPECT_EQ(planned, recorder.pages()) << c.lines << " lines, " << c.leftovers.size();
   }
 }

@@ -88,9 +88,9 @@ void writeNumberedPage(const SplitJob& job, int page, std::span<const std::strin
 }  // namespace
 
 void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first, LineNumber last,
-               SplitProgress& progress) {
+               SplitProgress& progress, files::FolderNames* names) {
   const std::string name = pageFileName(job, page);
-  auto out = files::TextOutput::create(name, kPageWriteBuffer);
+  auto out = files::TextOutput::create(name, kPageWriteBuffer, names);
   writeOrRemove(job, out, [&] {
     writePageHeader(out, job.headerTag, page);
     progress.pageFileStarted(name);
@@ -106,7 +106,8 @@ void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first
   });
 }
 
-void writePageBody(const SplitJob& job, int page, std::string_view body, SplitProgress& progress) {
+void writePageBody(const SplitJob& job, int page, std::string_view body, SplitProgress& progress,
+                   files::FolderNames* names) {
   if (job.pageNumberWidth > 0) {
     const std::string_view pieces[] = {body, kPageTrailer};
     writeNumberedPage(job, page, pieces, progress);
@@ -114,7 +115,7 @@ void writePageBody(const SplitJob& job, int page, std::string_view body, SplitPr
   }
   const std::string name = pageName(job.filePrefix, page);
   // Only the header is buffered; it goes out with the body.
-  auto out = files::TextOutput::create(name, files::kDefaultWriteBuffer);
+  auto out = files::TextOutput::create(name, files::kDefaultWriteBuffer, names);
   writeOrRemove(job, out, [&] {
     writePageHeader(out, job.headerTag, page);
     progress.pageFileStarted(name);

@@ -16,6 +16,10 @@
 #include "files/fatal_error.h"
 #include "files/text_file.h"
 
+namespace splintra::files {
+class FolderNames;  // files/folder_names.h
+}  // namespace splintra::files
+
 namespace splintra::engine {
 
 inline constexpr int kLabelColumn = 70;
@@ -54,16 +58,18 @@ void writeOrRemove(const SplitJob& job, files::TextOutput& out, const Write& wri
 }
 
 // Writes regular page `page` from slots first to last, emptying each slot as its line is
-// written, and reports pageFileStarted once the file has been created.
+// written, and reports pageFileStarted once the file has been created. The page's name is
+// looked up in names, the job's folder names, when given.
 void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first, LineNumber last,
-               SplitProgress& progress);
+               SplitProgress& progress, files::FolderNames* names = nullptr);
 
 // Writes regular page `page` whose body (its lines, each followed by CR LF) is `body`: the
 // header, the body and the trailer go to the file in one gathered write. Reports
 // pageFileStarted once the file has been created.
 // A job with a pageNumberWidth creates the page as a new file (files::TextOutput::
-// createUnlisted).
-void writePageBody(const SplitJob& job, int page, std::string_view body, SplitProgress& progress);
+// createUnlisted), with no lookup; any other is looked up in names as writePage looks it up.
+void writePageBody(const SplitJob& job, int page, std::string_view body, SplitProgress& progress,
+                   files::FolderNames* names = nullptr);
 
 // The command line's final page, `page`: the header block, two empty lines, each of lines
 // followed by CR LF, and three empty lines, in one gathered write, created as writePageBody

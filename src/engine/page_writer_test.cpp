@@ -111,7 +111,7 @@ TEST(WritePage, AReadOnlyPageFileIsPermissionDenied) {
     writePage(SplitJob{"IN.TXT", "ABC", ""}, 1, store, 1, 59, progress);
     FAIL() << "a read-only page file was replaced";
   } catch (const files::FatalError& e) {
-    EXPECT_EQ(e.failure(), files::Failure::PermissionDenied);
+    EXPECT_EQ(e.failure(), process::Failure::PermissionDenied);
     EXPECT_EQ(e.fileName(), "ABC001.ASC");
   }
   EXPECT_EQ(readFile("ABC001.ASC"), "kept");

@@ -12,10 +12,10 @@
 #include "engine/grouped_number.h"
 #include "engine/page_reading.h"
 #include "files/ascii_case.h"
-#include "files/error_vocabulary.h"
 #include "files/folder_entries.h"
 #include "files/printable_name.h"
 #include "files/whole_file.h"
+#include "process/error_vocabulary.h"
 
 namespace splintra::engine {
 
@@ -283,10 +283,11 @@ SetReport readSet(std::string_view prefix, PageBodySink* sink, bool goOn) {
     }
     if (outcome == files::WholeFile::Outcome::Failed) {
       report.fileError = true;
-      problems.add(number, page.name,
-                   file.error() == ENOENT
-                       ? std::string("gone while the set was read")
-                       : std::string(files::failureText(files::failureFromErrno(file.error()))));
+      problems.add(
+          number, page.name,
+          file.error() == ENOENT
+              ? std::string("gone while the set was read")
+              : process::failureWords(process::failureFromErrno(file.error()), file.error()));
       continue;
     }
     if (outcome == files::WholeFile::Outcome::TooLarge) {

@@ -49,6 +49,7 @@
 #include "engine/split_job.h"
 #include "engine/split_progress.h"
 #include "files/fatal_error.h"
+#include "files/folder_names.h"
 #include "files/unique_fd.h"
 #include "testing/line_model.h"
 #include "testing/page_model.h"
@@ -270,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     examination = engine::examineInput(job, store, progress);
   } catch (const files::FatalError& e) {
-    if (!model.lineTooLong || e.failure() != files::Failure::LineTooLong) fail(e.what());
+    if (!model.lineTooLong || e.failure() != process::Failure::LineTooLong) fail(e.what());
     if (readFolder() != before) mismatch(before, readFolder(), "a refused input wrote files");
     return 0;
   }
@@ -301,8 +302,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Folder expected = modelJob(before, prefix, tag, model.lines, written);
   try {
     const engine::LineNumber counted = examination.lineCount;
+    files::FolderNames names;  // the job's, for its pages and its final page
     const engine::SplitOutcome split =
-        engine::splitInput(job, std::move(examination), store, changing);
+        engine::splitInput(job, std::move(examination), store, changing, &names);
     const engine::LineNumber linesRead = split.linesRead;
     if (linesRead != counted) fail("the splitting pass read a different count");
     if (change == Change::Cut && changed) fail("a cut went unseen");
@@ -310,10 +312,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fail("growth that went on with the last line went unseen");
     }
     if (split.inputGrew != (change == Change::Append && changed)) fail("growth told wrong");
-    engine::completeFinalPage(job, store, linesRead, progress);
+    engine::completeFinalPage(job, store, linesRead, progress, &names);
   } catch (const files::FatalError& e) {
     if (!changed || (change == Change::Append && appendKeepsLines) ||
-        e.failure() != files::Failure::InputChanged) {
+        e.failure() != process::Failure::InputChanged) {
       fail(e.what());  // an input the examination accepted, unchanged or only grown
     }
     // The pages written before the change showed are those of the unchanged input.
@@ -340,7 +342,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (afterNow != expectedNow)
     mismatch(expectedNow, afterNow, "the page files differ from the model");
 
-  engine::deleteOutputSet(engine::PageSet::list(prefix), progress);
+  files::FolderNames names;
+  engine::deleteOutputSet(engine::PageSet::list(prefix, names), progress, names);
   for (const auto& name : written) {
     if (fs::exists(name))
       mismatch({}, {{name, ""}}, "a page file outlived the deletion of its set");

@@ -28,10 +28,10 @@ constexpr std::size_t kPageBodyCapacity = kPageLines * (kMaxLineLength + kPageLi
 // the page's text is put together in body, checked against the digest and only then
 // written, from body; the lines' slots are emptied once the page is written.
 template <typename TextOf>
-void writeCheckedPage(const SplitJob& job, LineNumber page, LineStore& store, LineNumber first,
-                      LineNumber last, SplitProgress& progress, const files::TextInput& input,
-                      const std::uint64_t* digest, PageBody* body, const TextOf& textOf,
-                      std::string_view stretch) {
+void writeCheckedPage(const SplitJob& job, files::FolderNames& names, LineNumber page,
+                      LineStore& store, LineNumber first, LineNumber last, SplitProgress& progress,
+                      const files::TextInput& input, const std::uint64_t* digest, PageBody* body,
+                      const TextOf& textOf, std::string_view stretch) {
   body->clear();
   if (!stretch.empty()) {
     if (!body->addLines(stretch)) inputChanged(input);
@@ -43,7 +43,7 @@ void writeCheckedPage(const SplitJob& job, LineNumber page, LineStore& store, Li
   // Copying from the mapping has run into any fault in the page's text.
   checkFaults(input);
   if (digest != nullptr && body->digest() != *digest) inputChanged(input);
-  writePageBody(job, page, body->text(), progress);
+  writePageBody(job, page, body->text(), progress, &names);
   // The lines of a stretch were never put in the store.
   if (stretch.empty()) {
     for (LineNumber n = first; n <= last; ++n) store.clear(n);
@@ -57,8 +57,9 @@ void writeCheckedPage(const SplitJob& job, LineNumber page, LineStore& store, Li
 class SplittingPass {
  public:
   SplittingPass(const SplitJob& job, LineNumber lineCount, std::optional<ExaminedText> examined,
-                LineStore& store, SplitProgress& progress)
+                LineStore& store, SplitProgress& progress, files::FolderNames& names)
       : job_(job),
+        names_(names),
         lineCount_(lineCount),
         examined_(std::move(examined)),
         store_(store),
@@ -189,7 +190,7 @@ class SplittingPass {
     if (form != PageForm::LfStretch && body.digest() != examined_->digests[at]) {
       inputChanged(input_);
     }
-    writePageBody(job_, page, body.text(), progress_);
+    writePageBody(job_, page, body.text(), progress_, &names_);
   }
 
   // The lines of a stretch whose every line is followed by a lone LF, each put in the body
@@ -217,8 +218,8 @@ class SplittingPass {
       return takeTextLine(input_, spill, job_.lineRules);
     } catch (const files::FatalError& e) {
       // Counted, the line was neither too long nor binary: it has changed since.
-      if (checked_ && (e.failure() == files::Failure::LineTooLong ||
-                       e.failure() == files::Failure::BinaryInput)) {
+      if (checked_ && (e.failure() == process::Failure::LineTooLong ||
+                       e.failure() == process::Failure::BinaryInput)) {
         inputChanged(input_);
       }
       throw;
@@ -229,8 +230,8 @@ class SplittingPass {
   void finishPage(LineNumber n) {
     const LineNumber page = n / kPageLines;
     const std::uint64_t* digest = checked_ ? &examined_->digests[indexOf(page)] : nullptr;
-    writeCheckedPage(job_, page, store_, firstLineOfPage(page), n - 1, progress_, input_, digest,
-                     &*body_, [this](LineNumber line) { return store_.text(line); }, {});
+    writeCheckedPage(job_, names_, page, store_, firstLineOfPage(page), n - 1, progress_, input_,
+                     digest, &*body_, [this](LineNumber line) { return store_.text(line); }, {});
   }
 
   // All the lines counted were read, and those after the last page are the ones counted.
@@ -266,8 +267,8 @@ class SplittingPass {
       readTextLine(again, text, job_.lineRules);
     } catch (const files::FatalError& e) {
       // What was added made the line too long, or put a NUL into it.
-      if (e.failure() == files::Failure::LineTooLong ||
-          e.failure() == files::Failure::BinaryInput) {
+      if (e.failure() == process::Failure::LineTooLong ||
+          e.failure() == process::Failure::BinaryInput) {
         inputChanged(input_);
       }
       throw;
@@ -284,6 +285,7 @@ class SplittingPass {
   }
 
   const SplitJob& job_;
+  files::FolderNames& names_;  // the page creates' lookups
   const LineNumber lineCount_;
   std::optional<ExaminedText> examined_;
   LineStore& store_;
@@ -303,8 +305,8 @@ class SplittingPass {
 
 LineNumber runSplittingPass(const SplitJob& job, LineNumber lineCount,
                             std::optional<ExaminedText> examined, bool* grew, LineStore& store,
-                            SplitProgress& progress) {
-  SplittingPass pass(job, lineCount, std::move(examined), store, progress);
+                            SplitProgress& progress, files::FolderNames& names) {
+  SplittingPass pass(job, lineCount, std::move(examined), store, progress, names);
   return pass.run(grew);
 }
 

@@ -13,12 +13,18 @@
 #include "engine/split_job.h"
 #include "engine/split_progress.h"
 
+namespace splintra::files {
+class FolderNames;  // files/folder_names.h
+}  // namespace splintra::files
+
 namespace splintra::engine {
 
 // Reads the lines and writes the pages (see splitInput); gives the number of lines read and
-// sets *grew when the input had grown by the end, the lines counted intact.
+// sets *grew when the input had grown by the end, the lines counted intact. The pages are
+// created with the lookups of names.
 [[nodiscard]] LineNumber runSplittingPass(const SplitJob& job, LineNumber lineCount,
                                           std::optional<ExaminedText> examined, bool* grew,
-                                          LineStore& store, SplitProgress& progress);
+                                          LineStore& store, SplitProgress& progress,
+                                          files::FolderNames& names);
 
 }  // namespace splintra::engine

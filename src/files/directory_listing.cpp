@@ -87,4 +87,28 @@ std::uint64_t directoryListingsOpened() {
   return listingsOpened;
 }
 
+namespace {
+
+class DiskListing final : public FolderListing {
+ public:
+  int list(const std::string& directory, struct stat& identity, const Take& take) override {
+    const DirectoryListing dir(openDirectoryListing(directory.c_str()));
+    if (dir == nullptr) return errno;
+    if (::fstat(::dirfd(dir.get()), &identity) != 0) return errno;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+      take(entry->d_name, entry->d_type);
+      errno = 0;
+    }
+    return errno;
+  }
+};
+
+}  // namespace
+
+FolderListing& diskListing() {
+  static DiskListing disk;
+  return disk;
+}
+
 }  // namespace splintra::files

@@ -4,10 +4,13 @@
 // or the number of pages).
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace splintra::files {
@@ -55,5 +58,25 @@ class DirectoryEntries {
 
 // The listings opened since the process started.
 std::uint64_t directoryListingsOpened();
+
+// How the kept names (folder_names.h) and a job's listing of its set list a folder: the disk's
+// folders (diskListing), or a fake folder a test hands them.
+class FolderListing {
+ public:
+  using Take = std::function<void(std::string_view name, unsigned char type)>;
+  FolderListing() = default;
+  FolderListing(const FolderListing&) = delete;
+  FolderListing& operator=(const FolderListing&) = delete;
+  virtual ~FolderListing() = default;
+  // Lists directory (a host path): identity gets its status, taken before its entries, and
+  // take each entry's name and d_type (DT_UNKNOWN when not known) in the folder's order ("."
+  // and ".." may be among them). Gives 0, or the errno of a folder that cannot be listed or
+  // whose listing fails part-way (take may have had some of its entries by then).
+  [[nodiscard]] virtual int list(const std::string& directory, struct stat& identity,
+                                 const Take& take) = 0;
+};
+
+// The disk's folders, each listing opened through openDirectoryListing (so counted).
+FolderListing& diskListing();
 
 }  // namespace splintra::files

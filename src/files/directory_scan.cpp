@@ -49,7 +49,8 @@ bool passesAttributeMask(std::int16_t attributes, std::int16_t attributeMask) {
   return (special & ~attributeMask) == 0;
 }
 
-int DirectoryScan::start(std::string directoryPath, std::string_view wildcard, std::int16_t mask) {
+int DirectoryScan::start(std::string directoryPath, std::string_view wildcard, std::int16_t mask,
+                         FolderNames* names) {
   release();
   pattern.assign(wildcard);
   attributeMask = mask;
@@ -58,7 +59,9 @@ int DirectoryScan::start(std::string directoryPath, std::string_view wildcard, s
   DirectoryListing dir(openDirectoryListing(directory.c_str()));
   if (dir == nullptr) return errno;
   const int dirFd = ::dirfd(dir.get());
-  ListedNames listed(dirFd);  // the lookups after the scan find names in it without a listing
+  struct stat identity {};
+  if (names != nullptr && ::fstat(dirFd, &identity) != 0) names = nullptr;  // nothing kept
+  ListedNames listed(names);  // the lookups after the scan find names in it without a listing
   const DosPattern wanted(pattern);
   errno = 0;
   while (const dirent* entry = ::readdir(dir.get())) {
@@ -79,7 +82,7 @@ int DirectoryScan::start(std::string directoryPath, std::string_view wildcard, s
     release();
     return readError;
   }
-  listed.complete();
+  listed.complete(identity);
   current = !matches.empty();
   if (!current) release();
   return 0;

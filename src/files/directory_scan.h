@@ -22,6 +22,8 @@
 
 namespace splintra::files {
 
+class FolderNames;  // files/folder_names.h
+
 std::int16_t dosAttributes(std::string_view name, const struct stat& followed);
 
 // The attributes of an entry as its d_type tells them, without a look at the entry (so
@@ -41,8 +43,10 @@ struct DirectoryScan {
 
   // Starts afresh: snapshots the entries of directory that match pattern (its last
   // component) and pass the mask. Gives 0, or the errno when the directory cannot be
-  // read. A match is current when the snapshot is not empty.
-  [[nodiscard]] int start(std::string directoryPath, std::string_view wildcard, std::int16_t mask);
+  // read. A match is current when the snapshot is not empty. The directory's entries go to
+  // names, when given, for the lookups after the scan.
+  [[nodiscard]] int start(std::string directoryPath, std::string_view wildcard, std::int16_t mask,
+                          FolderNames* names = nullptr);
   // Moves to the next match that is still in the directory; false at the end.
   [[nodiscard]] bool advance();
   // Ends the scan and releases the snapshot.

@@ -103,7 +103,7 @@ NameParts splitName(std::string_view name) {
 // Looks up each directory component in turn, as the directories are on disk; gives 0 with
 // resolved.directory set, or the errno of the first component that is missing, dangling or
 // no directory (resolved.directory then the path up to it, and with it once it was found).
-int resolveDirectories(const NameParts& parts, ResolvedName& resolved) {
+int resolveDirectories(FolderNames* names, const NameParts& parts, ResolvedName& resolved) {
   std::string directory = parts.base();
   int error = 0;
   for (const std::string_view component : parts.directories) {
@@ -112,7 +112,7 @@ int resolveDirectories(const NameParts& parts, ResolvedName& resolved) {
       continue;
     }
     std::string entry;
-    error = findEntry(directory, component, entry);
+    error = findEntry(names, directory, component, entry);
     if (error != 0) break;
     directory = joinPath(directory, entry);
     struct stat st {};
@@ -130,14 +130,14 @@ int resolveDirectories(const NameParts& parts, ResolvedName& resolved) {
 }
 
 // Finds the leaf in the resolved directory: as on disk when an entry matches.
-void findLeafEntry(std::string_view leaf, ResolvedName& resolved) {
+void findLeafEntry(FolderNames* names, std::string_view leaf, ResolvedName& resolved) {
   resolved.leaf.assign(leaf);
   if (leaf == "." || leaf == "..") {
     resolved.leafFound = true;
     return;
   }
   std::string entry;
-  if (findEntry(resolved.directory, leaf, entry) == 0) {
+  if (findEntry(names, resolved.directory, leaf, entry) == 0) {
     resolved.leaf = std::move(entry);
     resolved.leafFound = true;
   }
@@ -178,7 +178,7 @@ std::vector<std::string> ambiguousFolderPart(std::string_view name) {
   return {};
 }
 
-ResolvedName resolveDosName(std::string_view name, bool findLeaf) {
+ResolvedName resolveDosName(std::string_view name, bool findLeaf, FolderNames* names) {
   const NameParts parts = splitName(name);
   ResolvedName resolved;
   resolved.requestedLeaf.assign(parts.leaf);
@@ -186,12 +186,12 @@ ResolvedName resolveDosName(std::string_view name, bool findLeaf) {
       resolveExactly(parts.base(), parts.directories, parts.leaf, findLeaf, resolved)) {
     return resolved;
   }
-  resolved.directoryError = resolveDirectories(parts, resolved);
+  resolved.directoryError = resolveDirectories(names, parts, resolved);
   if (resolved.directoryError != 0 || !findLeaf) {
     resolved.leaf.assign(parts.leaf);
     return resolved;
   }
-  findLeafEntry(parts.leaf, resolved);
+  findLeafEntry(names, parts.leaf, resolved);
   return resolved;
 }
 

@@ -11,16 +11,17 @@
 // Every component of the path is then found without regard to ASCII letter case: the
 // entry of exactly that name when the directory holds one, else the first entry (in the
 // order the directory gives them) that equals it ignoring case. "." and ".." keep their
-// usual meaning.
+// usual meaning. A job's lookups find names ignoring case from the job's folder names
+// (folder_names.h); without them, each such lookup lists its directory for itself.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "files/ascii_case.h"
-
 namespace splintra::files {
+
+class FolderNames;  // files/folder_names.h
 
 inline constexpr std::size_t kMaxDosNameLength = 79;
 
@@ -57,7 +58,9 @@ std::string joinPath(const std::string& directory, std::string_view component);
 std::vector<std::string> ambiguousFolderPart(std::string_view name);
 
 // Resolves a name already cleaned by cleanDosName. With findLeaf false only the directory
-// part is looked up (for a wildcard pattern); the leaf stays as given and not found.
-ResolvedName resolveDosName(std::string_view cleanedName, bool findLeaf = true);
+// part is looked up (for a wildcard pattern); the leaf stays as given and not found. Names
+// found ignoring case come from names, the job's folder names, when given.
+ResolvedName resolveDosName(std::string_view cleanedName, bool findLeaf = true,
+                            FolderNames* names = nullptr);
 
 }  // namespace splintra::files

@@ -83,34 +83,35 @@ TEST(DosNameTest, AListingSessionServesItsListingAndOutsideOneEveryChangeIsSeen)
   test::ScratchDirectory first, second;
   test::CurrentDirectoryGuard inFirst(first.path());
   const int descriptors = openDescriptors();
-  const auto leafOf = [](const char* name) {
-    const ResolvedName resolved = resolveDosName(name);
+  const auto leafOf = [](const char* name, FolderNames* names = nullptr) {
+    const ResolvedName resolved = resolveDosName(name, true, names);
     return resolved.leafFound ? resolved.leaf : std::string("(none)");
   };
   test::writeFile(second / "abc002.asc", "");
   test::writeFile("ABC002.asc", "");
   {
-    const DirectoryListingSession session;
+    FolderNames names;
+    const DirectoryListingSession session(names);
     const std::uint64_t before = directoryListingsOpened();
-    EXPECT_EQ(leafOf("ABC001.ASC"), "(none)");
+    EXPECT_EQ(leafOf("ABC001.ASC", &names), "(none)");
     // The process's own creation, rename and deletion are followed without a listing.
-    TextOutput::create("abc001.asc").close();
-    EXPECT_EQ(leafOf("ABC001.ASC"), "abc001.asc");
-    ASSERT_EQ(renameFile("ABC001.ASC", "Abc005.Asc"), FileOutcome::done());
-    EXPECT_EQ(leafOf("ABC001.ASC"), "(none)");
-    EXPECT_EQ(leafOf("abc005.asc"), "Abc005.Asc");
-    ASSERT_EQ(deleteFile("ABC005.ASC"), FileOutcome::done());
-    EXPECT_EQ(leafOf("ABC005.ASC"), "(none)");
+    TextOutput::create("abc001.asc", kDefaultWriteBuffer, &names).close();
+    EXPECT_EQ(leafOf("ABC001.ASC", &names), "abc001.asc");
+    ASSERT_EQ(renameFile("ABC001.ASC", "Abc005.Asc", &names), process::FileOutcome::done());
+    EXPECT_EQ(leafOf("ABC001.ASC", &names), "(none)");
+    EXPECT_EQ(leafOf("abc005.asc", &names), "Abc005.Asc");
+    ASSERT_EQ(deleteFile("ABC005.ASC", &names), process::FileOutcome::done());
+    EXPECT_EQ(leafOf("ABC005.ASC", &names), "(none)");
     EXPECT_EQ(directoryListingsOpened() - before, 1u);
     // A file made under the very name by another program is replaced all the same.
     test::writeFile("ABC003.ASC", "old");
-    auto page = TextOutput::create("ABC003.ASC");
+    auto page = TextOutput::create("ABC003.ASC", kDefaultWriteBuffer, &names);
     page.write("new");
     page.close();
     EXPECT_EQ(test::readFile("ABC003.ASC"), "new");
     // Another directory named by the path is listed, and then the first one again.
-    EXPECT_EQ(resolveDosName(second / "ABC002.ASC").leaf, "abc002.asc");
-    EXPECT_EQ(leafOf("ABC002.ASC"), "ABC002.asc");
+    EXPECT_EQ(resolveDosName(second / "ABC002.ASC", true, &names).leaf, "abc002.asc");
+    EXPECT_EQ(leafOf("ABC002.ASC", &names), "ABC002.asc");
   }
   EXPECT_EQ(openDescriptors(), descriptors) << "a listing left open after the session";
 
@@ -136,7 +137,8 @@ TEST(DosNameTest, AListingSessionServesItsListingAndOutsideOneEveryChangeIsSeen)
 TEST(DosNameTest, CreatingManyFilesInAFolderListsItOnce) {
   test::ScratchDirectory scratch;
   test::CurrentDirectoryGuard inScratch(scratch.path());
-  const FolderNames jobNames;
+  FolderNames jobNames;
+  FolderNames* const names = &jobNames;
   for (int n = 0; n < 300; ++n) test::writeFile("UNREL" + std::to_string(n) + ".DAT", "");
   test::writeFile("abc050.asc", "old");
   const auto pageName = [](int page) {
@@ -146,52 +148,53 @@ TEST(DosNameTest, CreatingManyFilesInAFolderListsItOnce) {
 
   const std::uint64_t before = directoryListingsOpened();
   for (int page = 1; page <= 120; ++page) {
-    auto out = TextOutput::create(pageName(page));
+    auto out = TextOutput::create(pageName(page), kDefaultWriteBuffer, names);
     out.write("page");
     out.close();
   }
-  EXPECT_EQ(renameFile("ABC001.ASC", "ABC900.ASC"), FileOutcome::done());
-  EXPECT_EQ(renameFile("abc002.asc", "abc900.asc"),
-            FileOutcome::ofErrno(EEXIST));  // taken in any case
-  EXPECT_EQ(deleteFile("abc003.asc"), FileOutcome::done());
-  EXPECT_FALSE(fileExists("abc003.asc"));
-  EXPECT_TRUE(fileExists("abc900.asc"));
+  EXPECT_EQ(renameFile("ABC001.ASC", "ABC900.ASC", names), process::FileOutcome::done());
+  EXPECT_EQ(renameFile("abc002.asc", "abc900.asc", names),
+            process::FileOutcome::ofErrno(EEXIST));  // taken in any case
+  EXPECT_EQ(deleteFile("abc003.asc", names), process::FileOutcome::done());
+  EXPECT_FALSE(fileExists("abc003.asc", names));
+  EXPECT_TRUE(fileExists("abc900.asc", names));
   EXPECT_EQ(directoryListingsOpened() - before, 1u);
 
   // Another program's change is seen at once, at the cost of a listing.
   test::writeFile("xyz.dat", "");
-  EXPECT_EQ(resolveDosName("XYZ.DAT").leaf, "xyz.dat");
+  EXPECT_EQ(resolveDosName("XYZ.DAT", true, names).leaf, "xyz.dat");
   EXPECT_EQ(directoryListingsOpened() - before, 2u);
   // A wildcard scan's listing serves the lookups after it.
-  (void)matchingNames("*.ASC");
-  EXPECT_EQ(resolveDosName("abc050.asc").leaf, "ABC050.ASC");
+  (void)matchingNames("*.ASC", 0, names);
+  EXPECT_EQ(resolveDosName("abc050.asc", true, names).leaf, "ABC050.ASC");
   EXPECT_EQ(directoryListingsOpened() - before, 3u);
   EXPECT_EQ(test::readFile("ABC050.ASC"), "page");
   EXPECT_FALSE(test::isRegularFile("abc050.asc"));
 }
 
-// Without a job's names nothing is kept: every lookup ignoring case lists its folder, and a
-// session keeps names of its own only while it runs. A job's names go with the job.
-TEST(DosNameTest, NamesAreKeptOnlyForTheJobThatOwnsThem) {
+// Without a job's names nothing is kept: every lookup ignoring case lists its folder. Names
+// given (a job's, or a pass's own) serve the lookups after their listing.
+TEST(DosNameTest, NamesAreKeptOnlyWhereTheyAreGiven) {
   test::ScratchDirectory scratch;
   test::CurrentDirectoryGuard inScratch(scratch.path());
   test::writeFile("abc001.asc", "");
   const std::uint64_t before = directoryListingsOpened();
-  const auto leafOf = [](const char* name) { return resolveDosName(name).leaf; };
-  EXPECT_EQ(leafOf("ABC001.ASC"), "abc001.asc");
-  EXPECT_EQ(leafOf("ABC001.ASC"), "abc001.asc");
+  const auto leafOf = [](const char* name, FolderNames* names) {
+    return resolveDosName(name, true, names).leaf;
+  };
+  EXPECT_EQ(leafOf("ABC001.ASC", nullptr), "abc001.asc");
+  EXPECT_EQ(leafOf("ABC001.ASC", nullptr), "abc001.asc");
   EXPECT_EQ(directoryListingsOpened() - before, 2u);
   {
-    const DirectoryListingSession session;
-    EXPECT_EQ(leafOf("ABC001.ASC"), "abc001.asc");
-    EXPECT_EQ(leafOf("ABC001.ASC"), "abc001.asc");
+    FolderNames pass;
+    const DirectoryListingSession session(pass);
+    EXPECT_EQ(leafOf("ABC001.ASC", &pass), "abc001.asc");
+    EXPECT_EQ(leafOf("ABC001.ASC", &pass), "abc001.asc");
   }
   EXPECT_EQ(directoryListingsOpened() - before, 3u);
-  {
-    const FolderNames job;
-    EXPECT_EQ(leafOf("ABC001.ASC"), "abc001.asc");
-    EXPECT_EQ(leafOf("ABC001.ASC"), "abc001.asc");
-  }
+  FolderNames job;
+  EXPECT_EQ(leafOf("ABC001.ASC", &job), "abc001.asc");
+  EXPECT_EQ(leafOf("ABC001.ASC", &job), "abc001.asc");
   EXPECT_EQ(directoryListingsOpened() - before, 4u);
 }
 

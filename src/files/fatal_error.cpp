@@ -6,35 +6,35 @@
 
 namespace splintra::files {
 
-std::string failureMessage(Failure failure, int errorNumber, std::string_view fileName) {
-  if (failure == Failure::SystemError && errorNumber != 0) {
-    return printableName(fileName) + ": " + failureWords(failure, errorNumber);
+std::string failureMessage(process::Failure failure, int errorNumber, std::string_view fileName) {
+  if (process::toldAfterName(failure, errorNumber)) {
+    return printableName(fileName) + ": " + process::failureWords(failure, errorNumber);
   }
-  std::string message = failureWords(failure, errorNumber);
+  std::string message = process::failureWords(failure, errorNumber);
   message += ": ";
   message += printableName(fileName);
   return message;
 }
 
-FatalError::FatalError(Failure failure, std::string fileName)
+FatalError::FatalError(process::Failure failure, std::string fileName)
     : FatalError(failure, 0, std::move(fileName)) {}
 
-FatalError::FatalError(Failure failure, std::string fileName, const TextPlace& place)
+FatalError::FatalError(process::Failure failure, std::string fileName, const TextPlace& place)
     : FatalError(failure, 0, std::move(fileName)) {
   place_ = place;
 }
 
-FatalError::FatalError(Failure failure, int errorNumber, std::string fileName)
+FatalError::FatalError(process::Failure failure, int errorNumber, std::string fileName)
     : failure_(failure),
-      errorNumber_(failure == Failure::SystemError ? errorNumber : 0),
+      errorNumber_(failure == process::Failure::SystemError ? errorNumber : 0),
       fileName_(std::move(fileName)),
       message_(failureMessage(failure_, errorNumber_, fileName_)) {}
 
 FatalError FatalError::fromErrno(int errorNumber, std::string fileName) {
-  return FatalError(failureFromErrno(errorNumber), errorNumber, std::move(fileName));
+  return FatalError(process::failureFromErrno(errorNumber), errorNumber, std::move(fileName));
 }
 
-FatalError FatalError::fromOutcome(const FileOutcome& outcome, std::string fileName) {
+FatalError FatalError::fromOutcome(const process::FileOutcome& outcome, std::string fileName) {
   return FatalError(outcome.failure(), outcome.errorNumber(), std::move(fileName));
 }
 
@@ -42,7 +42,7 @@ std::string FatalError::messageNaming(std::string_view name) const {
   return failureMessage(failure_, errorNumber_, name);
 }
 
-void raiseFatal(Failure failure, std::string fileName) {
+void raiseFatal(process::Failure failure, std::string fileName) {
   throw FatalError(failure, std::move(fileName));
 }
 
@@ -50,7 +50,7 @@ void raiseFileError(int errorNumber, std::string fileName) {
   throw FatalError::fromErrno(errorNumber, std::move(fileName));
 }
 
-void raiseFileError(const FileOutcome& outcome, std::string fileName) {
+void raiseFileError(const process::FileOutcome& outcome, std::string fileName) {
   throw FatalError::fromOutcome(outcome, std::move(fileName));
 }
 

@@ -11,14 +11,15 @@
 #include <string>
 #include <string_view>
 
-#include "files/error_vocabulary.h"
+#include "process/error_vocabulary.h"
 
 namespace splintra::files {
 
 // The message of a failure of a file: "<failure>: <file name>", or for a failure the
-// vocabulary has no name for, "<file name>: <the C library's words for errorNumber>". The
-// name is shown as printableName shows it.
-std::string failureMessage(Failure failure, int errorNumber, std::string_view fileName);
+// vocabulary has no name for, "<file name>: <the C library's words for errorNumber>" (and
+// the same order for NoSuchFolder: process::toldAfterName). The name is shown as
+// printableName shows it.
+std::string failureMessage(process::Failure failure, int errorNumber, std::string_view fileName);
 
 // Where in the input a text was refused: for LineTooLong the line, for BinaryInput the NUL.
 struct TextPlace {
@@ -35,14 +36,14 @@ struct TextPlace {
 
 class FatalError : public std::exception {
  public:
-  FatalError(Failure failure, std::string fileName);
-  FatalError(Failure failure, std::string fileName, const TextPlace& place);
+  FatalError(process::Failure failure, std::string fileName);
+  FatalError(process::Failure failure, std::string fileName, const TextPlace& place);
   // The failure an errno of a file operation means (failureFromErrno), the errno kept.
   static FatalError fromErrno(int errorNumber, std::string fileName);
   // A change of a file that failed (outcome not ok), its errno kept.
-  static FatalError fromOutcome(const FileOutcome& outcome, std::string fileName);
+  static FatalError fromOutcome(const process::FileOutcome& outcome, std::string fileName);
 
-  Failure failure() const { return failure_; }
+  process::Failure failure() const { return failure_; }
   const std::string& fileName() const { return fileName_; }
   // The errno behind a SystemError; 0 for the others.
   int errorNumber() const { return errorNumber_; }
@@ -55,18 +56,18 @@ class FatalError : public std::exception {
   std::string messageNaming(std::string_view name) const;
 
  private:
-  FatalError(Failure failure, int errorNumber, std::string fileName);
-  Failure failure_;
+  FatalError(process::Failure failure, int errorNumber, std::string fileName);
+  process::Failure failure_;
   int errorNumber_;
   std::string fileName_;
   std::string message_;
   TextPlace place_;
 };
 
-[[noreturn]] void raiseFatal(Failure failure, std::string fileName);
+[[noreturn]] void raiseFatal(process::Failure failure, std::string fileName);
 // Raises FatalError::fromErrno.
 [[noreturn]] void raiseFileError(int errorNumber, std::string fileName);
 // Raises FatalError::fromOutcome.
-[[noreturn]] void raiseFileError(const FileOutcome& outcome, std::string fileName);
+[[noreturn]] void raiseFileError(const process::FileOutcome& outcome, std::string fileName);
 
 }  // namespace splintra::files

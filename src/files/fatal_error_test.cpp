@@ -9,13 +9,13 @@ namespace splintra::files {
 namespace {
 
 TEST(FatalErrorTest, NamesTheFailureAndTheFile) {
-  const FatalError error(Failure::DiskFull, "ABC001.ASC");
+  const FatalError error(process::Failure::DiskFull, "ABC001.ASC");
   EXPECT_STREQ(error.what(), "Disk full: ABC001.ASC");
-  EXPECT_EQ(error.failure(), Failure::DiskFull);
+  EXPECT_EQ(error.failure(), process::Failure::DiskFull);
   EXPECT_EQ(error.fileName(), "ABC001.ASC");
   EXPECT_EQ(error.errorNumber(), 0);
   EXPECT_EQ(error.messageNaming("report.txt"), "Disk full: report.txt");
-  EXPECT_THROW(raiseFatal(Failure::LineTooLong, "IN.TXT"), FatalError);
+  EXPECT_THROW(raiseFatal(process::Failure::LineTooLong, "IN.TXT"), FatalError);
 }
 
 // The vocabulary's failures name the file after the failure; what it has no name for names
@@ -25,22 +25,23 @@ TEST(FatalErrorTest, ErrorsFromErrnoAreToldInTheVocabularyOrInTheCLibrarysWords)
     int errorNumber;
     std::string name;
     const char* message;
-    Failure failure;
+    process::Failure failure;
   } cases[] = {
-      {ENOENT, "IN.TXT", "File not found: IN.TXT", Failure::FileNotFound},
-      {ENOSPC, "OUT", "Disk full: OUT", Failure::DiskFull},
-      {EIO, "IN.TXT", "Device I/O error: IN.TXT", Failure::DeviceIoError},
-      {ELOOP, "loop1", "loop1: Too many levels of symbolic links", Failure::SystemError},
-      {EBADF, "standard input", "standard input: Bad file descriptor", Failure::SystemError},
-      {EACCES, "a\nb", "Permission denied: $'a\\nb'", Failure::PermissionDenied},
-      {ENAMETOOLONG, "x\x1b", "$'x\\e': File name too long", Failure::SystemError},
+      {ENOENT, "IN.TXT", "File not found: IN.TXT", process::Failure::FileNotFound},
+      {ENOSPC, "OUT", "Disk full: OUT", process::Failure::DiskFull},
+      {EIO, "IN.TXT", "Device I/O error: IN.TXT", process::Failure::DeviceIoError},
+      {ELOOP, "loop1", "loop1: Too many levels of symbolic links", process::Failure::SystemError},
+      {EBADF, "standard input", "standard input: Bad file descriptor",
+       process::Failure::SystemError},
+      {EACCES, "a\nb", "Permission denied: $'a\\nb'", process::Failure::PermissionDenied},
+      {ENAMETOOLONG, "x\x1b", "$'x\\e': File name too long", process::Failure::SystemError},
   };
   for (const auto& c : cases) {
     const FatalError error = FatalError::fromErrno(c.errorNumber, c.name);
     EXPECT_STREQ(error.what(), c.message);
     EXPECT_EQ(error.failure(), c.failure) << c.message;
     EXPECT_EQ(error.fileName(), c.name);
-    EXPECT_EQ(error.errorNumber(), c.failure == Failure::SystemError ? c.errorNumber : 0);
+    EXPECT_EQ(error.errorNumber(), c.failure == process::Failure::SystemError ? c.errorNumber : 0);
   }
   try {
     raiseFileError(ELOOP, "/proc/self/fd/3");

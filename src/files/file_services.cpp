@@ -11,6 +11,8 @@
 #include "files/ascii_case.h"
 #include "files/directory_listing.h"
 #include "files/directory_scan.h"
+#include "files/dos_name.h"
+#include "files/dos_status.h"
 #include "files/fatal_error.h"
 #include "files/folder_names.h"
 #include "files/host_file.h"
@@ -46,16 +48,17 @@ std::string folderName(const std::string& directory) {
 // A directory that cannot be listed, or whose listing fails part-way, is a fatal error
 // naming the directory (FatalError): the set it holds is unknown, and nothing may be
 // deleted or counted from it. A missing directory part stays the status 3.
-Status findFirst(std::string_view givenPattern, std::int16_t attributeMask) {
+Status findFirst(std::string_view givenPattern, std::int16_t attributeMask, FolderNames* names) {
   const std::string pattern = cleanDosName(givenPattern);
   if (pattern.empty()) return kEmptyPattern;
   DirectoryScan& scan = theScan();
   scan.release();
-  const ResolvedName resolved = resolveDosName(pattern, /*findLeaf=*/false);
+  const ResolvedName resolved = resolveDosName(pattern, /*findLeaf=*/false, names);
   if (resolved.directoryError != 0) return directoryStatus(resolved.directoryError);
   // A directory that cannot be listed (or stops being readable halfway) is no "no more files":
   // a caller would delete or count from a set it never saw.
-  if (const int error = scan.start(resolved.directory, resolved.leaf, attributeMask); error != 0) {
+  if (const int error = scan.start(resolved.directory, resolved.leaf, attributeMask, names);
+      error != 0) {
     raiseFileError(error, folderName(resolved.directory));
   }
   return scan.current ? kSuccess : kNoMoreFiles;
@@ -79,10 +82,10 @@ int matchName(std::string& target) {
 
 }  // namespace
 
-bool fileExists(std::string_view givenName) {
+bool fileExists(std::string_view givenName, FolderNames* names) {
   const std::string name = cleanDosName(givenName);
   if (name.empty()) return false;
-  const ResolvedName resolved = resolveDosName(name);
+  const ResolvedName resolved = resolveDosName(name, true, names);
   if (resolved.directoryError != 0 || !resolved.leafFound) return false;
   // O_NONBLOCK: a FIFO or device under the name answers at once instead of waiting.
   const UniqueFd fd(::open(resolved.path().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -91,20 +94,22 @@ bool fileExists(std::string_view givenName) {
   return ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::vector<std::string> matchingNames(std::string_view pattern, std::int16_t attributeMask) {
-  std::vector<std::string> names;
-  for (Status status = findFirst(pattern, attributeMask); status == kSuccess; status = findNext()) {
+std::vector<std::string> matchingNames(std::string_view pattern, std::int16_t attributeMask,
+                                       FolderNames* names) {
+  std::vector<std::string> delivered;
+  for (Status status = findFirst(pattern, attributeMask, names); status == kSuccess;
+       status = findNext()) {
     // Delivered names are DOS names, at most 12 characters: none is cut short here.
     std::string target(kMatchNameField, ' ');
-    names.push_back(target.substr(0, static_cast<std::size_t>(matchName(target))));
+    delivered.push_back(target.substr(0, static_cast<std::size_t>(matchName(target))));
   }
-  return names;
+  return delivered;
 }
 
-int countMatches(std::string_view givenPattern, std::int16_t attributeMask) {
+int countMatches(std::string_view givenPattern, std::int16_t attributeMask, FolderNames* names) {
   const std::string pattern = cleanDosName(givenPattern);
   if (pattern.empty()) return 0;
-  const ResolvedName resolved = resolveDosName(pattern, /*findLeaf=*/false);
+  const ResolvedName resolved = resolveDosName(pattern, /*findLeaf=*/false, names);
   if (resolved.directoryError != 0) return 0;
   int count = 0;
   const DosPattern wanted(resolved.leaf);
@@ -119,55 +124,60 @@ int countMatches(std::string_view givenPattern, std::int16_t attributeMask) {
     }
     if (passesAttributeMask(attributes, attributeMask)) ++count;
   };
-  if (visitKeptNames(resolved.directory, resolved.leaf, countName)) return count;
+  if (visitKeptNames(names, resolved.directory, resolved.leaf, countName)) return count;
   DirectoryScan scan;
-  if (const int error = scan.start(resolved.directory, resolved.leaf, attributeMask); error != 0) {
+  if (const int error = scan.start(resolved.directory, resolved.leaf, attributeMask, names);
+      error != 0) {
     raiseFileError(error, folderName(resolved.directory));
   }
   return static_cast<int>(scan.matches.size());
 }
 
-FileOutcome deleteFile(std::string_view givenName) {
+process::FileOutcome deleteFile(std::string_view givenName, FolderNames* names) {
   const std::string name = cleanDosName(givenName);
-  if (name.empty()) return FileOutcome::ofErrno(ENOENT);
-  const ResolvedName resolved = resolveDosName(name);
-  if (resolved.directoryError != 0) return FileOutcome::ofDirectory(resolved.directoryError);
-  if (!resolved.leafFound) return FileOutcome::ofErrno(ENOENT);
+  if (name.empty()) return process::FileOutcome::ofErrno(ENOENT);
+  const ResolvedName resolved = resolveDosName(name, true, names);
+  if (resolved.directoryError != 0)
+    return process::FileOutcome::ofDirectory(resolved.directoryError);
+  if (!resolved.leafFound) return process::FileOutcome::ofErrno(ENOENT);
   const std::string path = resolved.path();
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return FileOutcome::ofErrno(errno);
+  if (::lstat(path.c_str(), &st) != 0) return process::FileOutcome::ofErrno(errno);
   // DOS deletes no directory and no read-only file, whoever asks.
-  if (S_ISDIR(st.st_mode)) return FileOutcome::ofErrno(EISDIR);
-  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return FileOutcome::ofErrno(EACCES);
-  if (::unlink(path.c_str()) != 0) return FileOutcome::ofErrno(errno);
-  noteEntryChange(resolved.directory, resolved.leaf, "");
-  return FileOutcome::done();
+  if (S_ISDIR(st.st_mode)) return process::FileOutcome::ofErrno(EISDIR);
+  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+    return process::FileOutcome::ofErrno(EACCES);
+  if (::unlink(path.c_str()) != 0) return process::FileOutcome::ofErrno(errno);
+  noteEntryChange(names, resolved.directory, resolved.leaf, "");
+  return process::FileOutcome::done();
 }
 
-FileOutcome renameFile(std::string_view givenOld, std::string_view givenNew) {
+process::FileOutcome renameFile(std::string_view givenOld, std::string_view givenNew,
+                                FolderNames* names) {
   const std::string oldName = cleanDosName(givenOld);
   const std::string newName = cleanDosName(givenNew);
-  if (oldName.empty() || newName.empty()) return FileOutcome::ofErrno(ENOENT);
+  if (oldName.empty() || newName.empty()) return process::FileOutcome::ofErrno(ENOENT);
 
-  const ResolvedName from = resolveDosName(oldName);
-  if (from.directoryError != 0) return FileOutcome::ofDirectory(from.directoryError);
-  if (!from.leafFound || from.leaf == "." || from.leaf == "..") return FileOutcome::ofErrno(ENOENT);
+  const ResolvedName from = resolveDosName(oldName, true, names);
+  if (from.directoryError != 0) return process::FileOutcome::ofDirectory(from.directoryError);
+  if (!from.leafFound || from.leaf == "." || from.leaf == "..")
+    return process::FileOutcome::ofErrno(ENOENT);
 
   // A name taken in any letter case is never replaced (that includes the old name itself).
-  const ResolvedName to = resolveDosName(newName);
-  if (to.directoryError != 0) return FileOutcome::ofDirectory(to.directoryError);
-  if (to.leafFound) return FileOutcome::ofErrno(EEXIST);
+  const ResolvedName to = resolveDosName(newName, true, names);
+  if (to.directoryError != 0) return process::FileOutcome::ofDirectory(to.directoryError);
+  if (to.leafFound) return process::FileOutcome::ofErrno(EEXIST);
 
   if (const int error = renameNoReplace(from.path(), to.requestedPath()); error != 0) {
-    return FileOutcome::ofErrno(error);
+    return process::FileOutcome::ofErrno(error);
   }
   if (from.directory == to.directory) {
-    noteEntryChange(from.directory, from.leaf, to.requestedLeaf);
+    noteEntryChange(names, from.directory, from.leaf, to.requestedLeaf);
   } else {
-    noteEntryChange(from.directory, from.leaf, "");
-    noteEntryChange(to.directory, "", to.requestedLeaf);
+    noteEntryChange(names, from.directory, from.leaf, "");
+    noteEntryChange(names, to.directory, "", to.requestedLeaf);
   }
-  return FileOutcome::done();
+  return process::FileOutcome::done();
 }
 
 int removeChars(std::string& text, std::string_view chars) {
@@ -231,64 +241,64 @@ std::optional<EntryKind> kindOf(int directoryFd, const char* name, unsigned char
   return std::nullopt;
 }
 
-std::optional<EntryKind> kindOf(int directoryFd, const dirent& entry) {
-  return kindOf(directoryFd, entry.d_name, entry.d_type);
-}
-
 }  // namespace
 
-std::vector<MatchingEntry> listMatchingEntries(std::string_view givenPattern) {
+std::vector<MatchingEntry> listMatchingEntries(std::string_view givenPattern, FolderNames& names) {
   std::vector<MatchingEntry> entries;
   const std::string pattern = cleanDosName(givenPattern);
   if (pattern.empty()) return entries;
-  const ResolvedName resolved = resolveDosName(pattern, /*findLeaf=*/false);
+  const ResolvedName resolved = resolveDosName(pattern, /*findLeaf=*/false, &names);
   if (resolved.directoryError != 0) return entries;
-  DirectoryListing dir(openDirectoryListing(resolved.directory.c_str()));
-  if (dir == nullptr) raiseFatal(failureFromErrno(errno), folderName(resolved.directory));
-  const int directoryFd = ::dirfd(dir.get());
-  ListedNames listed(directoryFd, resolved.leaf, resolved.directory);
+  ListedNames listed(&names, resolved.leaf, resolved.directory);
   const std::string_view start = literalStart(resolved.leaf);
   const DosPattern wanted(resolved.leaf);
-  errno = 0;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string_view name(entry->d_name);
-    if (startsWithIgnoringCase(name, start) && wanted.matches(name)) {
-      listed.add(name, entry->d_type);
-      if (const std::optional<EntryKind> kind = kindOf(directoryFd, *entry)) {
-        entries.push_back({std::string(name), *kind});
-      }
-    }
-    errno = 0;
-  }
-  if (errno != 0) raiseFatal(failureFromErrno(errno), folderName(resolved.directory));
-  listed.complete();
+  struct stat identity {};
+  const int error = names.listing().list(
+      resolved.directory, identity, [&](std::string_view name, unsigned char type) {
+        if (!startsWithIgnoringCase(name, start) || !wanted.matches(name)) return;
+        listed.add(name, type);
+        // A wanted name is a DOS name: no NUL within it, so it ends the path.
+        if (const std::optional<EntryKind> kind =
+                kindOf(AT_FDCWD, joinPath(resolved.directory, name).c_str(), type)) {
+          entries.push_back({std::string(name), *kind});
+        }
+      });
+  if (error != 0) raiseFatal(process::failureFromErrno(error), folderName(resolved.directory));
+  listed.complete(identity);
   return entries;
 }
 
 std::vector<MatchingEntry> listCurrentFolderWhere(
-    std::string_view prefix, std::size_t shortest,
+    int folderFd, std::string_view prefix, std::size_t shortest,
     const std::function<bool(std::string_view name)>& wanted) {
   std::vector<MatchingEntry> entries;
-  const UniqueFd folder(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder) raiseFatal(failureFromErrno(errno), folderName("."));
-  DirectoryEntries listing(folder.get());
+  UniqueFd own;
+  if (folderFd < 0) {
+    own.reset(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!own) raiseFatal(process::failureFromErrno(errno), folderName("."));
+    folderFd = own.get();
+  } else if (::lseek(folderFd, 0, SEEK_SET) != 0) {
+    // From the folder's first entry, wherever an earlier listing of the descriptor left it.
+    raiseFatal(process::failureFromErrno(errno), folderName("."));
+  }
+  DirectoryEntries listing(folderFd);
   DirectoryEntries::Entry entry;
   while (listing.next(entry)) {
     const std::string_view name = entry.name;
     if (name.size() < shortest || !equalsIgnoringAsciiCase(name.substr(0, prefix.size()), prefix))
       continue;
     if (wanted(name)) {
-      if (const std::optional<EntryKind> kind = kindOf(folder.get(), name.data(), entry.type)) {
+      if (const std::optional<EntryKind> kind = kindOf(folderFd, name.data(), entry.type)) {
         entries.push_back({std::string(name), *kind});
       }
     }
   }
-  if (listing.error() != 0) raiseFatal(failureFromErrno(listing.error()), folderName("."));
+  if (listing.error() != 0) raiseFatal(process::failureFromErrno(listing.error()), folderName("."));
   return entries;
 }
 
-std::optional<FileKey> identifyFile(std::string_view name) {
-  const ResolvedName resolved = resolveDosName(cleanDosName(name));
+std::optional<FileKey> identifyFile(std::string_view name, FolderNames* names) {
+  const ResolvedName resolved = resolveDosName(cleanDosName(name), true, names);
   if (resolved.directoryError != 0 || !resolved.leafFound) return std::nullopt;
   struct stat info {};
   if (::stat(resolved.path().c_str(), &info) != 0) return std::nullopt;
@@ -309,8 +319,8 @@ bool isReadOnlyFile(std::string_view name) {
          (st.st_mode & S_IWUSR) == 0;
 }
 
-bool noEntryNamed(std::string_view name) {
-  const ResolvedName resolved = resolveDosName(cleanDosName(name));
+bool noEntryNamed(std::string_view name, FolderNames* names) {
+  const ResolvedName resolved = resolveDosName(cleanDosName(name), true, names);
   struct stat st {};
   return resolved.directoryError == 0 && !resolved.leafFound &&
          ::lstat(resolved.path().c_str(), &st) != 0 && errno == ENOENT;

@@ -4,7 +4,9 @@
 //
 // Names are DOS names carried onto Linux: cut at a NUL and to 79 characters, trailing
 // blanks ignored, resolved one path component at a time without regard to ASCII case
-// (an exact entry first). Statuses are DOS error numbers (error_vocabulary.h).
+// (an exact entry first). The scan's own services give DOS statuses (dos_status.h). A
+// service given a job's folder names (folder_names.h) finds names ignoring case from them and
+// tells them of what it changes; given none, it lists what it must for itself.
 
 #include <sys/types.h>
 
@@ -15,9 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include "files/error_vocabulary.h"
+#include "process/error_vocabulary.h"
 
 namespace splintra::files {
+
+class FolderNames;  // files/folder_names.h
 
 // DOS attribute bits for the scan's mask.
 inline constexpr std::int16_t kAttrReadOnly = 1;
@@ -27,7 +31,7 @@ inline constexpr std::int16_t kAttrVolume = 8;
 inline constexpr std::int16_t kAttrDirectory = 16;
 
 // True only for a plain file that opens for reading; never blocks.
-[[nodiscard]] bool fileExists(std::string_view name);
+[[nodiscard]] bool fileExists(std::string_view name, FolderNames* names = nullptr);
 
 // The names one whole scan of the folder delivers, in its order and as the directory holds
 // them (the scan is the DOS find-first, find-next and match-name, kept inside these
@@ -35,15 +39,17 @@ inline constexpr std::int16_t kAttrDirectory = 16;
 // matches. A directory that cannot be listed, or whose listing fails part-way, is a fatal
 // error naming the directory (FatalError): the set it holds is unknown, and nothing may be
 // deleted or counted from it.
-std::vector<std::string> matchingNames(std::string_view pattern, std::int16_t attributeMask = 0);
+std::vector<std::string> matchingNames(std::string_view pattern, std::int16_t attributeMask = 0,
+                                       FolderNames* names = nullptr);
 
 // How many names a whole scan of pattern delivers.
-// While the names kept from the directory's last listing still describe it and hold every
-// name the pattern matches (see folder_names.h), they are counted instead of listing it again:
-// an entry whose type the listing gave is judged by it, only links and entries of unknown
+// While the names kept (in names) from the directory's last listing still describe it and hold
+// every name the pattern matches (see folder_names.h), they are counted instead of listing it
+// again: an entry whose type the listing gave is judged by it, only links and entries of unknown
 // type are looked at, as the scan looks at them. Otherwise the directory is listed. 0 when
 // the pattern is empty or its directory part is missing; fatal as matchingNames is.
-[[nodiscard]] int countMatches(std::string_view pattern, std::int16_t attributeMask = 0);
+[[nodiscard]] int countMatches(std::string_view pattern, std::int16_t attributeMask = 0,
+                               FolderNames* names = nullptr);
 
 // What an entry of a folder is, links followed.
 enum class EntryKind {
@@ -63,20 +69,22 @@ struct MatchingEntry {
 // characters before its first wildcard, ignoring case, comes before the wildcard match,
 // and each name is matched once. The entries come in the order the folder gives them,
 // each with its kind as the listing's type tells it (only links and entries of unknown
-// type are looked at). The kept names (folder_names.h) take these entries as the folder's
-// names for every name the pattern matches, so that lookups of such names, and
-// countMatches of the same pattern, need no listing of their own. Empty when the pattern
-// is empty or its directory part is missing; fatal as matchingNames is.
-std::vector<MatchingEntry> listMatchingEntries(std::string_view pattern);
+// type are looked at). The folder is listed through names' FolderListing, and names take these
+// entries as the folder's names for every name the pattern matches (the job's own listing of
+// its locked folder), so that lookups of such names, and countMatches of the same pattern,
+// need no listing of their own. Empty when the pattern is empty or its directory part is
+// missing; fatal as matchingNames is.
+std::vector<MatchingEntry> listMatchingEntries(std::string_view pattern, FolderNames& names);
 
-// One listing of the current folder, keeping only the entries for which wanted(name) is
+// One listing of the current folder, open for reading as folderFd (the folder lock's
+// descriptor serves; -1: opened here), keeping only the entries for which wanted(name) is
 // true, of any name the host allows, in the order the folder gives them, each with its
 // kind as listMatchingEntries gives it. Names shorter than `shortest` or that do not begin
 // with `prefix` (ignoring ASCII case) are passed over before wanted is asked, and nothing
 // is copied of them. Nothing is kept for later lookups. Fatal when the folder cannot be
 // listed.
 std::vector<MatchingEntry> listCurrentFolderWhere(
-    std::string_view prefix, std::size_t shortest,
+    int folderFd, std::string_view prefix, std::size_t shortest,
     const std::function<bool(std::string_view name)>& wanted);
 
 // Which file a name leads to: its device and inode.
@@ -87,7 +95,7 @@ struct FileKey {
 };
 
 // The file a name leads to, links followed; none when there is no such file.
-std::optional<FileKey> identifyFile(std::string_view name);
+std::optional<FileKey> identifyFile(std::string_view name, FolderNames* names = nullptr);
 // The file open as fd; none when it cannot be looked at.
 std::optional<FileKey> identifyOpenFile(int fd);
 
@@ -96,7 +104,7 @@ std::optional<FileKey> identifyOpenFile(int fd);
 [[nodiscard]] bool isReadOnlyFile(std::string_view name);
 
 // True when the folder holds no entry of that name, a dangling link included.
-[[nodiscard]] bool noEntryNamed(std::string_view name);
+[[nodiscard]] bool noEntryNamed(std::string_view name, FolderNames* names = nullptr);
 
 // The names of the entries of a host folder that equal name without regard to ASCII
 // case, sorted; lists the folder. Empty when it cannot be listed.
@@ -104,10 +112,11 @@ std::vector<std::string> namesIgnoringCase(const std::string& folder, std::strin
 
 // Deletes a file. Refused (EISDIR, EACCES) for a directory and for a read-only file, as
 // DOS refuses them whoever asks; ENOENT when there is no such file.
-[[nodiscard]] FileOutcome deleteFile(std::string_view name);
+[[nodiscard]] process::FileOutcome deleteFile(std::string_view name, FolderNames* names = nullptr);
 // Renames a file, never over another: a new name taken in any letter case (the old name's
 // own included) is EEXIST, and nothing changes. Any other failure carries its own errno.
-[[nodiscard]] FileOutcome renameFile(std::string_view oldName, std::string_view newName);
+[[nodiscard]] process::FileOutcome renameFile(std::string_view oldName, std::string_view newName,
+                                              FolderNames* names = nullptr);
 
 // Removes every character of chars from text in place; gives the new length. The text
 // keeps its length: positions from the result on keep what they held. Callers cut it.

@@ -38,10 +38,10 @@ using test::writeFile;
 
 namespace fs = std::filesystem;
 
-const FileOutcome kDone = FileOutcome::done();
-const FileOutcome kNoFile = FileOutcome::ofErrno(ENOENT);
-const FileOutcome kNoPath = FileOutcome::ofDirectory(ENOENT);
-const FileOutcome kTaken = FileOutcome::ofErrno(EEXIST);
+const process::FileOutcome kDone = process::FileOutcome::done();
+const process::FileOutcome kNoFile = process::FileOutcome::ofErrno(ENOENT);
+const process::FileOutcome kNoPath = process::FileOutcome::ofDirectory(ENOENT);
+const process::FileOutcome kTaken = process::FileOutcome::ofErrno(EEXIST);
 
 class FileServicesTest : public ::testing::Test {
  protected:
@@ -127,7 +127,8 @@ TEST_F(FileServicesTest, ScanDeliversOnlyPlainFilesWithDosNamesInDirectoryOrder)
 // A count agrees with the scan whether it comes from the kept names (no listing) or from a
 // listing of its own.
 TEST_F(FileServicesTest, CountingMatchesAgreesWithTheScanAndListsOnlyAChangedFolder) {
-  const FolderNames jobNames;  // the names a job keeps between its counts
+  FolderNames jobNames;  // the names a job keeps between its counts
+  FolderNames* const names = &jobNames;
   for (const char* name : {"ABC001.ASC", "abc002.asc", ".ABC003.ASC", "ABCNOTES.TXT", "XYZ.ASC"}) {
     writeFile(name, "x");
   }
@@ -135,12 +136,12 @@ TEST_F(FileServicesTest, CountingMatchesAgreesWithTheScanAndListsOnlyAChangedFol
   ASSERT_EQ(::mkfifo("ABC005.ASC", 0644), 0);
   ASSERT_EQ(::symlink("ABC001.ASC", "ABC006.ASC"), 0);
   ASSERT_EQ(::symlink("NOWHERE", "ABC007.ASC"), 0);
-  const auto counted = [](const char* pattern, std::int16_t mask) {
-    return std::make_pair(countMatches(pattern, mask),
-                          static_cast<int>(matchingNames(pattern, mask).size()));
+  const auto counted = [&](const char* pattern, std::int16_t mask) {
+    return std::make_pair(countMatches(pattern, mask, names),
+                          static_cast<int>(matchingNames(pattern, mask, names).size()));
   };
 
-  EXPECT_EQ(countMatches("abc*.asc"), 3);  // lists the folder, nothing kept before
+  EXPECT_EQ(countMatches("abc*.asc", 0, names), 3);  // lists the folder, nothing kept before
   for (const auto& [pattern, mask, expected] :
        {std::tuple{"ABC*.ASC", std::int16_t{0}, 3},
         {"ABC*.ASC", kAttrDirectory, 4},
@@ -149,21 +150,21 @@ TEST_F(FileServicesTest, CountingMatchesAgreesWithTheScanAndListsOnlyAChangedFol
         {"NODIR/*.*", std::int16_t{0}, 0},
         {"", std::int16_t{0}, 0}}) {
     const std::uint64_t listed = directoryListingsOpened();
-    EXPECT_EQ(countMatches(pattern, mask), expected) << pattern;
+    EXPECT_EQ(countMatches(pattern, mask, names), expected) << pattern;
     EXPECT_EQ(directoryListingsOpened(), listed) << pattern << ": counted from the kept names";
     EXPECT_EQ(counted(pattern, mask), std::make_pair(expected, expected)) << pattern;
   }
 
   // This process's own changes keep the count listing-free; another program's is listed.
-  ASSERT_EQ(renameFile("ABCNOTES.TXT", "ABC008.ASC"), kDone);
-  EXPECT_EQ(deleteFile("abc002.asc"), kDone);
+  ASSERT_EQ(renameFile("ABCNOTES.TXT", "ABC008.ASC", names), kDone);
+  EXPECT_EQ(deleteFile("abc002.asc", names), kDone);
   std::uint64_t listed = directoryListingsOpened();
-  EXPECT_EQ(countMatches("ABC*.ASC"), 3);
+  EXPECT_EQ(countMatches("ABC*.ASC", 0, names), 3);
   EXPECT_EQ(directoryListingsOpened(), listed);
   writeFile("abc009.asc", "x");
   const timespec times[2] = {{1, 0}, {1, 0}};  // a time the kept names cannot hold
   ASSERT_EQ(::utimensat(AT_FDCWD, ".", times, 0), 0);
-  EXPECT_EQ(countMatches("ABC*.ASC"), 4);
+  EXPECT_EQ(countMatches("ABC*.ASC", 0, names), 4);
   EXPECT_EQ(directoryListingsOpened(), listed + 1);
 }
 
@@ -257,22 +258,22 @@ TEST_F(FileServicesTest, DeleteFileStatuses) {
 
   const struct {
     std::string name;
-    FileOutcome outcome;
-    Failure failure;
+    process::FileOutcome outcome;
+    process::Failure failure;
   } cases[] = {
-      {"", kNoFile, Failure::FileNotFound},
-      {"MISSING.ASC", kNoFile, Failure::FileNotFound},
-      {"ABC*.ASC", kNoFile, Failure::FileNotFound},  // wildcards are not expanded
-      {"NODIR/ABC001.ASC", kNoPath, Failure::PathNotFound},
-      {"ABC001.ASC/X", FileOutcome::ofDirectory(ENOTDIR), Failure::PathNotFound},
-      {"ADIR", FileOutcome::ofErrno(EISDIR), Failure::PermissionDenied},
+      {"", kNoFile, process::Failure::FileNotFound},
+      {"MISSING.ASC", kNoFile, process::Failure::FileNotFound},
+      {"ABC*.ASC", kNoFile, process::Failure::FileNotFound},  // wildcards are not expanded
+      {"NODIR/ABC001.ASC", kNoPath, process::Failure::PathNotFound},
+      {"ABC001.ASC/X", process::FileOutcome::ofDirectory(ENOTDIR), process::Failure::PathNotFound},
+      {"ADIR", process::FileOutcome::ofErrno(EISDIR), process::Failure::PermissionDenied},
       // read-only, and we are likely root
-      {"locked.asc", FileOutcome::ofErrno(EACCES), Failure::PermissionDenied},
+      {"locked.asc", process::FileOutcome::ofErrno(EACCES), process::Failure::PermissionDenied},
       {"LINK.ASC", kDone, {}},  // the link goes, not what it points at
       {"abc001.asc   ", kDone, {}},
   };
   for (const auto& c : cases) {
-    const FileOutcome outcome = deleteFile(c.name);
+    const process::FileOutcome outcome = deleteFile(c.name);
     EXPECT_EQ(outcome, c.outcome) << '"' << c.name << '"';
     if (!outcome.ok()) {
       EXPECT_EQ(outcome.failure(), c.failure) << '"' << c.name << '"';
@@ -299,7 +300,7 @@ TEST_F(FileServicesTest, RenameNeverReplacesAndChangesNothingWhenRefused) {
   const struct {
     std::string from;
     std::string to;
-    FileOutcome outcome;
+    process::FileOutcome outcome;
   } refused[] = {
       {"ABC068.ASC", "ABC003.ASC", kTaken},
       {"ABC068.ASC", "ABC004.ASC", kTaken},
@@ -360,7 +361,7 @@ TEST_F(FileServicesTest, RenameAcrossFileSystemsIsNotTheSameDevice) {
                  << "); no second device to rename onto";
   }
   writeFile("ABC068.ASC", "x");
-  EXPECT_EQ(renameFile("ABC068.ASC", "OTHER/ABC003.ASC"), FileOutcome::ofErrno(EXDEV));
+  EXPECT_EQ(renameFile("ABC068.ASC", "OTHER/ABC003.ASC"), process::FileOutcome::ofErrno(EXDEV));
   EXPECT_EQ(readFile("ABC068.ASC"), "x");
 }
 
@@ -419,7 +420,8 @@ TEST_F(FileServicesTest, DirectoriesWithoutReadOrWritePermission) {
       (void)matchingNames("noread/*.*");
       return 1;
     } catch (const FatalError& error) {
-      if (error.failure() != Failure::PermissionDenied || error.fileName() != unlisted) return 1;
+      if (error.failure() != process::Failure::PermissionDenied || error.fileName() != unlisted)
+        return 1;
     }
     try {
       (void)matchingNames("*.*");  // the current folder, named in full
@@ -427,16 +429,18 @@ TEST_F(FileServicesTest, DirectoriesWithoutReadOrWritePermission) {
       return 8;
     }
     if (!fileExists("NOREAD/INSIDE.TXT")) return 2;  // the exact name still opens
-    if (deleteFile("NOWRITE/STAYS.TXT") != FileOutcome::ofErrno(EACCES)) return 3;
-    if (renameFile("NOWRITE/STAYS.TXT", "NOWRITE/MOVED.TXT") != FileOutcome::ofErrno(EACCES)) {
+    if (deleteFile("NOWRITE/STAYS.TXT") != process::FileOutcome::ofErrno(EACCES)) return 3;
+    if (renameFile("NOWRITE/STAYS.TXT", "NOWRITE/MOVED.TXT") !=
+        process::FileOutcome::ofErrno(EACCES)) {
       return 4;
     }
-    if (renameFile("NOWRITE/STAYS.TXT", "MOVED.TXT") != FileOutcome::ofErrno(EACCES)) return 5;
+    if (renameFile("NOWRITE/STAYS.TXT", "MOVED.TXT") != process::FileOutcome::ofErrno(EACCES))
+      return 5;
     try {
       TextOutput::create("NOWRITE/NEW.TXT");
       return 6;
     } catch (const FatalError& error) {
-      if (error.failure() != Failure::PermissionDenied) return 7;
+      if (error.failure() != process::Failure::PermissionDenied) return 7;
     }
     return 0;
   });

@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
+
+#include "process/error_vocabulary.h"
 
 namespace splintra::files {
 
@@ -62,7 +63,7 @@ std::string lockWorkFolder(FolderLock& lock, bool wait,
       return kOtherProgram;
     case FolderLock::Result::Failed:
       if (lock.error() == EACCES) return "";
-      return std::string("cannot lock the folder: ") + std::strerror(lock.error());
+      return process::withSystemWords("cannot lock the folder", lock.error());
   }
   return "";
 }

@@ -36,6 +36,9 @@ class FolderLock {
   }
 
   bool held() const { return fd_.valid(); }
+  // The locked folder, open for reading while the lock is held (-1 else): the job's listing
+  // of its folder reads it, with no open of its own.
+  int descriptor() const { return fd_.get(); }
   // The errno of the last failure.
   int error() const { return error_; }
   void release();

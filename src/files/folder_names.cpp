@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "files/ascii_case.h"
 #include "files/directory_listing.h"
+#include "files/dos_name.h"
 #include "files/wildcard.h"
 
 namespace splintra::files {
@@ -36,6 +38,8 @@ std::uint64_t foldedHash(std::string_view name) {
 // an open-addressing table of them by folded hash, in which entries of equal hash are met
 // in that order. About 40 bytes an entry.
 struct FolderNames::Kept {
+  explicit Kept(FolderListing& through) : listing(&through) {}
+
   struct Entry {
     std::uint64_t hash;
     std::uint32_t offset;
@@ -54,6 +58,7 @@ struct FolderNames::Kept {
     // stop serving, they describe no directory, and the next lookup lists it afresh.
     LockedFolder,
   };
+  FolderListing* listing;  // how the folder is listed
   Holding holding = Holding::Nothing;
   // While a listing is taken: what the names will be once it completes (Nothing once it
   // has run out of room).
@@ -121,23 +126,18 @@ struct FolderNames::Kept {
     return entry;
   }
 
-  // A listing starts: the names kept so far go, and the directory's identity and time are
-  // taken before its entries, so that a change made while they are read shows as a newer
-  // time and the next lookup lists again. A job's listing of its locked folder takes
-  // neither (see Holding::LockedFolder).
-  bool begin(int directoryFd, bool identify = true) {
+  // A listing starts: the names kept so far go. The directory's identity and time, taken
+  // before its entries (so that a change made while they are read shows as a newer time and
+  // the next lookup lists again), come with identify(). A job's listing of its locked folder
+  // takes neither (see Holding::LockedFolder).
+  void begin(bool lockedFolder) {
     drop();
-    if (!identify) {
-      pending = Holding::LockedFolder;
-      return true;
-    }
-    struct stat listed {};
-    if (::fstat(directoryFd, &listed) != 0) return false;
+    pending = lockedFolder ? Holding::LockedFolder : Holding::Listing;
+  }
+  void identify(const struct stat& listed) {
     device = listed.st_dev;
     inode = listed.st_ino;
     modified = listed.st_mtim;
-    pending = Holding::Listing;
-    return true;
   }
   void list(std::string_view name, unsigned char type) {
     if (name == "." || name == "..") return;
@@ -162,20 +162,15 @@ struct FolderNames::Kept {
 
   // One listing of the directory; false (nothing kept) when it cannot be listed.
   bool take(const std::string& directory) {
-    DirectoryListing dir(openDirectoryListing(directory.c_str()));
-    if (dir == nullptr) return false;
-    if (!begin(::dirfd(dir.get()))) return false;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir.get())) {
-      list(entry->d_name, entry->d_type);
-      errno = 0;
-    }
-    const bool complete = errno == 0;
-    dir.reset();
-    if (!complete) {
+    begin(false);
+    struct stat listed {};
+    const int error = listing->list(
+        directory, listed, [&](std::string_view name, unsigned char type) { list(name, type); });
+    if (error != 0) {
       drop();
       return false;
     }
+    identify(listed);
     finish();
     if (holds()) listedAs = directory;
     return holds();
@@ -250,13 +245,6 @@ namespace {
 
 using KeptNames = FolderNames::Kept;
 
-// The job's names the lookups use: the newest of those alive.
-FolderNames* newestNames = nullptr;
-
-KeptNames* namesInUse() {
-  return newestNames != nullptr ? newestNames->kept() : nullptr;
-}
-
 bool entryExists(const std::string& directory, std::string_view name) {
   struct stat st {};
   return ::fstatat(AT_FDCWD, joinPath(directory, name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -288,10 +276,10 @@ int findKeptEntry(KeptNames& kept, const std::string& directory, std::string_vie
 // Where a session's listing serves, the kept names alone answer: a name that is not among
 // them in any case is not there, and a file created under it with O_EXCL finds out if it is.
 // Without a job's names the one lookup lists the directory for itself and keeps nothing.
-int findEntry(const std::string& directory, std::string_view component, std::string& found) {
-  KeptNames unkept;
-  KeptNames* const inUse = namesInUse();
-  KeptNames& kept = inUse != nullptr ? *inUse : unkept;
+int findEntry(FolderNames* names, const std::string& directory, std::string_view component,
+              std::string& found) {
+  KeptNames unkept(diskListing());
+  KeptNames& kept = names != nullptr ? names->kept() : unkept;
   const bool serving = kept.serves(directory);
   if (serving && kept.covers(component)) return findKeptEntry(kept, directory, component, found);
   // Outside a session's names (a name a job's listing of its set did not choose, such as
@@ -311,32 +299,20 @@ int findEntry(const std::string& directory, std::string_view component, std::str
   return findKeptEntry(kept, directory, component, found);
 }
 
-FolderNames::FolderNames() : kept_(std::make_unique<Kept>()), older_(newestNames) {
-  if (older_ != nullptr) older_->newer_ = this;
-  newestNames = this;
-}
+FolderNames::FolderNames(FolderListing& listing) : kept_(std::make_unique<Kept>(listing)) {}
 
-bool FolderNames::anyAlive() {
-  return newestNames != nullptr;
-}
+FolderNames::~FolderNames() = default;
 
-FolderNames::~FolderNames() {
-  if (newer_ != nullptr) {
-    newer_->older_ = older_;
-  } else {
-    newestNames = older_;
-  }
-  if (older_ != nullptr) older_->newer_ = newer_;
+FolderListing& FolderNames::listing() const {
+  return *kept_->listing;
 }
 
 // A folder's time of change moves in clock ticks, so a change another program makes in the
 // same tick as one of ours leaves it as it was. Names kept from before the pass are
 // therefore never trusted: the pass lists its folder afresh at its first lookup, and only
 // its own changes are followed from there.
-DirectoryListingSession::DirectoryListingSession() {
-  if (namesInUse() == nullptr) own_ = std::make_unique<FolderNames>();
-  KeptNames& kept = *namesInUse();
-  names_ = &kept;
+DirectoryListingSession::DirectoryListingSession(FolderNames& names) : names_(&names.kept()) {
+  KeptNames& kept = *names_;
   // A job's own listing, taken when it began, serves its pass: under the folder lock no
   // other splintra changes the set meanwhile, and its own changes are followed.
   if (kept.forPass != KeptNames::ForPass::KeepOnce) kept.drop();
@@ -360,14 +336,13 @@ DirectoryListingSession::~DirectoryListingSession() {
   }
 }
 
-ListedNames::ListedNames(int directoryFd, std::string_view coverage, std::string_view listedAs)
-    : taking_(namesInUse()) {
-  if (taking_ != nullptr && !taking_->begin(directoryFd, listedAs.empty())) taking_ = nullptr;
-  if (taking_ != nullptr) {
-    taking_->coverage.assign(coverage);
-    taking_->coveragePattern = DosPattern(coverage);
-    taking_->listedAs.assign(listedAs);
-  }
+ListedNames::ListedNames(FolderNames* names, std::string_view coverage, std::string_view listedAs)
+    : taking_(names != nullptr ? &names->kept() : nullptr) {
+  if (taking_ == nullptr) return;
+  taking_->begin(!listedAs.empty());
+  taking_->coverage.assign(coverage);
+  taking_->coveragePattern = DosPattern(coverage);
+  taking_->listedAs.assign(listedAs);
 }
 
 ListedNames::~ListedNames() {
@@ -378,8 +353,9 @@ void ListedNames::add(std::string_view name, unsigned char type) {
   if (taking_ != nullptr) taking_->list(name, type);
 }
 
-void ListedNames::complete() {
+void ListedNames::complete(const struct stat& identity) {
   if (taking_ != nullptr) {
+    taking_->identify(identity);
     taking_->finish();
     // A job's listing of its set (chosen by a pattern) is kept for its splitting pass.
     if (!taking_->coverage.empty()) taking_->forPass = KeptNames::ForPass::KeepOnce;
@@ -387,11 +363,10 @@ void ListedNames::complete() {
   taking_ = nullptr;
 }
 
-void noteEntryChange(const std::string& directory, std::string_view removed, std::string_view added,
-                     unsigned char addedType) {
-  KeptNames* const inUse = namesInUse();
-  if (inUse == nullptr || !inUse->holds()) return;
-  KeptNames& kept = *inUse;
+void noteEntryChange(FolderNames* names, const std::string& directory, std::string_view removed,
+                     std::string_view added, unsigned char addedType) {
+  if (names == nullptr || !names->kept().holds()) return;
+  KeptNames& kept = names->kept();
   const auto follow = [&] {
     const unsigned char removedType =
         removed.empty() ? static_cast<unsigned char>(DT_UNKNOWN) : kept.remove(removed);
@@ -412,16 +387,15 @@ void noteEntryChange(const std::string& directory, std::string_view removed, std
   kept.modified = now.st_mtim;
 }
 
-void noteEntryCreated(const ResolvedName& resolved) {
-  noteEntryChange(resolved.directory, resolved.leafFound ? resolved.leaf : std::string(),
+void noteEntryCreated(FolderNames* names, const ResolvedName& resolved) {
+  noteEntryChange(names, resolved.directory, resolved.leafFound ? resolved.leaf : std::string(),
                   resolved.requestedLeaf, DT_REG);
 }
 
-bool visitKeptNames(const std::string& directory, std::string_view pattern,
+bool visitKeptNames(FolderNames* names, const std::string& directory, std::string_view pattern,
                     const std::function<void(std::string_view, unsigned char)>& visit) {
-  KeptNames* const inUse = namesInUse();
-  if (inUse == nullptr || !inUse->holds()) return false;
-  KeptNames& kept = *inUse;
+  if (names == nullptr || !names->kept().holds()) return false;
+  KeptNames& kept = names->kept();
   if (!kept.coverage.empty() && !equalsIgnoringAsciiCase(kept.coverage, pattern)) return false;
   if (!kept.serves(directory)) {
     struct stat now {};
@@ -435,8 +409,8 @@ bool visitKeptNames(const std::string& directory, std::string_view pattern,
   return true;
 }
 
-void forgetKeptNames() {
-  if (KeptNames* const inUse = namesInUse()) inUse->currency = KeptNames::Currency::Unsure;
+void forgetKeptNames(FolderNames* names) {
+  if (names != nullptr) names->kept().currency = KeptNames::Currency::Unsure;
 }
 
 }  // namespace splintra::files

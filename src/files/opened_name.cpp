@@ -6,14 +6,16 @@
 #include <cerrno>
 
 #include "files/ascii_case.h"
+#include "files/dos_name.h"
 #include "files/fatal_error.h"
 
 namespace splintra::files {
 
-ResolvedName resolveOrRaise(const std::string& name) {
-  if (name.empty()) raiseFatal(Failure::FileNotFound, name);
-  ResolvedName resolved = resolveDosName(name);
-  if (resolved.directoryError != 0) raiseFatal(directoryFailure(resolved.directoryError), name);
+ResolvedName resolveOrRaise(const std::string& name, FolderNames* names) {
+  if (name.empty()) raiseFatal(process::Failure::FileNotFound, name);
+  ResolvedName resolved = resolveDosName(name, true, names);
+  if (resolved.directoryError != 0)
+    raiseFatal(process::directoryFailure(resolved.directoryError), name);
   return resolved;
 }
 
@@ -36,7 +38,7 @@ std::string shownName(const ResolvedName& resolved, const std::string& given) {
 struct stat settleRegularFile(int fd, const std::string& name) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) raiseFileError(errno, name);
-  if (!S_ISREG(st.st_mode)) raiseFatal(Failure::PermissionDenied, name);
+  if (!S_ISREG(st.st_mode)) raiseFatal(process::Failure::PermissionDenied, name);
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return st;

@@ -7,12 +7,14 @@
 
 #include <string>
 
-#include "files/dos_name.h"
-
 namespace splintra::files {
 
-// Resolves a cleaned name; raises for an empty name or a missing directory part.
-ResolvedName resolveOrRaise(const std::string& name);
+class FolderNames;    // files/folder_names.h
+struct ResolvedName;  // files/dos_name.h
+
+// Resolves a cleaned name (names found ignoring case from names, when given); raises for an
+// empty name or a missing directory part.
+ResolvedName resolveOrRaise(const std::string& name, FolderNames* names = nullptr);
 
 // The name of an entry that was found, as it is on disk: the directories and the leaf as the
 // lookup found them. A name given in another form than the lookup composes (doubled

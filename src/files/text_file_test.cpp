@@ -35,7 +35,7 @@ FatalError fatalErrorOf(Body&& body) {
     return error;
   }
   ADD_FAILURE() << "no FatalError raised";
-  return FatalError(Failure::DeviceIoError, "<none>");
+  return FatalError(process::Failure::DeviceIoError, "<none>");
 }
 
 std::string readAll(TextInput& input, std::size_t step) {
@@ -183,17 +183,17 @@ TEST_F(TextFileTest, MissingFilesAndDirectoriesAreNamedAsSuch) {
   writeFile("PLAIN.TXT", "x");
   const struct {
     const char* name;
-    Failure failure;
+    process::Failure failure;
   } cases[] = {
-      {"MISSING.TXT", Failure::FileNotFound},
-      {"", Failure::FileNotFound},
-      {"NODIR/FILE.TXT", Failure::PathNotFound},
-      {"NODIR\\DEEPER\\FILE.TXT", Failure::PathNotFound},
-      {"PLAIN.TXT/FILE.TXT", Failure::PathNotFound},  // a file where a directory should be
+      {"MISSING.TXT", process::Failure::FileNotFound},
+      {"", process::Failure::FileNotFound},
+      {"NODIR/FILE.TXT", process::Failure::PathNotFound},
+      {"NODIR\\DEEPER\\FILE.TXT", process::Failure::PathNotFound},
+      {"PLAIN.TXT/FILE.TXT", process::Failure::PathNotFound},  // a file where a directory should be
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fatalErrorOf([&] { TextInput::open(c.name); }).failure(), c.failure) << c.name;
-    if (c.failure != Failure::FileNotFound) {
+    if (c.failure != process::Failure::FileNotFound) {
       EXPECT_EQ(fatalErrorOf([&] { TextOutput::create(c.name); }).failure(), c.failure) << c.name;
       EXPECT_EQ(fatalErrorOf([&] { TextOutput::append(c.name); }).failure(), c.failure) << c.name;
     }
@@ -205,7 +205,8 @@ TEST_F(TextFileTest, ReadingRefusesDirectoriesAndFifosWithoutBlocking) {
   ASSERT_EQ(::mkfifo("PIPE", 0644), 0);
   for (const char* name : {"SUBDIR", "subdir/", "PIPE", "."}) {
     // A FIFO opened the plain way would wait here for a writer that never comes.
-    EXPECT_EQ(fatalErrorOf([&] { TextInput::open(name); }).failure(), Failure::PermissionDenied)
+    EXPECT_EQ(fatalErrorOf([&] { TextInput::open(name); }).failure(),
+              process::Failure::PermissionDenied)
         << name;
   }
 }
@@ -226,9 +227,11 @@ TEST_F(TextFileTest, ReadOnlyFilesAndDirectoriesAreNeverReplaced) {
   std::filesystem::create_directory("ABC002.ASC");
 
   for (const char* name : {"LOCKED.ASC", "abc002.asc"}) {
-    EXPECT_EQ(fatalErrorOf([&] { TextOutput::create(name); }).failure(), Failure::PermissionDenied)
+    EXPECT_EQ(fatalErrorOf([&] { TextOutput::create(name); }).failure(),
+              process::Failure::PermissionDenied)
         << name;
-    EXPECT_EQ(fatalErrorOf([&] { TextOutput::append(name); }).failure(), Failure::PermissionDenied)
+    EXPECT_EQ(fatalErrorOf([&] { TextOutput::append(name); }).failure(),
+              process::Failure::PermissionDenied)
         << name;
   }
   EXPECT_EQ(readFile("locked.asc"), "keep");
@@ -253,7 +256,7 @@ TEST_F(TextFileTest, LinksUnderTheNameAreNeverFollowed) {
 
   // Append refuses a link.
   EXPECT_EQ(fatalErrorOf([] { TextOutput::append("abc003.asc"); }).failure(),
-            Failure::PermissionDenied);
+            process::Failure::PermissionDenied);
   EXPECT_EQ(readFile("target.txt"), "secret");
 }
 
@@ -355,7 +358,7 @@ TEST_F(TextFileTest, AMappedDescriptorIsReadFromItsStartAndStaysItsOwners) {
   std::filesystem::create_directory("SUB");
   const UniqueFd folder(::open("SUB", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   const FatalError error = fatalErrorOf([&] { (void)TextInput::map(folder.get(), "SUB NAMED"); });
-  EXPECT_EQ(error.failure(), Failure::PermissionDenied);
+  EXPECT_EQ(error.failure(), process::Failure::PermissionDenied);
   EXPECT_EQ(error.fileName(), "SUB NAMED");
 }
 
@@ -403,7 +406,7 @@ TEST_F(TextFileTest, AFullDiskEndsWritingWithDiskFullAndKeepsWhatWasFlushed) {
         flushed = at + kBuffer;
       }
     });
-    EXPECT_EQ(error.failure(), Failure::DiskFull);
+    EXPECT_EQ(error.failure(), process::Failure::DiskFull);
     EXPECT_EQ(error.fileName(), name);
   }
   ASSERT_GT(flushed, 0u);
@@ -418,7 +421,7 @@ TEST_F(TextFileTest, AFullDiskEndsWritingWithDiskFullAndKeepsWhatWasFlushed) {
     TextOutput output = TextOutput::create(third, kBuffer);
     const std::vector<std::string_view> lines(4, std::string_view(bytes).substr(0, 32000));
     const FatalError error = fatalErrorOf([&] { output.writeLines(lines); });
-    EXPECT_EQ(error.failure(), Failure::DiskFull);
+    EXPECT_EQ(error.failure(), process::Failure::DiskFull);
     EXPECT_EQ(error.fileName(), third);
   }
 
@@ -427,7 +430,7 @@ TEST_F(TextFileTest, AFullDiskEndsWritingWithDiskFullAndKeepsWhatWasFlushed) {
   TextOutput output = TextOutput::create(second, kBuffer);
   output.write("a few bytes");
   const FatalError atClose = fatalErrorOf([&] { output.close(); });
-  EXPECT_EQ(atClose.failure(), Failure::DiskFull);
+  EXPECT_EQ(atClose.failure(), process::Failure::DiskFull);
   EXPECT_EQ(atClose.fileName(), second);
 }
 

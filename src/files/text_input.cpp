@@ -59,7 +59,7 @@ TextInput TextInput::open(std::string_view givenName, std::size_t bufferSize) {
   input.name_ = shown;
   input.capacity_ = std::max<std::size_t>(bufferSize, 1);
   input.buffer_.reset(allocatePageAligned(input.capacity_));
-  if (!input.buffer_) raiseFatal(Failure::OutOfMemory, shown);
+  if (!input.buffer_) raiseFatal(process::Failure::OutOfMemory, shown);
   input.fd_.reset(::open(resolved.path().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!input.fd_) raiseFileError(errno, shown);
   const struct stat st = settleRegularFile(input.fd_.get(), shown);
@@ -77,7 +77,7 @@ TextInput TextInput::map(int descriptor, std::string_view name, std::size_t wind
   input.borrowed_ = descriptor;
   struct stat st {};
   if (::fstat(descriptor, &st) != 0) raiseFileError(errno, input.name_);
-  if (!S_ISREG(st.st_mode)) raiseFatal(Failure::PermissionDenied, input.name_);
+  if (!S_ISREG(st.st_mode)) raiseFatal(process::Failure::PermissionDenied, input.name_);
   input.size_ = static_cast<std::uint64_t>(st.st_size);
   return mapOpened(std::move(input), window);
 }
@@ -86,7 +86,7 @@ TextInput TextInput::mapOpened(TextInput input, std::size_t window) {
   input.capacity_ = std::max<std::size_t>(window, 1);
   const auto readInstead = [&] {
     input.buffer_.reset(allocatePageAligned(input.capacity_));
-    if (!input.buffer_) raiseFatal(Failure::OutOfMemory, input.name_);
+    if (!input.buffer_) raiseFatal(process::Failure::OutOfMemory, input.name_);
     // A borrowed descriptor opened without waiting reads as one that waits, as an opened
     // one does (settleRegularFile).
     if (input.borrowed_ >= 0) {

@@ -11,6 +11,7 @@
 #include <new>
 #include <utility>
 
+#include "files/dos_name.h"
 #include "files/fatal_error.h"
 #include "files/folder_names.h"
 #include "files/io_hints.h"
@@ -51,11 +52,13 @@ ResolvedName createdEntry(const ResolvedName& resolved) {
 
 }  // namespace
 
-TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize) {
-  const ExitDeferral creating = ExitDeferral::engaged();  // from before the entry exists
+TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize,
+                              FolderNames* names) {
+  const process::ExitDeferral creating =
+      process::ExitDeferral::engaged();  // from before the entry exists
   const std::string given = cleanDosName(givenName);
   for (bool lookedAfresh = false;; lookedAfresh = true) {
-    const ResolvedName resolved = resolveOrRaise(given);
+    const ResolvedName resolved = resolveOrRaise(given, names);
     std::string name = shownName(createdEntry(resolved), given);
 
     if (resolved.leafFound) {
@@ -64,8 +67,9 @@ TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize
       if (::lstat(existing.c_str(), &st) == 0) {
         // The entry itself is judged and removed, never what a link points at. DOS never
         // replaces a read-only file; neither do we, also when the process may.
-        if (S_ISDIR(st.st_mode)) raiseFatal(Failure::PermissionDenied, name);
-        if (!S_ISLNK(st.st_mode) && isReadOnly(st)) raiseFatal(Failure::PermissionDenied, name);
+        if (S_ISDIR(st.st_mode)) raiseFatal(process::Failure::PermissionDenied, name);
+        if (!S_ISLNK(st.st_mode) && isReadOnly(st))
+          raiseFatal(process::Failure::PermissionDenied, name);
         if (::unlink(existing.c_str()) != 0 && errno != ENOENT) {
           raiseFileError(errno, name);
         }
@@ -79,23 +83,23 @@ TextOutput TextOutput::create(std::string_view givenName, std::size_t bufferSize
     if (!fd && error == EEXIST && !resolved.leafFound && !lookedAfresh) {
       // There though the kept names did not hold it: looked up afresh, the entry is
       // replaced like any other.
-      forgetKeptNames();
+      forgetKeptNames(names);
       continue;
     }
     if (!fd) raiseFileError(error, name);
-    noteEntryCreated(resolved);
-    ResolvedName created = createdEntry(resolved);
+    noteEntryCreated(names, resolved);
     TextOutput out(std::move(fd), std::move(name), given, bufferSize);
-    out.created_ = std::move(created);
+    out.made(resolved, names);
     return out;
   }
 }
 
 std::optional<TextOutput> TextOutput::createNew(std::string_view givenName, std::size_t bufferSize,
-                                                int& error) {
-  const ExitDeferral creating = ExitDeferral::engaged();  // from before the entry exists
+                                                int& error, FolderNames* names) {
+  const process::ExitDeferral creating =
+      process::ExitDeferral::engaged();  // from before the entry exists
   const std::string given = cleanDosName(givenName);
-  const ResolvedName resolved = resolveOrRaise(given);
+  const ResolvedName resolved = resolveOrRaise(given, names);
   if (resolved.leafFound) {
     error = EEXIST;
     return std::nullopt;
@@ -104,26 +108,27 @@ std::optional<TextOutput> TextOutput::createNew(std::string_view givenName, std:
   if (!fd) {
     error = errno;
     // An entry the kept names did not hold: they are looked at afresh from now on.
-    if (error == EEXIST) forgetKeptNames();
+    if (error == EEXIST) forgetKeptNames(names);
     return std::nullopt;
   }
-  noteEntryCreated(resolved);
-  ResolvedName created = createdEntry(resolved);
+  noteEntryCreated(names, resolved);
+  const ResolvedName created = createdEntry(resolved);
   std::string name = shownName(created, given);
   try {
     std::optional<TextOutput> out(TextOutput(std::move(fd), std::move(name), given, bufferSize));
-    out->created_ = std::move(created);
+    out->made(resolved, names);
     error = 0;
     return out;
   } catch (const FatalError&) {
     (void)::unlink(created.path().c_str());
-    noteEntryChange(created.directory, created.leaf, "");
+    noteEntryChange(names, created.directory, created.leaf, "");
     throw;
   }
 }
 
 TextOutput TextOutput::createUnlisted(std::string_view name, std::size_t bufferSize) {
-  const ExitDeferral creating = ExitDeferral::engaged();  // from before the entry exists
+  const process::ExitDeferral creating =
+      process::ExitDeferral::engaged();  // from before the entry exists
   ResolvedName created;
   created.directory = ".";
   created.leaf.assign(name);
@@ -131,13 +136,12 @@ TextOutput TextOutput::createUnlisted(std::string_view name, std::size_t bufferS
   std::string shown(name);
   UniqueFd fd = createEntry(created);
   if (!fd) {
-    if (errno == EEXIST || errno == ELOOP) raiseFatal(Failure::PermissionDenied, shown);
+    if (errno == EEXIST || errno == ELOOP) raiseFatal(process::Failure::PermissionDenied, shown);
     raiseFileError(errno, shown);
   }
   try {
     TextOutput out(std::move(fd), shown, shown, bufferSize);
-    out.created_ = std::move(created);
-    out.unlisted_ = true;
+    out.made(created, nullptr);  // no names to tell
     return out;
   } catch (const FatalError&) {
     (void)::unlink(created.path().c_str());
@@ -145,10 +149,12 @@ TextOutput TextOutput::createUnlisted(std::string_view name, std::size_t bufferS
   }
 }
 
-TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize) {
-  const ExitDeferral creating = ExitDeferral::engaged();  // from before the entry exists
+TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize,
+                              FolderNames* names) {
+  const process::ExitDeferral creating =
+      process::ExitDeferral::engaged();  // from before the entry exists
   const std::string given = cleanDosName(givenName);
-  const ResolvedName resolved = resolveOrRaise(given);
+  const ResolvedName resolved = resolveOrRaise(given, names);
   std::string name = resolved.leafFound ? shownName(resolved, given) : given;
 
   UniqueFd fd;
@@ -156,22 +162,22 @@ TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize
     const std::string existing = resolved.path();
     struct stat st {};
     if (::lstat(existing.c_str(), &st) != 0) raiseFileError(errno, name);
-    if (!S_ISREG(st.st_mode) || isReadOnly(st)) raiseFatal(Failure::PermissionDenied, name);
+    if (!S_ISREG(st.st_mode) || isReadOnly(st))
+      raiseFatal(process::Failure::PermissionDenied, name);
     fd.reset(::open(existing.c_str(),
                     O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
       // A link put in place since the look above is still refused, not followed.
-      if (errno == ELOOP) raiseFatal(Failure::PermissionDenied, name);
+      if (errno == ELOOP) raiseFatal(process::Failure::PermissionDenied, name);
       raiseFileError(errno, name);
     }
     settleRegularFile(fd.get(), name);
   } else {
     fd = createEntry(resolved, O_APPEND);
     if (!fd) raiseFileError(errno, name);
-    noteEntryCreated(resolved);
-    ResolvedName created = createdEntry(resolved);
+    noteEntryCreated(names, resolved);
     TextOutput out(std::move(fd), std::move(name), given, bufferSize);
-    out.created_ = std::move(created);
+    out.made(resolved, names);
     return out;
   }
   return TextOutput(std::move(fd), std::move(name), given, bufferSize);
@@ -183,16 +189,21 @@ TextOutput::TextOutput(UniqueFd fd, std::string name, const std::string& given,
   try {
     buffer_ = takeSpareBuffer(capacity_);
   } catch (const std::bad_alloc&) {
-    raiseFatal(Failure::OutOfMemory, given);
+    raiseFatal(process::Failure::OutOfMemory, given);
   }
   exitDeferral_.engage();
+}
+
+void TextOutput::made(const ResolvedName& resolved, FolderNames* names) {
+  created_ = CreatedEntry{resolved.directory, resolved.requestedLeaf};
+  names_ = names;
 }
 
 TextOutput::TextOutput(TextOutput&& other) noexcept
     : fd_(std::move(other.fd_)),
       name_(std::move(other.name_)),
       created_(std::exchange(other.created_, std::nullopt)),
-      unlisted_(other.unlisted_),
+      names_(other.names_),
       buffer_(std::move(other.buffer_)),
       capacity_(other.capacity_),
       exitDeferral_(std::move(other.exitDeferral_)) {}
@@ -203,7 +214,7 @@ TextOutput& TextOutput::operator=(TextOutput&& other) noexcept {
     fd_ = std::move(other.fd_);
     name_ = std::move(other.name_);
     created_ = std::exchange(other.created_, std::nullopt);
-    unlisted_ = other.unlisted_;
+    names_ = other.names_;
     buffer_ = std::move(other.buffer_);
     capacity_ = other.capacity_;
     exitDeferral_ = std::move(other.exitDeferral_);
@@ -224,7 +235,7 @@ void TextOutput::closeQuietly() noexcept {
 }
 
 void TextOutput::write(std::string_view bytes) {
-  if (!fd_) raiseFatal(Failure::DeviceIoError, name_);
+  if (!fd_) raiseFatal(process::Failure::DeviceIoError, name_);
   while (!bytes.empty()) {
     const std::size_t count = std::min(capacity_ - buffer_.size(), bytes.size());
     buffer_.append(bytes.data(), count);
@@ -234,7 +245,7 @@ void TextOutput::write(std::string_view bytes) {
 }
 
 void TextOutput::writeLines(std::span<const std::string_view> texts) {
-  if (!fd_) raiseFatal(Failure::DeviceIoError, name_);
+  if (!fd_) raiseFatal(process::Failure::DeviceIoError, name_);
   // The bytes waiting to go out, in order: stretches of the buffer (by offset, so that
   // nothing points into it while it is appended to) and long texts where they lie.
   struct Piece {
@@ -297,7 +308,7 @@ void TextOutput::writeLines(std::span<const std::string_view> texts) {
 }
 
 void TextOutput::writeGathered(std::span<const std::string_view> pieces) {
-  if (!fd_) raiseFatal(Failure::DeviceIoError, name_);
+  if (!fd_) raiseFatal(process::Failure::DeviceIoError, name_);
   std::vector<iovec> gather;
   gather.reserve(pieces.size() + 1);
   std::uint64_t bytes = buffer_.size();
@@ -361,11 +372,10 @@ void TextOutput::discard() noexcept {
   fd_.reset();
   buffer_.clear();
   if (created_) {
-    if (::unlink(created_->path().c_str()) == 0) {
-      // An entry the kept names were never told of goes without telling them.
-      if (!unlisted_) noteEntryChange(created_->directory, created_->leaf, "");
+    if (::unlink(joinPath(created_->directory, created_->leaf).c_str()) == 0) {
+      noteEntryChange(names_, created_->directory, created_->leaf, "");
     } else {
-      forgetKeptNames();  // whatever holds the name now is looked at afresh
+      forgetKeptNames(names_);  // whatever holds the name now is looked at afresh
     }
     created_.reset();
   }

@@ -10,38 +10,44 @@
 #include <string_view>
 #include <vector>
 
-#include "files/dos_name.h"
-#include "files/exit_deferral.h"
 #include "files/page_aligned_buffer.h"
 #include "files/unique_fd.h"
+#include "process/exit_deferral.h"
 
 struct iovec;
 
 namespace splintra::files {
 
+class FolderNames;    // files/folder_names.h
+struct ResolvedName;  // files/dos_name.h
+
 inline constexpr std::size_t kDefaultWriteBuffer = 16 * 1024;
 // Texts of at least this many bytes are written by writeLines without being copied.
 inline constexpr std::size_t kDirectWriteText = 4096;
 
+// The names are looked up, ignoring case, in the job's folder names when a job gives them
+// (folder_names.h), and these are told of every entry made or removed here.
 class TextOutput {
  public:
   // Creates name anew: an existing entry of that name (in any letter case) is removed
   // first, then the file is created exclusively without following links. A read-only
   // entry or a directory cannot be replaced ("Permission denied").
-  static TextOutput create(std::string_view name, std::size_t bufferSize = kDefaultWriteBuffer);
+  static TextOutput create(std::string_view name, std::size_t bufferSize = kDefaultWriteBuffer,
+                           FolderNames* names = nullptr);
   // Opens name for appending, creating it empty when it does not exist. Never follows a
   // link: a link, a directory, a device or a read-only file under the name is refused
   // ("Permission denied").
-  static TextOutput append(std::string_view name, std::size_t bufferSize = kDefaultWriteBuffer);
+  static TextOutput append(std::string_view name, std::size_t bufferSize = kDefaultWriteBuffer,
+                           FolderNames* names = nullptr);
   // Creates name as a new file, exclusively and without following links, when the folder
   // holds no entry of that name in any letter case; nothing is removed or replaced. Gives
   // no file when it holds one (error EEXIST) or the file cannot be created (error the
   // create's errno); a buffer that cannot be had raises "Out of memory", the file gone.
   static std::optional<TextOutput> createNew(std::string_view name, std::size_t bufferSize,
-                                             int& error);
+                                             int& error, FolderNames* names = nullptr);
   // Creates name, a bare name of the current folder, as a new file, exclusively and without
   // following links, with no lookup of the folder's names: for a job that listed its locked
-  // folder and knows that no entry holds the name in any letter case. The kept names are not
+  // folder and knows that no entry holds the name in any letter case. No folder names are
   // told of it. Any failure raises FatalError naming the file ("Permission denied" when an
   // entry holds the name after all). discard() removes the file again.
   static TextOutput createUnlisted(std::string_view name, std::size_t bufferSize);
@@ -91,14 +97,21 @@ class TextOutput {
   [[nodiscard]] int writeVector(std::vector<iovec>& pieces) noexcept;
   void flush();
   void closeQuietly() noexcept;
+  // Notes the entry made under resolved's requested name, and the names to tell when it goes.
+  void made(const ResolvedName& resolved, FolderNames* names);
   UniqueFd fd_;
   std::string name_;
-  std::optional<ResolvedName> created_;  // the entry createNew or createUnlisted made
-  bool unlisted_ = false;                // made by createUnlisted
+  // The entry this output made (create, createNew, createUnlisted, append of a new name).
+  struct CreatedEntry {
+    std::string directory;
+    std::string leaf;
+  };
+  std::optional<CreatedEntry> created_;
+  FolderNames* names_ = nullptr;  // the names told of what is made and removed
   PageAlignedBuffer buffer_;
   std::size_t capacity_ = kDefaultWriteBuffer;
   // Engaged while the file is open: the program does not end on a signal in the middle of it.
-  ExitDeferral exitDeferral_;
+  process::ExitDeferral exitDeferral_;
 };
 
 }  // namespace splintra::files

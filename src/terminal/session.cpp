@@ -8,10 +8,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 
-#include "terminal/standard_streams.h"
+#include "process/exit_deferral.h"
+#include "process/standard_streams.h"
 #include "terminal/terminating_signals.h"
 
 namespace splintra::terminal {
@@ -50,7 +49,6 @@ bool gAltStackSet = false;
 RepaintHandler gRepaint = nullptr;
 void* gRepaintContext = nullptr;
 bool gInRepaint = false;
-ExitHold gExitHold = nullptr;
 
 // Writes all of the bytes unless the descriptor fails; async-signal-safe.
 void writeAll(int fd, const char* data, std::size_t size) {
@@ -204,16 +202,16 @@ bool start() {
   if (gActive) return true;
   ignoreWriteSignals();
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-    printMessage("standard input and standard output must be a terminal");
+    process::printMessage("standard input and standard output must be a terminal");
     return false;
   }
   struct termios saved {};
   if (::tcgetattr(STDIN_FILENO, &saved) != 0) {
-    printMessage(std::string("cannot read the terminal settings: ") + std::strerror(errno));
+    process::printMessage("cannot read the terminal settings", errno);
     return false;
   }
   if (!makePipe()) {
-    printMessage(std::string("cannot create a pipe: ") + std::strerror(errno));
+    process::printMessage("cannot create a pipe", errno);
     return false;
   }
   gSaved = saved;
@@ -281,7 +279,7 @@ void serviceSignals() {
   if (!gAnyPending) return;
   // A terminating signal that comes while the program must not end is kept, byte in the pipe
   // and all, for the first call once the hold is over.
-  if (pendingTerminating() != 0 && gExitHold != nullptr && gExitHold()) return;
+  if (pendingTerminating() != 0 && process::ExitDeferral::held()) return;
   gAnyPending = 0;
   drainPipe();
   if (const int s = pendingTerminating(); s != 0) {
@@ -310,10 +308,6 @@ void serviceSignals() {
     repaint = true;
   }
   if (repaint) runRepaint();
-}
-
-void setExitHold(ExitHold held) {
-  gExitHold = held;
 }
 
 bool signalPending() {

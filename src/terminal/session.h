@@ -53,19 +53,14 @@ int signalWakeFd();
 //   SIGCONT   -> raw mode and the screen modes are applied again, then the
 //                repaint handler runs,
 //   SIGWINCH  -> the repaint handler runs (the window size may have changed).
-// While the exit hold (below) is held, a pending terminating signal is kept,
-// and nothing is serviced or drained, until the first call after the hold ends.
+// While the exit hold (process::ExitDeferral) is held, a pending terminating
+// signal is kept, and nothing is serviced or drained, until the first call
+// after the hold ends.
 // Safe to call before start().
 void serviceSignals();
 
 // True when a signal has come that serviceSignals() has not acted on yet.
 bool signalPending();
-
-// The exit hold: while held() gives true, no terminating signal ends the
-// program (see serviceSignals). The program ties it to the files it must not
-// leave half-written. nullptr: never held.
-using ExitHold = bool (*)();
-void setExitHold(ExitHold held);
 
 // The function serviceSignals() calls when the whole screen must be sent
 // again. The display installs one that re-reads the window size and sends

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "process/exit_deferral.h"
 #include "testing/pseudo_terminal.h"
 
 namespace splintra::terminal {
@@ -276,15 +277,14 @@ TEST(Session, ExitHoldKeepsATerminatingSignalUntilReleased) {
   test::PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());
   const int status = pty.run([] {
-    static bool held = true;
-    setExitHold([] { return held; });
+    process::ExitDeferral hold = process::ExitDeferral::engaged();
     if (!start()) return 90;
     ::raise(SIGUSR2);
     for (int i = 0; i < 3; ++i) serviceSignals();
     if (!signalPending()) return 91;
     pollfd p{signalWakeFd(), POLLIN, 0};
     if (::poll(&p, 1, 0) != 1) return 92;
-    held = false;
+    hold.release();
     serviceSignals();
     return 93;  // not reached
   });

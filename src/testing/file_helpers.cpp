@@ -5,18 +5,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
 #include "files/unique_fd.h"
+#include "process/error_vocabulary.h"
 
 namespace splintra::test {
 
 namespace {
 
 [[noreturn]] void fail(const std::string& what, const std::string& path, int error) {
-  throw std::runtime_error("cannot " + what + " " + path + ": " + std::strerror(error));
+  throw std::runtime_error(process::withSystemWords("cannot " + what + " " + path, error));
 }
 
 }  // namespace

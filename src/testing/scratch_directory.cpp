@@ -4,20 +4,21 @@
 #include <stdlib.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
 
+#include "process/error_vocabulary.h"
+
 namespace splintra::test {
 
 ScratchDirectory::ScratchDirectory(std::string_view tag) {
   std::string pattern = "/tmp/splintra-" + std::string(tag) + "-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot make a scratch directory " + pattern + ": " +
-                             std::strerror(errno));
+    throw std::runtime_error(
+        process::withSystemWords("cannot make a scratch directory " + pattern, errno));
   }
   path_ = pattern;
 }
@@ -40,8 +41,8 @@ void BackgroundRemoval::remove(const std::string& path) {
   const std::lock_guard<std::mutex> lock(mutex_);
   const std::string aside = path + ".removed-" + std::to_string(++removals_);
   if (::rename(path.c_str(), aside.c_str()) != 0) {
-    throw std::runtime_error("cannot move " + path +
-                             " aside to remove it: " + std::strerror(errno));
+    throw std::runtime_error(
+        process::withSystemWords("cannot move " + path + " aside to remove it", errno));
   }
   pending_.push_back(aside);
   if (workers_.empty()) {

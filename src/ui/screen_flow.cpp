@@ -9,6 +9,7 @@
 #include "engine/line_passes.h"
 #include "engine/output_set.h"
 #include "files/file_services.h"
+#include "files/folder_names.h"
 #include "keyboard/key_wait.h"
 #include "screen/display.h"
 #include "screen/text_surface.h"
@@ -18,6 +19,8 @@
 namespace splintra::ui {
 
 ScreenFlow::ScreenFlow() : store_(engine::LineStore::kInitialSlots) {}
+
+ScreenFlow::~ScreenFlow() = default;
 
 int ScreenFlow::run() {
   FlowState state = FlowState::StartUp;
@@ -60,7 +63,7 @@ FlowState ScreenFlow::startUp() {
 }
 
 FlowState ScreenFlow::pathEntry() {
-  set_.reset();  // no job runs: nothing of the last one's folder is kept
+  names_.reset();  // no job runs: nothing of the last one's folder is kept
   redrawPrompts();
   job_.inputPath = enterField(FormField::Path);
   if (files::fileExists(job_.inputPath)) return FlowState::PrefixEntry;
@@ -79,17 +82,17 @@ FlowState ScreenFlow::prefixEntry() {
     screen::soundBell();
     return FlowState::PrefixEntry;
   }
-  // The set as it stands now, for the question; the job lists its folder again when it
-  // begins.
-  set_.reset();
-  const engine::PageSet& set = set_.emplace(engine::PageSet::list(job_.filePrefix));
+  // The set as it stands now, for the question and its deletions, in names of their own; the
+  // job lists its folder again when it begins.
+  files::FolderNames names;
+  const engine::PageSet set = engine::PageSet::list(job_.filePrefix, names);
   if (engine::inputInOutputSet(job_.inputPath, set)) {
     screen::soundBell();
     return FlowState::PrefixEntry;
   }
-  if (!engine::outputSetExists(set)) return FlowState::TagEntry;
+  if (!engine::outputSetExists(set, names)) return FlowState::TagEntry;
   if (askOverwrite(drawing_) == OverwriteAnswer::Yes) {
-    engine::deleteOutputSet(set, progress_);
+    engine::deleteOutputSet(set, progress_, names);
     blankDeletionLine();
     return FlowState::TagEntry;
   }
@@ -108,8 +111,10 @@ FlowState ScreenFlow::examining() {
   // program holds, so that what another program put there while the form was filled in
   // (a page name in other letters, a leftover temporary page, any file of the set) is
   // known to the pages and the final page's count.
-  set_.reset();
-  set_.emplace(engine::PageSet::list(job_.filePrefix));
+  names_.reset();
+  // What the listing finds goes into the job's names; they serve its pages and its final page.
+  names_ = std::make_unique<files::FolderNames>();
+  (void)engine::PageSet::list(job_.filePrefix, *names_);
   drawProcessingPanel(job_.inputPath);
   examination_ = engine::examineInput(job_, store_, progress_);
   if (examination_.outcome == engine::ExamineOutcome::Completed) return FlowState::Splitting;
@@ -119,11 +124,12 @@ FlowState ScreenFlow::examining() {
 
 FlowState ScreenFlow::splitting() {
   engine::PageNameRecorder recorder(progress_);
-  const engine::SplitOutcome split = engine::splitInput(job_, std::move(examination_), store_,
-                                                        recorder);  // holds the pass's names
+  files::FolderNames* const names = names_.get();
+  const engine::SplitOutcome split =
+      engine::splitInput(job_, std::move(examination_), store_, recorder, names);
   const std::int32_t linesRead = split.linesRead;
-  engine::completeFinalPage(job_, store_, linesRead, recorder);
-  set_.reset();  // the job has ended
+  engine::completeFinalPage(job_, store_, linesRead, recorder, names);
+  names_.reset();  // the job has ended
   summaries_.push_back(engine::summaryLine(
       engine::JobRecord{engine::nameOnDisk(job_.inputPath), linesRead, recorder.pages()}));
   // The final page's name, written while its file was open, shows now that it is closed.

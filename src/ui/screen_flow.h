@@ -7,16 +7,20 @@
 // it never touches the terminal, so it runs the same in the program and in a test.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/line_passes.h"
 #include "engine/line_store.h"
-#include "engine/page_set.h"
 #include "engine/split_job.h"
 #include "ui/main_screen.h"
 #include "ui/progress_screen.h"
+
+namespace splintra::files {
+class FolderNames;  // files/folder_names.h
+}  // namespace splintra::files
 
 namespace splintra::ui {
 
@@ -34,6 +38,9 @@ enum class FlowState {
 class ScreenFlow {
  public:
   ScreenFlow();
+  ~ScreenFlow();
+  ScreenFlow(const ScreenFlow&) = delete;
+  ScreenFlow& operator=(const ScreenFlow&) = delete;
 
   // Runs from start-up to exit and gives the exit status: 0 on every orderly way out.
   int run();
@@ -56,9 +63,9 @@ class ScreenFlow {
   // The lines the examination counted; the splitting pass reads no more.
   // The examination of the current job, handed to its splitting pass.
   engine::Examination examination_;
-  // The current job's set as listed when it began, holding the job's folder names until the
-  // job ends; none between jobs.
-  std::optional<engine::PageSet> set_;
+  // The current job's folder names, made when it begins (its set listed into them) and gone
+  // when it ends; none between jobs.
+  std::unique_ptr<files::FolderNames> names_;
   engine::LineStore store_;
   ProgressScreen progress_;
   DrawingState drawing_;

@@ -21,6 +21,7 @@
 #include "engine/line_passes.h"
 #include "engine/split_progress.h"
 #include "files/folder_lock.h"
+#include "files/folder_names.h"
 #include "testing/commands.h"
 #include "testing/creation_watch.h"
 #include "testing/engine_fixtures.h"
@@ -488,10 +489,11 @@ TEST_F(CommandLineTest, LinuxLineRulesByDefaultAndDosRulesOnRequest) {
           engine::LineStore store(engine::LineStore::kInitialSlots);
           engine::SilentProgress quiet;
           auto examination = engine::examineInput(engineJob, store, quiet);
-          const engine::SplitOutcome split = engine::splitInput(
-              engineJob, std::move(examination), store, quiet);  // holds the pass's names
+          files::FolderNames names;  // the job's, for its pages and its final page
+          const engine::SplitOutcome split =
+              engine::splitInput(engineJob, std::move(examination), store, quiet, &names);
           const auto lines = split.linesRead;
-          engine::completeFinalPage(engineJob, store, lines, quiet);
+          engine::completeFinalPage(engineJob, store, lines, quiet, &names);
         }
         for (const auto& name : sortedEntriesOf(scratch.path())) {
           if (name != "INPUT.TXT") std::filesystem::remove(scratch / name);

@@ -232,7 +232,7 @@ TEST(LongTextTest, AFolderThatCannotHoldThePagesRefusesTheJobFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
     SmallFolder small(scratch / "small", c.options);
-    ASSERT_TRUE(small.mounted()) << "cannot mount a small tmpfs: " << small.why();
+    if (!small.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs: " << small.why();
     writeFile(scratch / "small/LT001.ASC", "old\r\n");
     for (const bool dry : {true, false}) {
       Names arguments = {"-y", "-C", "small", "-p", "lt", "IN.TXT"};
@@ -257,7 +257,7 @@ TEST(LongTextTest, ADiskThatFillsUpHalfWayLeavesNoPartOfAPage) {
   for (const std::string& line : lines) wide.push_back(line + std::string(70, '.'));
   writeFile(scratch / "IN.TXT", joined(wide, "\n"));
   SmallFolder small(scratch / "small", "size=1m");
-  ASSERT_TRUE(small.mounted()) << "cannot mount a small tmpfs: " << small.why();
+  if (!small.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs: " << small.why();
   const ProgramRun r = runSplintra(scratch.path(), {"-C", "small", "-p", "lt", "IN.TXT"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");

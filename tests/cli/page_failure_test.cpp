@@ -71,7 +71,7 @@ TEST(PageFailureTest, APageThatFailsToBeWrittenIsRemovedAndNamed) {
 
   const std::string full = scratch / "full";
   const SmallFolder small(full, "200k");  // room for the first page, not the second
-  ASSERT_TRUE(small.mounted()) << "cannot mount a small tmpfs: " << std::strerror(errno);
+  if (!small.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs: " << std::strerror(errno);
   fs::create_directory(scratch / "limited");
   fs::create_directory(scratch / "eio");
   const struct {

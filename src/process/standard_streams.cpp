@@ -1,14 +1,14 @@
-#include "terminal/standard_streams.h"
+#include "process/standard_streams.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <string>
 
-namespace splintra::terminal {
+#include "process/error_vocabulary.h"
+
+namespace splintra::process {
 
 void holdStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
@@ -29,13 +29,20 @@ void printMessage(std::string_view message) {
   std::fflush(stderr);
 }
 
+void printMessage(std::string_view what, int errorNumber) {
+  const std::string_view words = systemWords(errorNumber);
+  std::fprintf(stderr, "splintra: %.*s: %.*s\n", static_cast<int>(what.size()), what.data(),
+               static_cast<int>(words.size()), words.data());
+  std::fflush(stderr);
+}
+
 bool printOutput(std::string_view text) {
   const bool written =
       text.empty() || std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
   if (written && std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
   const int error = errno;
-  printMessage(std::string("write error: ") + std::strerror(error));
+  printMessage("write error", error);
   return false;
 }
 
-}  // namespace splintra::terminal
+}  // namespace splintra::process

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace splintra::terminal {
+namespace splintra::process {
 
 // Holds descriptors 0, 1 and 2 for the program's whole run, so that no file it opens takes
 // one of them and gets what is meant for a standard stream. One that came closed is held
@@ -16,8 +16,12 @@ void holdStandardDescriptors();
 // Writes "splintra: <message>" and a line end to standard error, whole.
 void printMessage(std::string_view message);
 
+// The same for a failure told by its errno: "splintra: <what>: <the C library's words for
+// errorNumber>" (process::systemWords).
+void printMessage(std::string_view what, int errorNumber);
+
 // Writes text to standard output and makes sure it got there (a full disk, a closed pipe).
 // When it did not, says so ("write error: <why>") and gives false.
 [[nodiscard]] bool printOutput(std::string_view text);
 
-}  // namespace splintra::terminal
+}  // namespace splintra::process

@@ -1,11 +1,11 @@
-#include "files/exit_deferral.h"
+#include "process/exit_deferral.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <vector>
 
-namespace splintra::files {
+namespace splintra::process {
 namespace {
 
 // The signals a handler acted on (not deferred), in order.
@@ -59,4 +59,4 @@ TEST_F(ExitDeferralTest, ASignalWaitsForTheLastHoldAndIsRaisedOnceThen) {
 }
 
 }  // namespace
-}  // namespace splintra::files
+}  // namespace splintra::process

@@ -1,13 +1,12 @@
 #pragma once
-// The program's one error vocabulary: the failures as the user knows them, the DOS status
-// numbers of the file services, and the one table that tells what an errno of a file
-// operation means in both.
+// The program's one error vocabulary: the failures as the user knows them, what an errno
+// of a file operation means among them, and the one place the C library's words for an
+// errno are asked for. Every message that tells an errno gets its words here.
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace splintra::files {
+namespace splintra::process {
 
 enum class Failure {
   FileNotFound,
@@ -25,6 +24,10 @@ enum class Failure {
   InputChanged,
   // The input holds a NUL byte where the line rules take no NUL: not text but binary.
   BinaryInput,
+  // A folder to work in that is a file, not a folder.
+  NotAFolder,
+  // A folder to work in that is missing: told after the name of the first missing one.
+  NoSuchFolder,
   // An error the vocabulary has no name for: told in the C library's words.
   SystemError,
 };
@@ -32,34 +35,33 @@ enum class Failure {
 // The failure as the user knows it: "File not found", "Disk full", ...
 std::string_view failureText(Failure failure);
 
+// The C library's words for an errno: "Bad file descriptor", ... Nothing is allocated;
+// the words stay valid until the next call.
+std::string_view systemWords(int errorNumber);
+
 // The words of a failure: failureText, or for a SystemError with an errno the C library's
 // words for it.
 std::string failureWords(Failure failure, int errorNumber);
 
-// DOS error numbers: 0 success, -1 empty pattern, 2 file not found, 3 path not found,
-// 5 access denied, 17 not the same device, 18 no more files.
-using Status = std::int16_t;
+// True when a message tells the failure after the name it concerns ("<name>: <words>"):
+// a SystemError with an errno, as the C library's words read, and NoSuchFolder. The others
+// come first ("<words>: <name>").
+bool toldAfterName(Failure failure, int errorNumber);
 
-inline constexpr Status kSuccess = 0;
-inline constexpr Status kEmptyPattern = -1;
-inline constexpr Status kFileNotFound = 2;
-inline constexpr Status kPathNotFound = 3;
-inline constexpr Status kAccessDenied = 5;
-inline constexpr Status kNotSameDevice = 17;
-inline constexpr Status kNoMoreFiles = 18;
+// "<what>: <the C library's words for errorNumber>".
+std::string withSystemWords(std::string_view what, int errorNumber);
 
 // The failure an errno of a file operation means. An errno with no name in the vocabulary
 // is SystemError (errno 0, which tells nothing, is a device error).
 Failure failureFromErrno(int errorNumber);
 
-// The DOS status an errno means, for the wildcard scan's services; what has no status of
-// its own is refused access. No message is made from a status.
-Status statusFromErrno(int errorNumber);
-
 // The same for an error met while a name's directory part was resolved: a missing or
 // non-directory part is "path not found".
 Failure directoryFailure(int errorNumber);
-Status directoryStatus(int errorNumber);
+
+// The failure an errno means when the folder to work in could not be entered: a missing
+// one is "path not found", a file in its place NotAFolder.
+Failure folderFailure(int errorNumber);
 
 // What a change of a file (a delete, a rename) came to: done, or the errno it failed with
 // and the failure that errno means. The errno travels with it to the message.
@@ -90,4 +92,4 @@ class FileOutcome {
   Failure failure_;
 };
 
-}  // namespace splintra::files
+}  // namespace splintra::process

@@ -1,9 +1,9 @@
-#include "files/error_vocabulary.h"
+#include "process/error_vocabulary.h"
 
 #include <cerrno>
 #include <cstring>
 
-namespace splintra::files {
+namespace splintra::process {
 
 std::string_view failureText(Failure failure) {
   switch (failure) {
@@ -29,15 +29,36 @@ std::string_view failureText(Failure failure) {
       return "Input changed while it was split";
     case Failure::BinaryInput:
       return "Binary file";
+    case Failure::NotAFolder:
+      return "Not a folder";
+    case Failure::NoSuchFolder:
+      return "No such folder";
     case Failure::SystemError:
       return "System error";
   }
   return "Device I/O error";
 }
 
+std::string_view systemWords(int errorNumber) {
+  return std::strerror(errorNumber);
+}
+
 std::string failureWords(Failure failure, int errorNumber) {
-  if (failure == Failure::SystemError && errorNumber != 0) return std::strerror(errorNumber);
+  if (failure == Failure::SystemError && errorNumber != 0) {
+    return std::string(systemWords(errorNumber));
+  }
   return std::string(failureText(failure));
+}
+
+bool toldAfterName(Failure failure, int errorNumber) {
+  return (failure == Failure::SystemError && errorNumber != 0) || failure == Failure::NoSuchFolder;
+}
+
+std::string withSystemWords(std::string_view what, int errorNumber) {
+  std::string message(what);
+  message += ": ";
+  message += systemWords(errorNumber);
+  return message;
 }
 
 namespace {
@@ -45,33 +66,34 @@ namespace {
 struct ErrnoMeaning {
   int errorNumber;
   Failure failure;
-  Status status;
 };
 
 // Every errno a file operation may give that the vocabulary names. A missing directory
 // part of a name is found by the name resolution and told apart before the file system is
 // asked (directoryFailure), so ENOENT here means the last component.
+// clang-format off
 constexpr ErrnoMeaning kErrnoMeanings[] = {
-    {ENOENT, Failure::FileNotFound, kFileNotFound},
-    {ENOTDIR, Failure::PathNotFound, kPathNotFound},
-    {EACCES, Failure::PermissionDenied, kAccessDenied},
-    {EPERM, Failure::PermissionDenied, kAccessDenied},
-    {EROFS, Failure::PermissionDenied, kAccessDenied},
-    {EEXIST, Failure::PermissionDenied, kAccessDenied},
-    {EISDIR, Failure::PermissionDenied, kAccessDenied},
-    {EBUSY, Failure::PermissionDenied, kAccessDenied},
-    {ETXTBSY, Failure::PermissionDenied, kAccessDenied},
-    {ENOTEMPTY, Failure::SystemError, kAccessDenied},
-    {EXDEV, Failure::SystemError, kNotSameDevice},
-    {ENOSPC, Failure::DiskFull, kAccessDenied},
-    {EDQUOT, Failure::DiskFull, kAccessDenied},
-    {EFBIG, Failure::DiskFull, kAccessDenied},
-    {EMFILE, Failure::TooManyFiles, kAccessDenied},
-    {ENFILE, Failure::TooManyFiles, kAccessDenied},
-    {ENOMEM, Failure::OutOfMemory, kAccessDenied},
-    {EIO, Failure::DeviceIoError, kAccessDenied},
-    {0, Failure::DeviceIoError, kAccessDenied},
+    {ENOENT, Failure::FileNotFound},
+    {ENOTDIR, Failure::PathNotFound},
+    {EACCES, Failure::PermissionDenied},
+    {EPERM, Failure::PermissionDenied},
+    {EROFS, Failure::PermissionDenied},
+    {EEXIST, Failure::PermissionDenied},
+    {EISDIR, Failure::PermissionDenied},
+    {EBUSY, Failure::PermissionDenied},
+    {ETXTBSY, Failure::PermissionDenied},
+    {ENOTEMPTY, Failure::SystemError},
+    {EXDEV, Failure::SystemError},
+    {ENOSPC, Failure::DiskFull},
+    {EDQUOT, Failure::DiskFull},
+    {EFBIG, Failure::DiskFull},
+    {EMFILE, Failure::TooManyFiles},
+    {ENFILE, Failure::TooManyFiles},
+    {ENOMEM, Failure::OutOfMemory},
+    {EIO, Failure::DeviceIoError},
+    {0, Failure::DeviceIoError},
 };
+// clang-format on
 
 const ErrnoMeaning* meaningOf(int errorNumber) {
   for (const ErrnoMeaning& entry : kErrnoMeanings) {
@@ -91,17 +113,14 @@ Failure failureFromErrno(int errorNumber) {
   return meaning ? meaning->failure : Failure::SystemError;
 }
 
-Status statusFromErrno(int errorNumber) {
-  const ErrnoMeaning* meaning = meaningOf(errorNumber);
-  return meaning ? meaning->status : kAccessDenied;
-}
-
 Failure directoryFailure(int errorNumber) {
   return missingDirectory(errorNumber) ? Failure::PathNotFound : failureFromErrno(errorNumber);
 }
 
-Status directoryStatus(int errorNumber) {
-  return missingDirectory(errorNumber) ? kPathNotFound : statusFromErrno(errorNumber);
+Failure folderFailure(int errorNumber) {
+  if (errorNumber == ENOENT) return Failure::PathNotFound;
+  if (errorNumber == ENOTDIR) return Failure::NotAFolder;
+  return failureFromErrno(errorNumber);
 }
 
-}  // namespace splintra::files
+}  // namespace splintra::process

@@ -18,7 +18,7 @@
 #include <csignal>
 #include <utility>
 
-namespace splintra::files {
+namespace splintra::process {
 
 class ExitDeferral {
  public:
@@ -76,4 +76,4 @@ class ExitDeferral {
   bool engaged_ = false;
 };
 
-}  // namespace splintra::files
+}  // namespace splintra::process
