@@ -271,13 +271,23 @@ $(cat "${scratch}/out")"
     # memcpy: the fuzz build stops at that first report (an input is written, as for a
     # crash), and scripts/fuzz fails naming the target. The fuzz build needs clang, which
     # is installed first where it can be (as root).
+    # SPLINTRA_FUZZ_PLANT_TREE names a copy that is kept from one run to the next (ctest gives
+    # one in its own tree): each run lays the source's files in it anew, with their times, and
+    # keeps the fuzz build of the run before but not its crashes, so that the build compiles
+    # only what changed (everything the first time).
     "${source_dir}/scripts/install-deps" fuzz || { fail "clang is needed to build a fuzz target"; exit 1; }
-    mkdir -p "${scratch}/tree"
+    tree="${SPLINTRA_FUZZ_PLANT_TREE:-${scratch}/tree}"
+    mkdir -p "${tree}"
+    for entry in "${tree}"/*; do
+      case "${entry##*/}" in build-fuzz) continue ;; esac
+      [ ! -e "${entry}" ] || rm -rf "${entry}"
+    done
+    rm -rf "${tree}/build-fuzz/crashes"
     for entry in "${source_dir}"/*; do
       case "${entry##*/}" in build*) continue ;; esac
-      cp -r "${entry}" "${scratch}/tree/"
+      cp -a "${entry}" "${tree}/"
     done
-    cat >"${scratch}/tree/src/screen/planted_fuzz.cpp" <<'CPP'
+    cat >"${tree}/src/screen/planted_fuzz.cpp" <<'CPP'
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -289,14 +299,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   return copy[0];
 }
 CPP
-    chmod -R a+rwX "${scratch}/tree"
-    as_user PATH="${PATH}" "${scratch}/tree/scripts/fuzz" 30 planted_fuzz
+    touch -r "${BASH_SOURCE[0]}" "${tree}/src/screen/planted_fuzz.cpp"  # as old as its text here
+    chmod -R a+rwX "${tree}"
+    as_user PATH="${PATH}" "${tree}/scripts/fuzz" 30 planted_fuzz
     expect_status 1 "fuzz with a planted report"
     expect_line "fuzz: planted_fuzz failed (status 1); its output is build-fuzz/crashes/planted_fuzz.log, the input that made it fail is in build-fuzz/crashes/ (if one was written)" \
       "fuzz with a planted report"
     grep -q "runtime error: null pointer passed as argument 2" "${scratch}/out" \
       || fail "fuzz with a planted report: the report is not shown: $(tail -20 "${scratch}/out")"
-    ls "${scratch}/tree/build-fuzz/crashes/" 2>/dev/null | grep -q '^planted_fuzz-crash-' \
+    ls "${tree}/build-fuzz/crashes/" 2>/dev/null | grep -q '^planted_fuzz-crash-' \
       || fail "fuzz with a planted report: the run did not stop at the report (no input kept)"
     ;;
 
