@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <random>
 #include <string>
 #include <string_view>
@@ -121,8 +122,12 @@ TEST_F(SetReadingTest, GeneratedTextsComeBackWhole) {
   };
   std::vector<int> counts = {0, 1, 2, 59, 60, 61, 119, 120, 4019, 4020, 59939, 59940, 130000};
   for (int n = 0; n < 6; ++n) counts.push_back(static_cast<int>(random() % 130001));
-  for (const int count : counts) {
-    const Lines lines = text(count);
+  // Each text is made while the one before is written and read back.
+  std::future<Lines> next = std::async(std::launch::async, text, counts.front());
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    const int count = counts[i];
+    const Lines lines = next.get();
+    if (i + 1 < counts.size()) next = std::async(std::launch::async, text, counts[i + 1]);
     const std::string prefix = "R" + std::to_string(count % 7);
     const ref::Folder set = commandLineSet(prefix, "Round trip", lines);
     write(set);
