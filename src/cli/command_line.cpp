@@ -42,12 +42,12 @@ namespace {
 
 // The folder the page files are written to, as the user knows it: as given with -C, else
 // the path of the folder the command was started in.
-std::string shownFolder(const Options& options) {
-  return options.directory.empty() ? files::currentFolderPath() : options.directory;
+const std::string& shownFolder(const Options& options, const std::string& startFolder) {
+  return options.directory.empty() ? startFolder : options.directory;
 }
 
 // Goes to the folder the page files are written to and makes sure they can be.
-int enterFolder(const Options& options) {
+int enterFolder(const Options& options, const std::string& startFolder) {
   const std::string& directory = options.directory;
   if (!directory.empty()) {
     const int error = files::enterFolder(directory);
@@ -60,7 +60,7 @@ int enterFolder(const Options& options) {
     }
   }
   if (const int error = files::currentFolderWritable(); error != 0) {
-    return failWithErrno(error, shownFolder(options));
+    return failWithErrno(error, shownFolder(options, startFolder));
   }
   return 0;
 }
@@ -104,8 +104,9 @@ void writeFinalPage(const Options& options, const engine::SplitJob& job, engine:
 // The job in the locked folder: the set listed once, every check made, then the deletions
 // and the pages (or, in a dry run, what they would be). A failure of the files or of
 // memory is raised (FatalError, std::bad_alloc), for runReportingFailures to tell.
-int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile& copy,
-                       const files::FolderLock& lock, JobProgress& progress) {
+int runRaisingFailures(const Options& options, const std::string& startFolder, Input& input,
+                       files::UnnamedFile& copy, const files::FolderLock& lock,
+                       JobProgress& progress) {
   engine::SplitJob job;
   job.filePrefix = options.prefix;
   job.headerTag = options.tag;
@@ -139,11 +140,13 @@ int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile&
     return status;
   }
   const std::uint64_t bodyBytes = examination.text ? examination.text->bodyBytes : 0;
-  if (const int status = checkFolderRoom(plan, bodyBytes, shownFolder(options));
+  if (const int status = checkFolderRoom(plan, bodyBytes, shownFolder(options, startFolder));
       status != kWritten) {
     return status;
   }
   if (options.dryRun) return printPlan(options, plan);
+  // From the first deletion to the final page, the signals not taken over wait.
+  std::optional<OtherSignalsBlocked> blocked(std::in_place);
   if (const int status = deleteMembers(options, plan); status != kWritten) return status;
 
   // The pages are the job's own names, which the listing found free: each is created new,
@@ -156,6 +159,7 @@ int runRaisingFailures(const Options& options, Input& input, files::UnnamedFile&
   const engine::LineNumber lines = split.linesRead;
   writeFinalPage(options, job, store, lines, plan.pages, progress);
   progress.erase();
+  blocked.reset();
   if (split.inputGrew) {
     process::printMessage(files::printableName(input.shownName) + " grew while it was split; the " +
                           engine::groupedNumber(static_cast<std::uint64_t>(counted)) +
@@ -205,18 +209,18 @@ int runJob(const Options& options) {
 
   const std::string startFolder = files::currentFolderPath();
   Input input;
-  if (const int status = openInput(options.file, input); status != 0) return status;
-  if (const int status = enterFolder(options); status != 0) return status;
+  if (const int status = openInput(options.file, startFolder, input); status != 0) return status;
+  if (const int status = enterFolder(options, startFolder); status != 0) return status;
 
-  JobProgress progress(::isatty(STDERR_FILENO) == 1 && !options.quiet);
+  JobProgress progress(!options.quiet && ::isatty(STDERR_FILENO) == 1);
   files::UnnamedFile copy;
   // Standard input is read in full before the folder is locked: a slow pipe holds no
   // folder. The lock still covers every deletion and page.
   if (input.stream) {
     const int status = runReportingFailures(options, input, [&] {
       bool tooLarge = false;
-      const int read =
-          readStream(input, options.lineRules, shownFolder(options), copy, tooLarge, progress);
+      const int read = readStream(input, options.lineRules, shownFolder(options, startFolder), copy,
+                                  tooLarge, progress);
       progress.erase();
       if (read != 0) return read;
       return tooLarge ? tooLargeFailure(input) : 0;
@@ -236,8 +240,9 @@ int runJob(const Options& options) {
       return status;
     }
   }
-  return runReportingFailures(
-      options, input, [&] { return runRaisingFailures(options, input, copy, lock, progress); });
+  return runReportingFailures(options, input, [&] {
+    return runRaisingFailures(options, startFolder, input, copy, lock, progress);
+  });
 }
 
 }  // namespace splintra::cli

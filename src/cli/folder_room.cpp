@@ -29,8 +29,13 @@ std::uint64_t leastPageBytes(const JobPlan& plan, std::uint64_t bodyBytes) {
 int checkFolderRoom(const JobPlan& plan, std::uint64_t bodyBytes, const std::string& shownFolder) {
   struct statvfs room {};
   if (::statvfs(".", &room) != 0) return 0;  // nothing known: the pages find out
-  // Root may use what the file system keeps back from others.
-  const bool root = ::geteuid() == 0;
+  // Root may use what the file system keeps back from others; who runs the job is asked
+  // only when what others may use falls short.
+  int rootKnown = -1;
+  const auto root = [&rootKnown] {
+    if (rootKnown < 0) rootKnown = ::geteuid() == 0 ? 1 : 0;
+    return rootKnown == 1;
+  };
   std::uint64_t freedBytes = 0;
   for (const std::string& name : plan.deletions) {
     struct stat st {};
@@ -41,8 +46,10 @@ int checkFolderRoom(const JobPlan& plan, std::uint64_t bodyBytes, const std::str
   const auto pages = static_cast<std::uint64_t>(plan.pages);
   // A file system that counts no entries (f_files 0) has no such limit to tell of.
   if (room.f_files > 0) {
-    const std::uint64_t freeEntries =
-        static_cast<std::uint64_t>(root ? room.f_ffree : room.f_favail) + plan.deletions.size();
+    std::uint64_t freeEntries = static_cast<std::uint64_t>(room.f_favail) + plan.deletions.size();
+    if (pages > freeEntries && root()) {
+      freeEntries = static_cast<std::uint64_t>(room.f_ffree) + plan.deletions.size();
+    }
     if (pages > freeEntries) {
       process::printMessage(
           "not enough room in " + files::printableName(shownFolder) + ": the job writes " +
@@ -51,9 +58,9 @@ int checkFolderRoom(const JobPlan& plan, std::uint64_t bodyBytes, const std::str
       return 1;
     }
   }
-  const std::uint64_t blocks = root ? room.f_bfree : room.f_bavail;
-  const std::uint64_t freeBytes = blocks * room.f_frsize + freedBytes;
   const std::uint64_t least = leastPageBytes(plan, bodyBytes);
+  std::uint64_t freeBytes = room.f_bavail * room.f_frsize + freedBytes;
+  if (least > freeBytes && root()) freeBytes = room.f_bfree * room.f_frsize + freedBytes;
   if (room.f_blocks > 0 && least > freeBytes) {
     process::printMessage("not enough room in " + files::printableName(shownFolder) +
                           ": the page files take at least " + grouped(least) +

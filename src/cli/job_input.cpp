@@ -55,7 +55,7 @@ int refuseAmbiguousFolder(const std::string& file) {
 
 }  // namespace
 
-int openInput(const std::string& file, Input& input) {
+int openInput(const std::string& file, const std::string& startFolder, Input& input) {
   std::string opened;  // the path opened, when not standard input
   if (file == "-") {
     input.fd = STDIN_FILENO;
@@ -86,8 +86,7 @@ int openInput(const std::string& file, Input& input) {
     input.own(fd.release());
   }
   // Absolute: the job may go to another folder (-C) before the path is looked at again.
-  input.path =
-      opened.empty() || opened.front() == '/' ? opened : files::currentFolderPath() + "/" + opened;
+  input.path = opened.empty() || opened.front() == '/' ? opened : startFolder + "/" + opened;
   files::FileKind kind = files::FileKind::Other;
   const int error = files::kindOf(input.fd, kind, &input.key);
   if (error != 0) return failWithErrno(error, input.shownName);
@@ -120,7 +119,7 @@ int openAgainIfReplaced(const std::string& file, const std::string& startFolder,
   Input fresh;
   fresh.shownName = input.shownName;
   const std::string where = file.front() == '/' ? file : startFolder + "/" + file;
-  if (const int status = openInput(where, fresh); status != 0) return status;
+  if (const int status = openInput(where, startFolder, fresh); status != 0) return status;
   if (fresh.stream) {
     return fail(files::printableName(input.shownName) +
                 ": replaced while the job waited by a file that is not a regular file");

@@ -28,8 +28,9 @@ struct Input {
 };
 
 // Opens FILE: the name as the host gives it first, else found without regard to letter
-// case as the form finds it (any length). Gives 0 or an exit status after a message.
-int openInput(const std::string& file, Input& input);
+// case as the form finds it (any length); startFolder is the current folder's path, which
+// makes a relative FILE's path absolute. Gives 0 or an exit status after a message.
+int openInput(const std::string& file, const std::string& startFolder, Input& input);
 
 // After a wait for the folder lock: FILE is opened again when its path now names another
 // file than the one opened (replaced while the job waited), so that the job splits the

@@ -51,11 +51,24 @@ void installSignalHandling() {
   struct sigaction action {};
   action.sa_handler = onTerminatingSignal;
   sigemptyset(&action.sa_mask);
-  terminal::takeOverTerminating(action, [](int, const struct sigaction&) {});
+  for (int s : terminal::kOperatorSignals) ::sigaction(s, &action, nullptr);
+}
+
+OtherSignalsBlocked::OtherSignalsBlocked() noexcept {
+  const sigset_t others = terminal::otherTerminatingSet();
+  ::sigprocmask(SIG_BLOCK, &others, &before_);
+}
+
+OtherSignalsBlocked::~OtherSignalsBlocked() {
+  // One of them that came meanwhile is acted on here, as it would have been had it come now.
+  ::sigprocmask(SIG_SETMASK, &before_, nullptr);
 }
 
 JobProgress::JobProgress(bool show)
-    : show_(show), start_(std::chrono::steady_clock::now()), lastDraw_(start_) {}
+    // A line that is never drawn needs no clock.
+    : show_(show),
+      start_(show ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{}),
+      lastDraw_(start_) {}
 
 JobProgress::~JobProgress() {
   erase();

@@ -1,7 +1,10 @@
 #pragma once
 // The command line's view of a running job: a progress line on standard error when that is
 // a terminal, and the terminating signals, which wait while a page file is open
-// (process::ExitDeferral), so that a signal never leaves half a page behind.
+// (process::ExitDeferral) or, the rarer ones, while the job writes pages, so that a signal
+// never leaves half a page behind.
+
+#include <signal.h>
 
 #include <chrono>
 #include <cstdint>
@@ -11,10 +14,27 @@
 
 namespace splintra::cli {
 
-// Terminating signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT and the others the program takes
-// over) erase a progress line that is shown and end the process by the same signal, so its
-// status is 128 + n; while an ExitDeferral is engaged, once the last one is released.
+// The operator's terminating signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) erase a progress
+// line that is shown and end the process by the same signal, so its status is 128 + n;
+// while an ExitDeferral is engaged, once the last one is released.
 void installSignalHandling();
+
+// Every other terminating signal (SIGUSR1, SIGALRM, the real-time ones and the rest) keeps
+// its default action and is blocked while one of these lives: the job holds one while it
+// deletes and writes pages, so that none of them ends it inside a page, and one that came
+// meanwhile ends the process as it is destroyed, status 128 + n. Blocking them all is one
+// call where taking each over was one call a signal, and the pages are bounded work, so
+// none waits long. Signals the parent had blocked stay blocked.
+class OtherSignalsBlocked {
+ public:
+  OtherSignalsBlocked() noexcept;
+  ~OtherSignalsBlocked();
+  OtherSignalsBlocked(const OtherSignalsBlocked&) = delete;
+  OtherSignalsBlocked& operator=(const OtherSignalsBlocked&) = delete;
+
+ private:
+  sigset_t before_{};
+};
 
 class JobProgress : public engine::SplitProgress {
  public:

@@ -135,9 +135,16 @@ int printPlan(const Options& options, const JobPlan& plan) {
 }
 
 bool printPageNames(const Options& options, const JobPlan& plan) {
+  // Every page is in the one folder: its part of the path is put together once.
+  const std::string folder = shownPath(options, "");
+  const std::size_t nameSize =
+      folder.size() + plan.prefix.size() + static_cast<std::size_t>(plan.width) + 5;
   std::string out;
+  out.reserve(std::min(nameSize * static_cast<std::size_t>(plan.pages), kOutputPiece + nameSize));
   for (int page = 1; page <= plan.pages; ++page) {
-    out += shownPath(options, plan.pageName(page)) + "\n";
+    out += folder;
+    out += plan.pageName(page);
+    out += '\n';
     if (out.size() >= kOutputPiece) {
       if (!process::printOutput(out)) return false;
       out.clear();

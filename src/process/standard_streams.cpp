@@ -1,6 +1,7 @@
 #include "process/standard_streams.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,8 +12,11 @@
 namespace splintra::process {
 
 void holdStandardDescriptors() {
+  // One look at all three: a closed one is POLLNVAL.
+  pollfd streams[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  if (::poll(streams, 3, 0) < 0) return;
   for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if ((streams[fd].revents & POLLNVAL) == 0) continue;
     // The lowest free descriptor is this one: those below it are held already.
     const int held = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY);
     if (held >= 0 && held != fd) {
@@ -37,12 +41,20 @@ void printMessage(std::string_view what, int errorNumber) {
 }
 
 bool printOutput(std::string_view text) {
-  const bool written =
-      text.empty() || std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  if (written && std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-  const int error = errno;
-  printMessage("write error", error);
-  return false;
+  // Straight to the descriptor: stdio would first ask what standard output is and give it a
+  // buffer, for text that is written at once all the same.
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      printMessage("write error", n < 0 ? errno : EIO);
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace splintra::process

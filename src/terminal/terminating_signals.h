@@ -1,8 +1,9 @@
 #pragma once
 // The signals whose default action ends the process without a fault behind it, in two
 // groups: the operator's ways of ending the program, which are always taken over, and every
-// other one (the real-time signals too), which is taken over unless the parent made it
-// ignored: a parent that ignores SIGALRM, say, wants it to pass unnoticed.
+// other one (the real-time signals too), which the screen program takes over unless the
+// parent made it ignored (a parent that ignores SIGALRM, say, wants it to pass unnoticed),
+// and the command line blocks while it writes pages.
 
 #include <csignal>
 
@@ -11,6 +12,16 @@ namespace splintra::terminal {
 inline constexpr int kOperatorSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 inline constexpr int kOtherTerminatingSignals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
                                                    SIGXCPU, SIGPOLL, SIGPWR,  SIGSTKFLT};
+
+// Every other terminating signal, the real-time ones included, as one set: a job that only
+// needs them kept while it writes blocks them all in one call instead of taking each over.
+inline sigset_t otherTerminatingSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kOtherTerminatingSignals) sigaddset(&set, s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX && s < NSIG; ++s) sigaddset(&set, s);
+  return set;
+}
 
 // Calls f(signal) for every other terminating signal, the real-time ones included.
 template <typename F>

@@ -597,19 +597,22 @@ TEST_F(CommandLineTest, TheFolderLockIsWaitedForOrRefused) {
 }
 
 // A terminating signal while a page file is made ends the job with 128 + n once that page
-// is whole: every page on disk is complete, and no temporary page is left.
+// is whole: every page on disk is complete, and no temporary page is left. The operator's
+// signals end it at the first page that closes; any other terminating one (SIGUSR1, a
+// real-time signal) waits until the last page is written.
 TEST_F(CommandLineTest, ASignalNeverLeavesHalfAPage) {
   const std::string line(16000, 'L');
   std::string text;
   for (int i = 1; i <= 4019; ++i) text += std::to_string(i) + line + "\r\n";
   writeFile(scratch / "INPUT.TXT", text);
-  // Any terminating signal, not only the operator's: SIGUSR1 is held the same way.
   struct Case {
     const char* moment;
     int signal;
+    bool afterEveryPage;
   };
-  for (const auto [moment, signal] :
-       {Case{"ABC010.ASC", SIGTERM}, Case{"ABC067.ASC", SIGTERM}, Case{"ABC010.ASC", SIGUSR1}}) {
+  for (const auto [moment, signal, afterEveryPage] :
+       {Case{"ABC010.ASC", SIGTERM, false}, Case{"ABC067.ASC", SIGTERM, false},
+        Case{"ABC010.ASC", SIGUSR1, true}, Case{"ABC010.ASC", SIGRTMIN + 2, true}}) {
     for (const auto& name : sortedEntriesOf(scratch.path())) {
       if (name != "INPUT.TXT") std::filesystem::remove(scratch / name);
     }
@@ -628,7 +631,11 @@ TEST_F(CommandLineTest, ASignalNeverLeavesHalfAPage) {
     ::kill(pid, SIGCONT);
     const int status = programStatus(pid);
     const Names pages = sortedEntriesOf(scratch.path());
-    if (std::string(moment) == "ABC067.ASC") {
+    if (afterEveryPage) {
+      EXPECT_EQ(status, 128 + signal) << signal;
+      EXPECT_EQ(pages.size(), 68u) << signal;
+      EXPECT_EQ(readFile(streams / "out"), "") << signal;
+    } else if (std::string(moment) == "ABC067.ASC") {
       // The final page is short work: the job may have ended before the signal came, and
       // either way every page is there.
       EXPECT_TRUE(status == 128 + signal || status == 0) << status;
