@@ -33,7 +33,8 @@ copy_scripts() {
 # A folder of links to every command on PATH, the first of each name, made once for the
 # case (the first time path_without asks for it). The links go to the commands' real files,
 # so that the unprivileged user can follow them even where PATH is itself such a folder.
-# One realpath resolves them all, and one ln makes every link whose name is its target's.
+# One realpath resolves them all, one ln makes every link whose name is its target's, and
+# one perl (Essential on Debian) the others, whose names differ from their targets'.
 every_command="${scratch}/path-every-command"
 make_every_command() {
   local made="${every_command}.partial"
@@ -41,7 +42,7 @@ make_every_command() {
   mkdir -p "${made}"
   local dir entry name i
   local -A seen=()
-  local -a names=() entries=() targets=() alike=()
+  local -a names=() entries=() targets=() alike=() renamed=()
   local IFS=:
   for dir in ${PATH}; do
     [ -d "${dir}" ] || continue
@@ -63,10 +64,18 @@ make_every_command() {
     if [ "${targets[i]##*/}" = "${names[i]}" ]; then
       alike+=("${targets[i]}")
     else
-      ln -s -- "${targets[i]}" "${made}/${names[i]}"
+      renamed+=("${targets[i]}" "${made}/${names[i]}")
     fi
   done
   [ "${#alike[@]}" -eq 0 ] || printf '%s\0' "${alike[@]}" | xargs -0 ln -s -t "${made}" --
+  if [ "${#renamed[@]}" -gt 0 ]; then
+    printf '%s\0' "${renamed[@]}" | perl -0 -e '
+      while (defined(my $target = <STDIN>)) {
+        chomp $target;
+        chomp(my $link = <STDIN>);
+        symlink($target, $link) or die "cannot link $link to $target: $!\n";
+      }' || { echo "the links to renamed commands could not be made" >&2; exit 1; }
+  fi
   chmod 755 "${made}"
   mv "${made}" "${every_command}"
 }
@@ -185,6 +194,12 @@ CMAKE
   run_sample_without_gtest)
     # Where GoogleTest and GoogleMock are not installed (their headers and CMake files
     # hidden in a mount namespace), run-sample's build step still builds the program.
+    # SPLINTRA_RUN_SAMPLE_BUILD names a build tree that is kept from one run to the next (ctest
+    # gives one in its own tree): each run configures it again with GoogleTest hidden and
+    # compiles what changed since, which is everything the first time. The program is
+    # removed first, so that the run is seen to make it.
+    build="${SPLINTRA_RUN_SAMPLE_BUILD:-${scratch}/build}"
+    rm -f "${build}/splintra"
     hide=()
     for d in /usr/include/gtest /usr/include/gmock /usr/local/include/gtest /usr/local/include/gmock \
              /usr/lib/*/cmake/GTest /usr/lib/cmake/GTest /usr/local/lib/cmake/GTest; do
@@ -204,12 +219,12 @@ CMAKE
       build="$1"; shift
       for d in "$@"; do mount -t tmpfs -o ro,size=4k none "${d}"; done
       SPLINTRA_BUILD_DIR="${build}" "'"${source_dir}"'/scripts/run-sample" --build-only' \
-      hide "${scratch}/build" "${hide[@]}" >"${scratch}/out" 2>&1 </dev/null || status=$?
+      hide "${build}" "${hide[@]}" >"${scratch}/out" 2>&1 </dev/null || status=$?
     expect_status 0 "run-sample --build-only without GoogleTest"
     grep -q "GoogleTest and GoogleMock were not found" "${scratch}/out" \
       || fail "the configure step did not say that GoogleTest is missing:
 $(cat "${scratch}/out")"
-    [ -x "${scratch}/build/splintra" ] || fail "no ${scratch}/build/splintra"
+    [ -x "${build}/splintra" ] || fail "no ${build}/splintra"
     ;;
 
   check_layers)
@@ -256,13 +271,23 @@ $(cat "${scratch}/out")"
     # memcpy: the fuzz build stops at that first report (an input is written, as for a
     # crash), and scripts/fuzz fails naming the target. The fuzz build needs clang, which
     # is installed first where it can be (as root).
+    # SPLINTRA_FUZZ_PLANT_TREE names a copy that is kept from one run to the next (ctest gives
+    # one in its own tree): each run lays the source's files in it anew, with their times, and
+    # keeps the fuzz build of the run before but not its crashes, so that the build compiles
+    # only what changed (everything the first time).
     "${source_dir}/scripts/install-deps" fuzz || { fail "clang is needed to build a fuzz target"; exit 1; }
-    mkdir -p "${scratch}/tree"
+    tree="${SPLINTRA_FUZZ_PLANT_TREE:-${scratch}/tree}"
+    mkdir -p "${tree}"
+    for entry in "${tree}"/*; do
+      case "${entry##*/}" in build-fuzz) continue ;; esac
+      [ ! -e "${entry}" ] || rm -rf "${entry}"
+    done
+    rm -rf "${tree}/build-fuzz/crashes"
     for entry in "${source_dir}"/*; do
       case "${entry##*/}" in build*) continue ;; esac
-      cp -r "${entry}" "${scratch}/tree/"
+      cp -a "${entry}" "${tree}/"
     done
-    cat >"${scratch}/tree/src/files/planted_fuzz.cpp" <<'CPP'
+    cat >"${tree}/src/screen/planted_fuzz.cpp" <<'CPP'
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -274,14 +299,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   return copy[0];
 }
 CPP
-    chmod -R a+rwX "${scratch}/tree"
-    as_user PATH="${PATH}" "${scratch}/tree/scripts/fuzz" 30 planted_fuzz
+    touch -r "${BASH_SOURCE[0]}" "${tree}/src/screen/planted_fuzz.cpp"  # as old as its text here
+    chmod -R a+rwX "${tree}"
+    as_user PATH="${PATH}" "${tree}/scripts/fuzz" 30 planted_fuzz
     expect_status 1 "fuzz with a planted report"
     expect_line "fuzz: planted_fuzz failed (status 1); its output is build-fuzz/crashes/planted_fuzz.log, the input that made it fail is in build-fuzz/crashes/ (if one was written)" \
       "fuzz with a planted report"
     grep -q "runtime error: null pointer passed as argument 2" "${scratch}/out" \
       || fail "fuzz with a planted report: the report is not shown: $(tail -20 "${scratch}/out")"
-    ls "${scratch}/tree/build-fuzz/crashes/" 2>/dev/null | grep -q '^planted_fuzz-crash-' \
+    ls "${tree}/build-fuzz/crashes/" 2>/dev/null | grep -q '^planted_fuzz-crash-' \
       || fail "fuzz with a planted report: the run did not stop at the report (no input kept)"
     ;;
 

@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/page_reading.h"
@@ -16,6 +19,7 @@
 #include "testing/file_helpers.h"
 #include "testing/page_model.h"
 #include "testing/program_runs.h"
+#include "testing/random_bytes.h"
 #include "testing/scratch_directory.h"
 
 namespace splintra::engine {
@@ -84,6 +88,18 @@ std::string withCrlf(const Lines& lines) {
   return text;
 }
 
+// True when text is the lines, each followed by `end`, and nothing else. Compares in place,
+// without building the expected text.
+bool isLines(std::string_view text, const Lines& lines, std::string_view end) {
+  for (const auto& line : lines) {
+    if (!text.starts_with(line)) return false;
+    text.remove_prefix(line.size());
+    if (!text.starts_with(end)) return false;
+    text.remove_prefix(end.size());
+  }
+  return text.empty();
+}
+
 // Every text the command line writes comes back, line for line, whatever its lines hold
 // (any byte but CR, LF, NUL and 1Ah, up to 32,767 of them) and however many there are.
 TEST_F(SetReadingTest, GeneratedTextsComeBackWhole) {
@@ -98,35 +114,37 @@ TEST_F(SetReadingTest, GeneratedTextsComeBackWhole) {
                                  : kind < 97 ? random() % 100
                                  : kind < 99 ? random() % 4000
                                              : 32767 - random() % 3;
-      std::string line(length, ' ');
-      for (char& c : line) {
-        do c = static_cast<char>(random() % 256);
-        while (c == '\r' || c == '\n' || c == '\0' || c == '\x1a');
-      }
-      lines.push_back(line);
+      std::string line;
+      test::appendRandomBytes(random, length, std::string_view("\r\n\0\x1a", 4), line);
+      lines.push_back(std::move(line));
     }
     return lines;
   };
   std::vector<int> counts = {0, 1, 2, 59, 60, 61, 119, 120, 4019, 4020, 59939, 59940, 130000};
   for (int n = 0; n < 6; ++n) counts.push_back(static_cast<int>(random() % 130001));
-  for (const int count : counts) {
-    const Lines lines = text(count);
+  // Each text is made while the one before is written and read back.
+  std::future<Lines> next = std::async(std::launch::async, text, counts.front());
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    const int count = counts[i];
+    const Lines lines = next.get();
+    if (i + 1 < counts.size()) next = std::async(std::launch::async, text, counts[i + 1]);
     const std::string prefix = "R" + std::to_string(count % 7);
-    write(commandLineSet(prefix, "Round trip", lines));
+    const ref::Folder set = commandLineSet(prefix, "Round trip", lines);
+    write(set);
     Gathered gathered;
+    std::size_t size = 0;
+    for (const auto& line : lines) size += line.size() + 2;
+    gathered.text.reserve(size);
     const SetReport report = readSet(prefix, &gathered);
     EXPECT_TRUE(report.whole()) << count << " lines: " << problems(report).front();
     EXPECT_EQ(report.lines, static_cast<std::uint64_t>(count));
     EXPECT_EQ(report.pages, static_cast<std::uint64_t>(ref::regularPageCount(count) + 1));
-    EXPECT_TRUE(gathered.text == withCrlf(lines)) << count << " lines";
+    EXPECT_TRUE(isLines(gathered.text, lines, "\r\n")) << count << " lines";
     std::string lf;
+    lf.reserve(gathered.text.size());
     appendLines(gathered.text, false, lf);
-    std::string expected;
-    for (const auto& line : lines) expected += line + "\n";
-    EXPECT_TRUE(lf == expected) << count << " lines";
-    for (const auto& [name, bytes] : commandLineSet(prefix, "Round trip", lines)) {
-      ::unlink(name.c_str());
-    }
+    EXPECT_TRUE(isLines(lf, lines, "\n")) << count << " lines";
+    for (const auto& [name, bytes] : set) ::unlink(name.c_str());
   }
 }
 

@@ -101,15 +101,25 @@ inline std::string headerBlock(std::string_view tag, int page) {
 // ---- pages -----------------------------------------------------------------------------
 
 inline std::string withLineEnds(const Lines& lines) {
+  std::size_t size = 0;
+  for (const auto& line : lines) size += line.size() + 2;
   std::string bytes;
-  for (const auto& line : lines) bytes += line + "\r\n";
+  bytes.reserve(size);
+  for (const auto& line : lines) bytes.append(line).append("\r\n");
   return bytes;
 }
 
 // A page under the given header line: its header block, each body line as it is (empty ones
-// too), three empty lines.
+// too), three empty lines. (Made in one string of its final size: the pages of some tests
+// run to megabytes.)
 inline std::string pageBytes(std::string_view header, const Lines& body) {
-  return headerBlock(header) + withLineEnds(body) + "\r\n\r\n\r\n";
+  std::size_t size = header.size() + 12;
+  for (const auto& line : body) size += line.size() + 2;
+  std::string bytes;
+  bytes.reserve(size);
+  bytes.append("\r\n").append(header).append("\r\n\r\n");
+  for (const auto& line : body) bytes.append(line).append("\r\n");
+  return bytes.append("\r\n\r\n\r\n");
 }
 
 // A regular page: its header line over its body.
@@ -148,6 +158,7 @@ inline LineSpan remainderLines(int totalLines) {
 
 inline Lines linesIn(LineSpan span, const LineOf& lineOf) {
   Lines lines;
+  if (span.last >= span.first) lines.reserve(static_cast<std::size_t>(span.last - span.first + 1));
   for (int n = span.first; n <= span.last; ++n) lines.push_back(lineOf(n));
   return lines;
 }

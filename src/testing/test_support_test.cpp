@@ -10,12 +10,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "testing/commands.h"
 #include "testing/file_helpers.h"
 #include "testing/pseudo_terminal.h"
+#include "testing/random_bytes.h"
 #include "testing/scratch_directory.h"
 #include "testing/tmux_session.h"
 
@@ -71,6 +76,56 @@ TEST(ScratchDirectories, GoWithTheirContentAndPutTheCurrentDirectoryBack) {
   }
   EXPECT_EQ(fs::current_path(), before);
   EXPECT_FALSE(fs::exists(kept));
+}
+
+// Folders handed over from several threads: each name is free at once, and every folder
+// with all it held is gone once the remover is; one that cannot be moved aside throws.
+TEST(ScratchDirectories, BackgroundRemovalLeavesNothingBehind) {
+  ScratchDirectory scratch;
+  std::vector<std::string> given;
+  {
+    BackgroundRemoval removal;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        for (int n = 0; n < 5; ++n) {
+          const std::string folder = scratch / ("F" + std::to_string(t) + "-" + std::to_string(n));
+          fs::create_directories(folder + "/SUB");
+          for (int f = 0; f < 50; ++f) writeFile(folder + "/SUB/" + std::to_string(f), "x");
+          removal.remove(folder);
+          EXPECT_FALSE(fs::exists(folder));
+          fs::create_directory(folder);  // the name is free again
+          fs::remove(folder);
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_NE(thrownMessage([&] { removal.remove(scratch / "MISSING"); }).find("MISSING"),
+              std::string::npos);
+  }
+  EXPECT_EQ(entriesOf(scratch.path()), std::vector<std::string>{});
+}
+
+// Random bytes: appended after what is there, as many as asked, none of the excluded values
+// and every other value about as often as the rest.
+TEST(RandomBytes, AreEvenOverTheAllowedValuesAndNeverExcluded) {
+  std::mt19937_64 random(7);
+  std::string text = "kept";
+  const std::size_t count = 256 * 1000 + 3;  // not a whole number of draws
+  appendRandomBytes(random, count, std::string_view("\r\n\0\x1a", 4), text);
+  ASSERT_EQ(text.size(), 4 + count);
+  EXPECT_EQ(text.substr(0, 4), "kept");
+  std::size_t seen[256] = {};
+  for (std::size_t i = 4; i < text.size(); ++i) ++seen[static_cast<unsigned char>(text[i])];
+  for (int value = 0; value < 256; ++value) {
+    if (value == '\r' || value == '\n' || value == 0 || value == 0x1a) {
+      EXPECT_EQ(seen[value], 0u) << value;
+    } else {
+      // 1,016 expected of each; five standard deviations either way.
+      EXPECT_GT(seen[value], 856u) << value;
+      EXPECT_LT(seen[value], 1176u) << value;
+    }
+  }
 }
 
 TEST(Commands, RunFromAnArgumentListWithNoShellInBetween) {

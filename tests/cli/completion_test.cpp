@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "testing/commands.h"
@@ -107,13 +106,24 @@ TEST(CompletionTest, TabInBashKeepsTheEqualsSignAndGoesOnWithTheValue) {
   bash.key("Enter");
   for (const auto& c : cases) {
     ASSERT_TRUE(waitUntil([&] { return bash.capture().front() == "$"; })) << bash.captureText();
+    std::string typed;  // the last text typed, which the line shows before a Tab
     for (const std::string& step : c.steps) {
       if (step == "Tab") {
+        // Every Tab of the table completes something: it has run once the line, which showed
+        // what was typed, changes.
+        std::string before;
+        ASSERT_TRUE(waitUntil([&] {
+          before = bash.capture().front();
+          return before.ends_with(typed);
+        })) << "got: "
+            << before << "\nwanted it to end with: " << typed;
         bash.key("Tab");
-        // Completion has run once what is typed next would show after its result.
-        std::this_thread::sleep_for(200ms);
+        ASSERT_TRUE(waitUntil([&] { return bash.capture().front() != before; }, 3s))
+            << "Tab left the line as it was: " << before;
+        typed.clear();
       } else {
         bash.type(step);
+        typed = step;
       }
     }
     EXPECT_TRUE(waitUntil([&] { return bash.capture().front() == c.line; }, 3s))

@@ -118,6 +118,7 @@ class InputChangeTest : public ::testing::Test {
   }
 
   ScratchDirectory scratch_;
+  BackgroundRemoval removal_;  // the folder of a case is deleted while the next one runs
   std::string job_ = scratch_ / "job";
   std::string original_;
   Pages reference_;
@@ -175,7 +176,7 @@ TEST_F(InputChangeTest, NewTimesModesNamesOrAFileSavedInItsPlaceChangeNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(job_);
+    removal_.remove(job_);
     fs::create_directory(job_);
     writeFile(input, original_);
     const ProgramRun r = runChangedMidJob(c.act, /*writes=*/false);
@@ -218,7 +219,7 @@ TEST_F(InputChangeTest, ACutOrARewriteEndsTheJobWithEveryPageWrittenComplete) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(job_);
+    removal_.remove(job_);
     fs::create_directory(job_);
     writeFile(input, original_);
     const ProgramRun r = runChangedMidJob(c.act);

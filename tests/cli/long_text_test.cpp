@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "testing/file_helpers.h"
 #include "testing/program_runs.h"
 #include "testing/scratch_directory.h"
+#include "testing/side_by_side.h"
 
 namespace splintra::cli {
 namespace {
@@ -47,8 +49,11 @@ std::vector<std::string> textLines(int total, Empty empty) {
 }
 
 std::string joined(const std::vector<std::string>& lines, const std::string& end) {
+  std::size_t size = 0;
+  for (const std::string& line : lines) size += line.size() + end.size();
   std::string text;
-  for (const std::string& line : lines) text += line + end;
+  text.reserve(size);
+  for (const std::string& line : lines) text.append(line).append(end);
   return text;
 }
 
@@ -87,38 +92,52 @@ TEST(LongTextTest, EveryLineOfAnyLongTextIsOnItsPagesInOrder) {
       {59940, Empty::WholeFinalPage, 4},       // 1,000 pages
       {1000000, Empty::AtStartMiddleAndEnd, 5},
   };
+  BackgroundRemoval removal;  // each run's folder goes while the next case runs
   for (const Case& c : cases) {
-    for (const std::string end : {"\n", "\r\n"}) {
+    // The text's lines and the pages they make, once for the four runs over them, which go
+    // side by side.
+    const std::vector<std::string> lines = textLines(c.lines, c.empty);
+    const int pages = c.lines / 60 + 1;
+    std::string names;
+    std::vector<std::string> expected;
+    for (int k = 1; k <= pages; ++k) {
+      const bool final = k == pages;
+      const int first = k == 1 ? 1 : 60 * (k - 1);
+      const int last = final ? c.lines : 60 * k - 1;
+      names += numbered("LT", k, c.width) + "\n";
+      expected.push_back(pageOf(k, final, lines, first, last));
+    }
+    const std::string texts[] = {joined(lines, "\n"), joined(lines, "\r\n")};
+    std::vector<std::function<void()>> runs;
+    for (const std::string& text : texts) {
       for (const bool standardInput : {false, true}) {
-        const std::string shown = std::to_string(c.lines) + " lines" +
-                                  (c.empty == Empty::WholeFinalPage ? ", empty final page" : "") +
-                                  (end == "\n" ? ", LF" : ", CR LF") +
-                                  (standardInput ? ", standard input" : "");
-        SCOPED_TRACE(shown);
-        ScratchDirectory scratch;
-        const std::vector<std::string> lines = textLines(c.lines, c.empty);
-        const std::string text = joined(lines, end);
-        if (!standardInput) writeFile(scratch / "IN.TXT", text);
-        const ProgramRun r =
-            runSplintra(scratch.path(), {"-q", "-p", "lt", standardInput ? "-" : "IN.TXT"},
-                        standardInput ? text : "");
-        ASSERT_EQ(r.status, 0) << r.err;
-        ASSERT_EQ(r.err, "");
-        const int pages = c.lines / 60 + 1;
-        std::string names;
-        for (int k = 1; k <= pages; ++k) names += numbered("LT", k, c.width) + "\n";
-        ASSERT_EQ(r.out, names);
-        ASSERT_EQ(sortedEntriesOf(scratch.path()).size(),
-                  static_cast<std::size_t>(pages) + (standardInput ? 0 : 1));
-        for (int k = 1; k <= pages; ++k) {
-          const bool final = k == pages;
-          const int first = k == 1 ? 1 : 60 * (k - 1);
-          const int last = final ? c.lines : 60 * k - 1;
-          const std::string name = numbered("LT", k, c.width);
-          ASSERT_TRUE(readFile(scratch / name) == pageOf(k, final, lines, first, last)) << name;
-        }
+        runs.emplace_back([&, standardInput] {
+          const std::string shown = std::to_string(c.lines) + " lines" +
+                                    (c.empty == Empty::WholeFinalPage ? ", empty final page" : "") +
+                                    (&text == &texts[0] ? ", LF" : ", CR LF") +
+                                    (standardInput ? ", standard input" : "");
+          SCOPED_TRACE(shown);
+          ScratchDirectory scratch;
+          if (!standardInput) writeFile(scratch / "IN.TXT", text);
+          const ProgramRun r =
+              runSplintra(scratch.path(), {"-q", "-p", "lt", standardInput ? "-" : "IN.TXT"},
+                          standardInput ? text : "");
+          ASSERT_EQ(r.status, 0) << r.err;
+          ASSERT_EQ(r.err, "");
+          ASSERT_EQ(r.out, names);
+          ASSERT_EQ(sortedEntriesOf(scratch.path()).size(),
+                    static_cast<std::size_t>(pages) + (standardInput ? 0 : 1));
+          for (int k = 1; k <= pages; ++k) {
+            const std::string name = numbered("LT", k, c.width);
+            ASSERT_TRUE(readFile(scratch / name) == expected[static_cast<std::size_t>(k - 1)])
+                << name;
+          }
+          removal.remove(scratch.path());
+        });
       }
     }
+    runSideBySide(runs);
+    if (HasFatalFailure()) return;
   }
 }
 

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <string>
@@ -23,6 +25,7 @@
 #include "testing/program_runs.h"
 #include "testing/pseudo_terminal.h"
 #include "testing/scratch_directory.h"
+#include "testing/side_by_side.h"
 
 namespace splintra::cli {
 namespace {
@@ -40,7 +43,32 @@ struct TerminalRun {
   double seconds = 0;
 };
 
-// Runs a job with standard error on a pseudo-terminal; feed writes standard input.
+// What has reached the terminal so far, for a feed that waits until something is shown.
+class TerminalText {
+ public:
+  // Called as more output arrives: the terminal's whole text so far.
+  void arrived(const std::string& text) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      text_ = text;
+    }
+    changed_.notify_all();
+  }
+  // Waits until the terminal's text holds `wanted`, at most `timeout`; true when it does.
+  bool waitFor(const std::string& wanted, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, timeout,
+                             [&] { return text_.find(wanted) != std::string::npos; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string text_;
+};
+
+// Runs a job with standard error on a pseudo-terminal; feed(fd, terminalText) writes
+// standard input.
 template <typename Feed>
 TerminalRun onTerminal(const std::string& folder, const std::vector<std::string>& arguments,
                        Feed feed) {
@@ -69,10 +97,16 @@ TerminalRun onTerminal(const std::string& folder, const std::vector<std::string>
       {.in = false, .out = false, .err = true});
   EXPECT_TRUE(running);
   if (!running) return result;
-  pty.onOutput = [&] { result.arrivals.emplace_back(Clock::now(), pty.output.size()); };
-  const int writer = ::open(fifo.c_str(), O_WRONLY);
+  TerminalText shown;
+  pty.onOutput = [&] {
+    result.arrivals.emplace_back(Clock::now(), pty.output.size());
+    shown.arrived(pty.output);
+  };
+  // Kept from every other program, so that the job's input ends when the feed closes it,
+  // even while a run beside this one starts its program.
+  const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
   std::thread feeding([&] {
-    feed(writer);
+    feed(writer, shown);
     ::close(writer);
   });
   // Read the terminal until the program has ended and nothing more comes.
@@ -93,7 +127,7 @@ std::size_t count(const std::string& text, const std::string& what) {
 
 TEST(ProgressLineTest, AQuickJobShowsOnlyTheSummary) {
   ScratchDirectory folder;
-  const TerminalRun r = onTerminal(folder.path(), {"-p", "q", "-"}, [](int fd) {
+  const TerminalRun r = onTerminal(folder.path(), {"-p", "q", "-"}, [](int fd, TerminalText&) {
     const std::string text = crlfLines(130);
     (void)!::write(fd, text.data(), text.size());
   });
@@ -104,15 +138,26 @@ TEST(ProgressLineTest, AQuickJobShowsOnlyTheSummary) {
 // A job that takes about a second: the line is drawn, at most ten times a second, and
 // erased before the summary; -q shows nothing at all.
 TEST(ProgressLineTest, ASlowJobShowsTheLineAndErasesIt) {
-  const auto slowly = [](int fd) {
+  const auto slowly = [](int fd, TerminalText&) {
     for (int i = 0; i < 10; ++i) {
       const std::string text = crlfLines(10);
       (void)!::write(fd, text.data(), text.size());
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   };
-  ScratchDirectory folder;
-  TerminalRun r = onTerminal(folder.path(), {"-p", "s", "-"}, slowly);
+  // The job and the same job under -q, side by side.
+  ScratchDirectory folder, quiet;
+  TerminalRun r, q;
+  runSideBySide({[&] {
+                   r = onTerminal(folder.path(), {"-p", "s", "-"}, slowly);
+                 },
+                 [&] {
+                   q = onTerminal(quiet.path(), {"-q", "-p", "s", "-"}, slowly);
+                 }});
+  EXPECT_EQ(q.status, 0);
+  EXPECT_EQ(q.terminal, "");
+  EXPECT_EQ(q.out, "S001.ASC\nS002.ASC\n");
+
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "S001.ASC\nS002.ASC\n");
   const std::string summary = "standard input: 100 lines in 2 page files, S001.ASC to S002.ASC\r\n";
@@ -139,33 +184,28 @@ TEST(ProgressLineTest, ASlowJobShowsTheLineAndErasesIt) {
   EXPECT_LE(lastLines, 100u) << line;
   EXPECT_EQ(line.substr(line.size() - 4), "\r\033[K");
   EXPECT_EQ(line.find('\n'), std::string::npos) << line;
-
-  ScratchDirectory quiet;
-  r = onTerminal(quiet.path(), {"-q", "-p", "s", "-"}, slowly);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.terminal, "");
-  EXPECT_EQ(r.out, "S001.ASC\nS002.ASC\n");
 }
 
-// A pipe that sends 100 lines and then nothing for two seconds: the line shows those bytes
-// and lines during the pause, not only once more arrives.
+// A pipe that sends 100 lines and then nothing for up to two seconds: the line shows those
+// bytes and lines during the pause, not only once more arrives. The pause ends when the line
+// is shown, or when the two seconds are up.
 TEST(ProgressLineTest, APausedPipeShowsWhatHasArrived) {
   const std::string first = crlfLines(100, "\n");
+  const std::string shown =
+      "\rReading  " + std::to_string(first.size()) + " bytes  100 lines\033[K";
   Clock::time_point firstByte;
   Clock::time_point resumed;
   ScratchDirectory folder;
-  const TerminalRun r = onTerminal(folder.path(), {"-p", "p"}, [&](int fd) {
+  const TerminalRun r = onTerminal(folder.path(), {"-p", "p"}, [&](int fd, TerminalText& text) {
     firstByte = Clock::now();
     (void)!::write(fd, first.data(), first.size());
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    text.waitFor(shown, std::chrono::seconds(2));
     resumed = Clock::now();
     const std::string rest = crlfLines(10, "\n");
     (void)!::write(fd, rest.data(), rest.size());
   });
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "P001.ASC\nP002.ASC\n");
-  const std::string shown =
-      "\rReading  " + std::to_string(first.size()) + " bytes  100 lines\033[K";
   const std::size_t at = r.terminal.find(shown);
   ASSERT_NE(at, std::string::npos) << r.terminal;
   const auto arrival = std::find_if(r.arrivals.begin(), r.arrivals.end(),

@@ -10,12 +10,15 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testing/commands.h"
 #include "testing/file_helpers.h"
 #include "testing/program_runs.h"
+#include "testing/random_bytes.h"
 #include "testing/scratch_directory.h"
+#include "testing/side_by_side.h"
 
 namespace splintra::cli {
 namespace {
@@ -53,11 +56,13 @@ class SetModesTest : public ::testing::Test {
     ASSERT_EQ(made.status, 0) << made.err;
     fs::remove(scratch / "IN.TXT");
   }
+  // The scratch folder emptied: its files are deleted while the test goes on.
   void clear() {
-    fs::remove_all(scratch.path());
+    removal.remove(scratch.path());
     fs::create_directory(scratch.path());
   }
   ScratchDirectory scratch;
+  BackgroundRemoval removal;
 };
 
 std::string messages(const Lines& lines) {
@@ -281,13 +286,30 @@ TEST_F(SetModesTest, DosPagesGiveBackWhatTheyHold) {
   EXPECT_EQ(run({"--join", "--crlf", "-p", "d"}).out, "a\nb\r\nc\r\nd\r\n");
 }
 
-// Runs the round trip of one text: the program's pages, then --join (--crlf for a CR LF
-// text) gives the text back byte for byte.
-void roundTrip(SetModesTest& test, const std::string& text, bool crlf, const std::string& what);
+// Runs the round trip of one text in a folder of its own, which `removal` then takes: the
+// program's pages, then --join (--crlf for a CR LF text) gives the text back byte for byte,
+// and --check finds the set whole.
+void roundTrip(BackgroundRemoval& removal, const std::string& text, bool crlf,
+               const std::string& what) {
+  ScratchDirectory folder;
+  writeFile(folder / "T", text);
+  const ProgramRun made = runSplintra(folder.path(), {"-q", "-p", "x", "T"});
+  ASSERT_EQ(made.status, 0) << what << ": " << made.err;
+  fs::remove(folder / "T");
+  std::vector<std::string> arguments = {"--join", "-q", "-p", "x"};
+  if (crlf) arguments.push_back("--crlf");
+  const ProgramRun join = runSplintra(folder.path(), arguments);
+  EXPECT_EQ(join.status, 0) << what << ", crlf " << crlf << ": " << join.err;
+  EXPECT_TRUE(join.out == text) << what << ", crlf " << crlf << ": " << join.out.size()
+                                << " bytes back of " << text.size();
+  const ProgramRun check = runSplintra(folder.path(), {"--check", "-q", "-p", "x"});
+  EXPECT_EQ(check.status, 0) << what << ": " << check.err;
+  removal.remove(folder.path());
+}
 
 // The round trip of generated texts: LF texts through --join, CR LF texts through --join
 // --crlf; 0 to 130,000 lines, lines of up to 32,767 bytes of any byte but CR, LF, NUL and 1Ah,
-// empty ones anywhere.
+// empty ones anywhere. The two texts of a count go side by side.
 TEST_F(SetModesTest, GeneratedTextsRoundTrip) {
   std::mt19937_64 random(2027);
   const auto generated = [&](int count, const char* end) {
@@ -300,12 +322,7 @@ TEST_F(SetModesTest, GeneratedTextsRoundTrip) {
                                  : kind < 995 ? random() % 90
                                  : kind < 999 ? random() % 4000
                                               : 32767 - random() % 3;
-      for (std::size_t i = 0; i < length; ++i) {
-        char c;
-        do c = static_cast<char>(random() % 256);
-        while (c == '\r' || c == '\n' || c == '\0' || c == '\x1a');
-        text += c;
-      }
+      appendRandomBytes(random, length, std::string_view("\r\n\0\x1a", 4), text);
       text += end;
     }
     return text;
@@ -313,50 +330,46 @@ TEST_F(SetModesTest, GeneratedTextsRoundTrip) {
   std::vector<int> counts = {0, 1, 2, 58, 117, 130000};
   for (int n = 0; n < 6; ++n) counts.push_back(static_cast<int>(random() % 130001));
   for (const int count : counts) {
-    for (const bool crlf : {false, true}) {
-      roundTrip(*this, generated(count, crlf ? "\r\n" : "\n"), crlf,
-                std::to_string(count) + " generated lines");
-    }
+    const std::string what = std::to_string(count) + " generated lines";
+    const std::string lf = generated(count, "\n");
+    const std::string crlf = generated(count, "\r\n");
+    runSideBySide({[&] { roundTrip(removal, lf, false, what); },
+                   [&] { roundTrip(removal, crlf, true, what); }});
   }
 }
 
 // The long texts of the command line: up to a million lines and past 999 pages, empty lines
-// at the start, in the middle and at the end, or making up the whole final page.
+// at the start, in the middle and at the end, or making up the whole final page. The four
+// texts of a count go side by side.
 TEST_F(SetModesTest, LongTextsRoundTrip) {
   for (const int count : {0, 1, 59, 60, 119, 4019, 4020, 59939, 59940, 1000000}) {
     const int regular = count / 60;
     const int finalFirst = regular == 0 ? 1 : 60 * regular;
+    const Lines full = numbered(count);
+    std::vector<std::function<void()>> trips;
     for (const bool emptyFinalPage : {false, true}) {
-      Lines lines = numbered(count);
-      for (int n = 1; n <= count; ++n) {
-        const bool empty =
-            emptyFinalPage ? n >= finalFirst : n <= 2 || n == count / 2 || n > count - 2;
-        if (empty) lines[static_cast<std::size_t>(n - 1)].clear();
-      }
       for (const bool crlf : {false, true}) {
-        std::string text;
-        for (const auto& line : lines) text += line + (crlf ? "\r\n" : "\n");
-        roundTrip(*this, text, crlf,
-                  std::to_string(count) + " lines" + (emptyFinalPage ? ", empty final page" : ""));
+        trips.emplace_back([&, emptyFinalPage, crlf] {
+          Lines lines = full;
+          for (int n = 1; n <= count; ++n) {
+            const bool empty =
+                emptyFinalPage ? n >= finalFirst : n <= 2 || n == count / 2 || n > count - 2;
+            if (empty) lines[static_cast<std::size_t>(n - 1)].clear();
+          }
+          const std::string end = crlf ? "\r\n" : "\n";
+          std::size_t size = 0;
+          for (const auto& line : lines) size += line.size() + end.size();
+          std::string text;
+          text.reserve(size);
+          for (const auto& line : lines) text.append(line).append(end);
+          roundTrip(
+              removal, text, crlf,
+              std::to_string(count) + " lines" + (emptyFinalPage ? ", empty final page" : ""));
+        });
       }
     }
+    runSideBySide(trips);
   }
-}
-
-void roundTrip(SetModesTest& test, const std::string& text, bool crlf, const std::string& what) {
-  test.clear();
-  writeFile(test.scratch / "T", text);
-  const ProgramRun made = test.run({"-q", "-p", "x", "T"});
-  ASSERT_EQ(made.status, 0) << what << ": " << made.err;
-  fs::remove(test.scratch / "T");
-  std::vector<std::string> arguments = {"--join", "-q", "-p", "x"};
-  if (crlf) arguments.push_back("--crlf");
-  const ProgramRun join = test.run(arguments);
-  EXPECT_EQ(join.status, 0) << what << ", crlf " << crlf << ": " << join.err;
-  EXPECT_TRUE(join.out == text) << what << ", crlf " << crlf << ": " << join.out.size()
-                                << " bytes back of " << text.size();
-  const ProgramRun check = test.run({"--check", "-q", "-p", "x"});
-  EXPECT_EQ(check.status, 0) << what << ": " << check.err;
 }
 
 // --check and --join take no FILE and none of the options a job writes by.
