@@ -1,7 +1,6 @@
 // The command line, run as a process, against an input that another program changes while
 // the job is under way (the job, at the lowest priority, is stopped once its second page is
-// there, the change begun, and the job let go on once the change is made or is held by the
-// job's lease on its input, until the job gives it up): a change that leaves the counted text alone
+// there, the input changed, and the job let go on): a change that leaves the counted text alone
 // lets the job finish with the pages it would have written anyway; any other ends it with every
 // page it wrote complete and correct. Also what a text on standard input costs in disk.
 
@@ -23,10 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "files/unique_fd.h"
 #include "testing/commands.h"
 #include "testing/creation_watch.h"
 #include "testing/file_helpers.h"
-#include "testing/held_writer.h"
 #include "testing/program_runs.h"
 #include "testing/scratch_directory.h"
 
@@ -76,10 +75,9 @@ class InputChangeTest : public ::testing::Test {
   }
 
   // Runs the job in job_, stopped once its second page is there while `act` changes the
-  // input from another process (the job has not reached its last page then: at the lowest
-  // priority it cannot run far ahead of the test); the job goes on once the change is made,
-  // or is held by the job's lease. A change that writes opens the input for writing first.
-  ProgramRun runChangedMidJob(const std::function<void()>& act, bool writes = true) {
+  // input (the job has not reached its last page then: at the lowest priority it cannot run
+  // far ahead of the test).
+  ProgramRun runChangedMidJob(const std::function<void()>& act) {
     CreationWatch watch(job_);
     EXPECT_TRUE(watch.ok());
     ProgramLaunch launch;
@@ -88,16 +86,19 @@ class InputChangeTest : public ::testing::Test {
     launch.directory = job_;
     launch.wrapper = {"nice", "-n", "19"};
     const std::string out = scratch_ / "out", err = scratch_ / "err";
+    // Held open for writing here, the input gets no lease, which would hold the change for
+    // as long as the job is stopped: this is the check of the text as read, at the pace of
+    // a checked job (a lease's writer is held in the engine's own tests).
+    const files::UniqueFd writer(::open((job_ + "/notes.txt").c_str(), O_WRONLY | O_CLOEXEC));
     const pid_t pid = startProgram(launch, out, err, "/dev/null");
     const bool seen = watch.waitFor("ABC002.ASC");
     ::kill(pid, SIGSTOP);
     EXPECT_TRUE(seen) << "the job never wrote its second page";
     EXPECT_FALSE(fs::exists(job_ + "/ABC066.ASC")) << "the job was not held in time";
-    HeldWriter writer(pid, writes ? job_ + "/notes.txt" : "", act);
+    act();
     ::kill(pid, SIGCONT);
     ProgramRun r;
     r.status = programStatus(pid);
-    EXPECT_TRUE(writer.finished());
     r.out = readFile(out);
     r.err = readFile(err);
     return r;
@@ -179,7 +180,7 @@ TEST_F(InputChangeTest, NewTimesModesNamesOrAFileSavedInItsPlaceChangeNothing) {
     removal_.remove(job_);
     fs::create_directory(job_);
     writeFile(input, original_);
-    const ProgramRun r = runChangedMidJob(c.act, /*writes=*/false);
+    const ProgramRun r = runChangedMidJob(c.act);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, referenceErr_);
     EXPECT_TRUE(pagesIn(job_) == reference_);

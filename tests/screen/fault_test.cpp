@@ -5,6 +5,7 @@
 // shown) and the files on disk (every page complete before the fault intact, nothing
 // outside the job's directory touched).
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -23,10 +24,10 @@
 #include <thread>
 #include <vector>
 
+#include "files/unique_fd.h"
 #include "testing/commands.h"
 #include "testing/creation_watch.h"
 #include "testing/file_helpers.h"
-#include "testing/held_writer.h"
 #include "testing/page_model.h"
 #include "testing/scratch_directory.h"
 #include "testing/screen_fixtures.h"
@@ -435,6 +436,9 @@ TEST_F(FaultTest, InputWrittenOverWhileItIsSplitEndsWithInputChanged) {
     return text;
   };
   writeLines(job_ + "/INPUT.TXT", kLargeLines, line);
+  // Held open for writing here, the input gets no lease, which would hold the change for as
+  // long as the program is stopped: this is the check of the text as read.
+  const files::UniqueFd writer(::open((job_ + "/INPUT.TXT").c_str(), O_WRONLY | O_CLOEXEC));
   CreationWatch watch(job_);
   ASSERT_TRUE(watch.ok());
   // At the lowest priority the job cannot run far ahead of the test while it is held.
@@ -450,16 +454,12 @@ TEST_F(FaultTest, InputWrittenOverWhileItIsSplitEndsWithInputChanged) {
     ::kill(program, SIGKILL);
     FAIL() << (seen ? "the job was not held in time" : "the job never wrote its second page");
   }
-  // From another process, which the program's lease on its input holds until it is given up.
-  HeldWriter writer(program, job_ + "/INPUT.TXT", [&] {
-    writeLines(job_ + "/INPUT.TXT", kLargeLines, [&](int n) {
-      std::string text = line(n);
-      text[text.size() - 1] = ',';
-      return text;
-    });
+  writeLines(job_ + "/INPUT.TXT", kLargeLines, [&](int n) {
+    std::string text = line(n);
+    text[text.size() - 1] = ',';
+    return text;
   });
   ::kill(program, SIGCONT);
-  EXPECT_TRUE(writer.finished());
 
   EXPECT_EQ(status(), "status=1\n");
   expectTerminalRestored(*tmux);
