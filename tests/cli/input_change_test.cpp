@@ -28,6 +28,7 @@
 #include "testing/file_helpers.h"
 #include "testing/program_runs.h"
 #include "testing/scratch_directory.h"
+#include "testing/shared_processor.h"
 
 namespace splintra::cli {
 namespace {
@@ -75,8 +76,8 @@ class InputChangeTest : public ::testing::Test {
   }
 
   // Runs the job in job_, stopped once its second page is there while `act` changes the
-  // input (the job has not reached its last page then: at the lowest priority it cannot run
-  // far ahead of the test).
+  // input (the job has not reached its last page then: at the lowest priority on the test's own
+  // processor it cannot run far ahead of the test).
   ProgramRun runChangedMidJob(const std::function<void()>& act) {
     CreationWatch watch(job_);
     EXPECT_TRUE(watch.ok());
@@ -84,7 +85,8 @@ class InputChangeTest : public ::testing::Test {
     launch.program = programPath();
     launch.arguments = {"-p", "ABC", "notes.txt"};
     launch.directory = job_;
-    launch.wrapper = {"nice", "-n", "19"};
+    const SharedProcessor processor;
+    launch.wrapper = processor.lowPriorityWrapper();
     const std::string out = scratch_ / "out", err = scratch_ / "err";
     // Held open for writing here, the input gets no lease, which would hold the change for
     // as long as the job is stopped: this is the check of the text as read, at the pace of

@@ -31,6 +31,7 @@
 #include "testing/page_model.h"
 #include "testing/scratch_directory.h"
 #include "testing/screen_fixtures.h"
+#include "testing/shared_processor.h"
 #include "testing/tmux_session.h"
 
 namespace splintra::ui {
@@ -441,8 +442,10 @@ TEST_F(FaultTest, InputWrittenOverWhileItIsSplitEndsWithInputChanged) {
   const files::UniqueFd writer(::open((job_ + "/INPUT.TXT").c_str(), O_WRONLY | O_CLOEXEC));
   CreationWatch watch(job_);
   ASSERT_TRUE(watch.ok());
-  // At the lowest priority the job cannot run far ahead of the test while it is held.
-  auto tmux = start("", "nice -n 19");
+  // At the lowest priority on the test's own processor, the job cannot run far ahead of the
+  // test while it is held.
+  const SharedProcessor processor;
+  auto tmux = start("", processor.lowPriorityPrefix());
   const pid_t program = pid();
   enterPathAndPrefix(*tmux, "input.txt");
   ASSERT_TRUE(waitForTagField(*tmux));
