@@ -204,14 +204,12 @@ long rssAnonOf(pid_t pid) {
   return at == nullptr ? -1 : std::atol(at + 8);
 }
 
-// Runs argv in dir; gives its wall time and peak resident set, and with sample its sampled
-// peak of RssAnon. The program's output goes to /dev/null. ok is false when it failed.
-Run runIn(const fs::path& dir, const std::vector<std::string>& args, bool sample, bool& ok,
-          bool quiet = false) {
+// Starts argv in dir, its standard input and output on /dev/null (and its standard error
+// too when quiet); gives the child.
+pid_t startIn(const fs::path& dir, const std::vector<std::string>& args, bool quiet) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
   if (child < 0) fail("fork failed");
   if (child == 0) {
@@ -223,6 +221,15 @@ Run runIn(const fs::path& dir, const std::vector<std::string>& args, bool sample
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
+  return child;
+}
+
+// Runs argv in dir; gives its wall time and peak resident set, and with sample its sampled
+// peak of RssAnon. The program's output goes to /dev/null. ok is false when it failed.
+Run runIn(const fs::path& dir, const std::vector<std::string>& args, bool sample, bool& ok,
+          bool quiet = false) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = startIn(dir, args, quiet);
   Run run;
   int status = 0;
   struct rusage usage {};
@@ -500,20 +507,8 @@ ReadFigures readFiguresOf(pid_t pid) {
 // Runs argv in dir as runIn does, sampling RssAnon; once it has ended, and before it is
 // reaped, what it read. The command's output goes to /dev/null.
 Run runReading(const fs::path& dir, const std::vector<std::string>& args, ReadFigures& read) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child < 0) fail("fork failed");
-  if (child == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
+  const pid_t child = startIn(dir, args, /*quiet=*/false);
   Run run;
   for (;;) {
     siginfo_t info{};
