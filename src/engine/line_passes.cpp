@@ -36,10 +36,9 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
   LineNumber next = 1;
   while (!atTextEnd(input, job.lineRules)) {
     // Where nothing follows the lines, a quiet job's plain lines are taken a run at a time,
-    // up to the line that ends a page and short of the refused line.
+    // up to the line that ends a page (line 60k + 59) and short of the refused line.
     if (noting && !perLine) {
-      // The lines before the one that ends the page (line 60k + 59), which is taken below.
-      LineNumber most = (2 * kPageLines - 1 - next % kPageLines) % kPageLines;
+      LineNumber most = kPageLines - next % kPageLines;
       most = std::min(most, job.unlimited ? kMostLines - next : kRefusedLine - next);
       if (most > 0) {
         const PlainLines run = takePlainLines(input, job.lineRules, static_cast<std::size_t>(most),
@@ -47,6 +46,7 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
         if (run.lines > 0) {
           digests.addPlainLines(run, input.consumed());
           next += static_cast<LineNumber>(run.lines);
+          if (next % kPageLines == 0) digests.finishPage(examined);
           continue;
         }
       }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/plain_scan.h"
 #include "engine/steering_scan.h"
 #include "files/fatal_error.h"
 
@@ -300,59 +301,14 @@ LineSpan skipTextLineNoting(files::TextInput& input, const std::uint8_t* base, L
 PlainLines takePlainLines(files::TextInput& input, LineRules rules, std::size_t most,
                           std::size_t enough) {
   PlainLines run;
-  constexpr std::ptrdiff_t kBlock = 64;
-  if (most == 0 || input.atEnd()) return run;
+  if (input.atEnd()) return run;
   const std::uint8_t* const begin = input.data();
-  const std::uint8_t* const end = begin + input.available();
-  if (end - begin < kBlock) return run;
-  const std::uint8_t* line = begin;   // where the next line begins
-  const std::uint8_t* block = begin;  // the 64 bytes whose steering bytes are in bits
-  std::uint64_t bits = steeringBits(block);
-  int empty = 0;  // blocks in a row without a steering byte
-  // The first steering byte at or after line, or nullptr when it lies too near the end.
-  const auto nextSteering = [&]() -> const std::uint8_t* {
-    for (;;) {
-      const std::ptrdiff_t from = line > block ? line - block : 0;
-      if (from < kBlock) {
-        const std::uint64_t ahead = bits & (~std::uint64_t{0} << from);
-        if (ahead != 0) {
-          empty = 0;
-          return block + __builtin_ctzll(ahead);
-        }
-      }
-      if (++empty > 2) {
-        // A long line: the scanner goes faster over it than block by block.
-        block = findSteeringByte(std::max(line, block + kBlock), end);
-        empty = 0;
-      } else {
-        block += kBlock;
-      }
-      if (end - block < kBlock) return nullptr;
-      bits = steeringBits(block);
-    }
-  };
-  while (run.lines < most && static_cast<std::size_t>(line - begin) < enough) {
-    const std::uint8_t* stop = nextSteering();
-    if (stop == nullptr || end - stop < 2) break;
-    const auto length = static_cast<std::size_t>(stop - line);
-    if (length > kMaxLineLength) break;
-    bool lf = false;
-    std::size_t lineEnd = 0;
-    if (stop[0] == kCr && stop[1] == kLf) {
-      lineEnd = 2;
-    } else if (stop[0] == kLf && rules == LineRules::Linux) {
-      lineEnd = 1;
-      lf = true;
-    } else {
-      break;
-    }
-    if (run.lines > 0 && lf != run.lf) break;
-    run.lf = lf;
-    ++run.lines;
-    run.textBytes += length;
-    line = stop + lineEnd;
-  }
-  input.consume(static_cast<std::size_t>(line - begin));
+  const PlainRun found =
+      findPlainLines(begin, begin + input.available(), rules == LineRules::Linux, most, enough);
+  run.lines = found.lines;
+  run.lf = found.lf;
+  run.textBytes = found.bytes - found.lines * (found.lf ? 1 : 2);
+  input.consume(found.bytes);
   return run;
 }
 

@@ -70,12 +70,12 @@ struct PlainLines {
   bool lf = false;            // they end in a lone LF
 };
 
-// Takes up to `most` plain lines of a contiguous input from the bytes at hand, a block of
-// 64 bytes at a time rather than a call per line, and stops before the first line that is
-// not one (or that ends near the end of the bytes at hand): that line, and whatever
-// follows, is for skipTextLineNoting. The lines taken are the ones skipTextLineNoting would
-// take, each as its own plain span.
-// It stops, too, once the lines taken hold `enough` bytes or more.
+// Takes up to `most` plain lines of a contiguous input from the bytes at hand, found in
+// whole blocks of 64 bytes with no step per line (findPlainLines), and stops before the
+// first line that is not one (or that ends near the end of the bytes at hand): that line,
+// and whatever follows, is for skipTextLineNoting. The lines taken are the ones
+// skipTextLineNoting would take, each as its own plain span.
+// It stops, too, once it has looked at about `enough` bytes.
 PlainLines takePlainLines(files::TextInput& input, LineRules rules, std::size_t most,
                           std::size_t enough);
 

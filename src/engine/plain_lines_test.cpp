@@ -9,6 +9,7 @@
 
 #include "engine/line_passes.h"
 #include "engine/line_reader.h"
+#include "engine/plain_scan.h"
 #include "engine/steering_scan.h"
 #include "files/fatal_error.h"
 #include "testing/engine_fixtures.h"
@@ -132,24 +133,79 @@ TEST(PlainLines, QuietExaminationCountsAndDigestsAsOneLineAtATime) {
   }
 }
 
-// Every variant of the block scan finds the steering bytes (NUL, LF, CR, 1Ah) and no others.
-TEST(PlainLines, EveryBlockScanVariantGivesTheSteeringBytes) {
+// What a run of plain lines is, a line at a time: from begin, each line without a steering
+// byte in its text, of at most kMaxLineLength characters, ending in CR LF or (lfEnds) in a
+// lone LF as the first one does, its LF within the whole blocks of 64 bytes of the text and
+// in a block that starts at or before `enough`; at most `most` of them.
+PlainRun plainLinesOneByOne(std::string_view text, bool lfEnds, std::size_t most,
+                            std::size_t enough) {
+  PlainRun run;
+  const std::size_t blocks = text.size() / 64 * 64;
+  std::size_t line = 0;
+  while (run.lines < most) {
+    const std::size_t stop = text.find_first_of(std::string_view("\0\n\r\x1a", 4), line);
+    if (stop == std::string_view::npos || stop - line > kMaxLineLength) break;
+    bool lf = false;
+    std::size_t lfAt = stop + 1;
+    if (text[stop] == '\n' && lfEnds) {
+      lf = true;
+      lfAt = stop;
+    } else if (text[stop] != '\r' || stop + 1 >= text.size() || text[stop + 1] != '\n') {
+      break;
+    }
+    if (lfAt >= blocks || lfAt / 64 * 64 > enough) break;
+    if (run.lines > 0 && lf != run.lf) break;
+    run.lf = lf;
+    ++run.lines;
+    line = lfAt + 1;
+  }
+  run.bytes = line;
+  return run;
+}
+
+// Every variant of the block scan takes the lines that the line-at-a-time rule takes, from
+// any start, of texts that mix every kind of line end, steering bytes in the text and lines
+// about as long as a line may be.
+TEST(PlainLines, EveryBlockScanVariantTakesThePlainLines) {
   std::mt19937 random(7);
-  const std::uint8_t picks[] = {0x00, 0x0A, 0x0D, 0x1A, 0x09, 0x1B, 0x19, 0x0B, 0x80, 0xFF, 'a'};
+  const char* const ends[] = {"\r\n", "\n", "\r", std::string_view("\0", 1).data(), "\x1a"};
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  std::vector<std::string> texts;
+  for (int t = 0; t < 200; ++t) {
+    std::string text;
+    const int usual = pick(2);  // CR LF or LF lines, mostly
+    while (text.size() < 3000) {
+      std::size_t width = static_cast<std::size_t>(pick(5) == 0 ? pick(3) : pick(150));
+      if (pick(40) == 0) width = kMaxLineLength - 70 + static_cast<std::size_t>(pick(140));
+      std::string line(width, 'a');
+      for (char& c : line) c = static_cast<char>(pick(30) == 0 ? '\t' : 'a' + pick(26));
+      text += line;
+      const int end = pick(30) == 0 ? pick(5) : usual;
+      text.append(end == 3 ? std::string_view("\0", 1) : std::string_view(ends[end]));
+    }
+    texts.push_back(std::move(text));
+  }
   for (ScanVariant variant :
        {ScanVariant::Portable, ScanVariant::Sse2, ScanVariant::Avx2, ScanVariant::Avx512}) {
-    const SteeringBits bits = steeringBitsOf(variant);
-    if (bits == nullptr) continue;  // not on this processor or build
-    for (int round = 0; round < 2000; ++round) {
-      std::uint8_t block[64];
-      std::uint64_t expected = 0;
-      for (int i = 0; i < 64; ++i) {
-        block[i] = random() % 4 == 0 ? picks[random() % std::size(picks)]
-                                     : static_cast<std::uint8_t>(random());
-        if (block[i] == 0x00 || block[i] == 0x0A || block[i] == 0x0D || block[i] == 0x1A)
-          expected |= std::uint64_t{1} << i;
+    const PlainLineScanner scan = plainLineScanner(variant);
+    if (scan == nullptr) continue;  // not on this processor or build
+    for (const std::string& text : texts) {
+      for (int round = 0; round < 4; ++round) {
+        const std::string_view from =
+            std::string_view(text).substr(static_cast<std::size_t>(pick(200)));
+        const bool lfEnds = pick(2) == 0;
+        const std::size_t most = round == 0 ? 1 : static_cast<std::size_t>(1 + pick(80));
+        const std::size_t enough =
+            pick(2) == 0 ? from.size() : static_cast<std::size_t>(pick(4000));
+        const auto* begin = reinterpret_cast<const std::uint8_t*>(from.data());
+        const PlainRun found = scan(begin, begin + from.size(), lfEnds, most, enough);
+        const PlainRun expected = plainLinesOneByOne(from, lfEnds, most, enough);
+        ASSERT_EQ(found.lines, expected.lines) << static_cast<int>(variant);
+        ASSERT_EQ(found.bytes, expected.bytes) << static_cast<int>(variant);
+        if (found.lines > 0) {
+          ASSERT_EQ(found.lf, expected.lf) << static_cast<int>(variant);
+        }
       }
-      ASSERT_EQ(bits(block), expected) << static_cast<int>(variant);
     }
   }
 }

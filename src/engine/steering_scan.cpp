@@ -41,23 +41,6 @@ const std::uint8_t* scanPortable(const std::uint8_t* p, const std::uint8_t* end)
   return scanBytes(p, end);
 }
 
-// The steering bytes of 64 bytes as bits, eight bytes at a time.
-std::uint64_t bitsPortable(const std::uint8_t* p) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-  constexpr std::uint64_t kBelow = kOnes * (kCtrlZ + 1);
-  std::uint64_t bits = 0;
-  for (int w = 0; w < 8; ++w) {
-    std::uint64_t word;
-    std::memcpy(&word, p + 8 * w, sizeof word);
-    if (((word - kBelow) & ~word & kHighs) == 0) continue;
-    for (int i = 0; i < 8; ++i) {
-      if (isSteering(p[8 * w + i])) bits |= std::uint64_t{1} << (8 * w + i);
-    }
-  }
-  return bits;
-}
-
 #if defined(__SSE2__)
 #define SPLINTRA_SSE2_SCAN 1
 
@@ -98,13 +81,6 @@ const std::uint8_t* scanSse2(const std::uint8_t* p, const std::uint8_t* end) {
     }
   }
   return scanBytes(p, end);
-}
-
-std::uint64_t bitsSse2(const std::uint8_t* p) {
-  return std::uint64_t{steeringMask(load16(p))} |
-         std::uint64_t{steeringMask(load16(p + 16))} << 16 |
-         std::uint64_t{steeringMask(load16(p + 32))} << 32 |
-         std::uint64_t{steeringMask(load16(p + 48))} << 48;
 }
 #endif
 
@@ -148,11 +124,6 @@ __attribute__((target("avx2"))) const std::uint8_t* scanAvx2(const std::uint8_t*
     }
   }
   return scanSse2(p, end);
-}
-
-__attribute__((target("avx2"))) std::uint64_t bitsAvx2(const std::uint8_t* p) {
-  return std::uint64_t{steeringMask32(load32(p))} | std::uint64_t{steeringMask32(load32(p + 32))}
-                                                        << 32;
 }
 
 #define SPLINTRA_AVX512_SCAN 1
@@ -257,31 +228,6 @@ SteeringScanner steeringScanner(ScanVariant variant) {
     case ScanVariant::Avx512:
 #if defined(SPLINTRA_AVX512_SCAN)
       if (avx512bwUsable()) return scanAvx512;
-#endif
-      return nullptr;
-  }
-  return nullptr;
-}
-
-std::uint64_t steeringBits(const std::uint8_t* p) {
-  static const SteeringBits bits = steeringBitsOf(widestScanVariant(processorFeatures()));
-  return bits(p);
-}
-
-SteeringBits steeringBitsOf(ScanVariant variant) {
-  switch (variant) {
-    case ScanVariant::Portable:
-      return bitsPortable;
-    case ScanVariant::Sse2:
-#if defined(SPLINTRA_SSE2_SCAN)
-      return bitsSse2;
-#else
-      return nullptr;
-#endif
-    case ScanVariant::Avx2:
-    case ScanVariant::Avx512:  // 64 bytes are two of the wider variant's blocks
-#if defined(SPLINTRA_AVX2_SCAN)
-      if (avx2Usable()) return bitsAvx2;
 #endif
       return nullptr;
   }

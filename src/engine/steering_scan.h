@@ -26,12 +26,6 @@ enum class ScanVariant { Portable, Sse2, Avx2, Avx512 };
 using SteeringScanner = const std::uint8_t* (*)(const std::uint8_t*, const std::uint8_t*);
 SteeringScanner steeringScanner(ScanVariant variant);
 
-// The steering bytes among the 64 bytes from p, as bit i for p[i] (all 64 must be readable).
-std::uint64_t steeringBits(const std::uint8_t* p);
-using SteeringBits = std::uint64_t (*)(const std::uint8_t*);
-// The same by the variant given (Avx512 takes the Avx2 one), or nullptr as steeringScanner.
-SteeringBits steeringBitsOf(ScanVariant variant);
-
 struct ProcessorFeatures;  // engine/processor_features.h
 // The widest variant that the build has and the features allow; findSteeringByte uses the
 // one of this processor's features.
