@@ -1,6 +1,9 @@
 #include "engine/page_writer.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "engine/display_width.h"
@@ -51,17 +54,36 @@ int headerColumn(int tagLength) {
   return x % 2 == 0 ? x : x + 1;
 }
 
-void writePageHeader(files::TextOutput& out, std::string_view tag, int page) {
+std::string pageHeaderStart(std::string_view tag) {
   ColumnText header;
   header.endLine();
   header.blanksTo(headerColumn(static_cast<int>(displayColumns(tag))));
   header.put(tag);
   header.blanksTo(kLabelColumn);
   header.put("Page ");
-  header.put(std::to_string(page));
-  header.endLine();
-  header.endLine();
-  out.write(header.text());
+  return header.text();
+}
+
+namespace {
+
+// The page's number and the two line ends that close its header block.
+struct HeaderEnd {
+  char text[16];
+  std::size_t size = 0;
+  explicit HeaderEnd(int page) {
+    const auto [end, error] = std::to_chars(std::begin(text), std::end(text) - 4, page);
+    (void)error;  // an int always fits
+    std::memcpy(end, "\r\n\r\n", 4);
+    size = static_cast<std::size_t>(end + 4 - text);
+  }
+  std::string_view view() const { return {text, size}; }
+};
+
+}  // namespace
+
+void writePageHeader(files::TextOutput& out, std::string_view tag, int page) {
+  out.write(pageHeaderStart(tag));
+  out.write(HeaderEnd(page).view());
 }
 
 std::string pageFileName(const SplitJob& job, int page) {
@@ -69,23 +91,72 @@ std::string pageFileName(const SplitJob& job, int page) {
   return pageName(job.filePrefix, page);
 }
 
-namespace {
+PageFiles::PageFiles(const SplitJob& job)
+    : job_(job), headerStart_(pageHeaderStart(job.headerTag)) {
+  name_.reserve(job.filePrefix.size() + 16);
+}
 
-// Writes a page of the job's numbered names: created new, its header, then pieces in one
-// gathered write; a page that fails on the way is removed again where the job says so.
-void writeNumberedPage(const SplitJob& job, int page, std::span<const std::string_view> pieces,
-                       SplitProgress& progress) {
-  const std::string name = pageFileName(job, page);
-  auto out = files::TextOutput::createUnlisted(name, files::kDefaultWriteBuffer);
-  writeOrRemove(job, out, [&] {
-    writePageHeader(out, job.headerTag, page);
+std::string_view PageFiles::numberedName(int page) {
+  char digits[16];
+  const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), page);
+  (void)error;  // an int always fits
+  const auto count = static_cast<int>(end - digits);
+  name_.assign(job_.filePrefix);
+  if (count < job_.pageNumberWidth)
+    name_.append(static_cast<std::size_t>(job_.pageNumberWidth - count), '0');
+  name_.append(digits, end);
+  name_ += ".ASC";
+  return name_;
+}
+
+void PageFiles::writeNumbered(int page, std::span<const std::string_view> pieces,
+                              SplitProgress& progress) {
+  const std::string_view name = numberedName(page);
+  const HeaderEnd headerEnd(page);
+  // The header block and the pieces, gathered; a page has few pieces, the final page one
+  // per line and line end.
+  constexpr std::size_t kFewPieces = 6;
+  std::string_view few[kFewPieces];
+  std::vector<std::string_view> many;
+  std::span<const std::string_view> all;
+  if (pieces.size() + 2 <= kFewPieces) {
+    few[0] = headerStart_;
+    few[1] = headerEnd.view();
+    std::copy(pieces.begin(), pieces.end(), few + 2);
+    all = {few, pieces.size() + 2};
+  } else {
+    many.reserve(pieces.size() + 2);
+    many.push_back(headerStart_);
+    many.push_back(headerEnd.view());
+    many.insert(many.end(), pieces.begin(), pieces.end());
+    all = many;
+  }
+  auto out = files::TextOutput::createUnlisted(name, 0);
+  writeOrRemove(job_, out, [&] {
+    progress.pageFileStarted(name);
+    out.writeGathered(all);
+    out.close();
+  });
+}
+
+void PageFiles::writeBody(int page, std::string_view body, SplitProgress& progress,
+                          files::FolderNames* names) {
+  const std::string_view pieces[] = {body, kPageTrailer};
+  if (job_.pageNumberWidth > 0) {
+    writeNumbered(page, pieces, progress);
+    return;
+  }
+  const std::string name = pageName(job_.filePrefix, page);
+  // Only the header is buffered; it goes out with the body.
+  auto out = files::TextOutput::create(name, files::kDefaultWriteBuffer, names);
+  writeOrRemove(job_, out, [&] {
+    out.write(headerStart_);
+    out.write(HeaderEnd(page).view());
     progress.pageFileStarted(name);
     out.writeGathered(pieces);
     out.close();
   });
 }
-
-}  // namespace
 
 void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first, LineNumber last,
                SplitProgress& progress, files::FolderNames* names) {
@@ -108,21 +179,7 @@ void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first
 
 void writePageBody(const SplitJob& job, int page, std::string_view body, SplitProgress& progress,
                    files::FolderNames* names) {
-  if (job.pageNumberWidth > 0) {
-    const std::string_view pieces[] = {body, kPageTrailer};
-    writeNumberedPage(job, page, pieces, progress);
-    return;
-  }
-  const std::string name = pageName(job.filePrefix, page);
-  // Only the header is buffered; it goes out with the body.
-  auto out = files::TextOutput::create(name, files::kDefaultWriteBuffer, names);
-  writeOrRemove(job, out, [&] {
-    writePageHeader(out, job.headerTag, page);
-    progress.pageFileStarted(name);
-    const std::string_view pieces[] = {body, kPageTrailer};
-    out.writeGathered(pieces);
-    out.close();
-  });
+  PageFiles(job).writeBody(page, body, progress, names);
 }
 
 }  // namespace splintra::engine
@@ -139,7 +196,7 @@ void writeFinalPage(const SplitJob& job, int page, std::span<const std::string_v
     pieces.push_back(kLineEnd);
   }
   pieces.push_back(kPageTrailer);
-  writeNumberedPage(job, page, pieces, progress);
+  PageFiles(job).writeNumbered(page, pieces, progress);
 }
 
 }  // namespace splintra::engine

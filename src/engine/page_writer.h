@@ -44,6 +44,10 @@ void writePageHeader(files::TextOutput& out, std::string_view tag, int page);
 // The name of page `page` of the job: by its pageNumberWidth, else pageName.
 std::string pageFileName(const SplitJob& job, int page);
 
+// The header block of a job's pages up to and with "Page " (see writePageHeader): a page's
+// header block is this, the page's number and two line ends.
+std::string pageHeaderStart(std::string_view tag);
+
 // Runs write, which writes to out, a page file the job has just created. When it fails,
 // a job that removes failed pages (SplitJob::removeFailedPage) has the file removed
 // before the failure goes on.
@@ -70,6 +74,29 @@ void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first
 // createUnlisted), with no lookup; any other is looked up in names as writePage looks it up.
 void writePageBody(const SplitJob& job, int page, std::string_view body, SplitProgress& progress,
                    files::FolderNames* names = nullptr);
+
+// The pages of one job, written as writePageBody writes them, with the header block and the
+// name made once for the job: a page only puts its number into them. A page of numbered
+// names is one create, one gathered write and one close, and takes no memory of its own.
+class PageFiles {
+ public:
+  explicit PageFiles(const SplitJob& job);
+  // As writePageBody.
+  void writeBody(int page, std::string_view body, SplitProgress& progress,
+                 files::FolderNames* names);
+  // A page of the job's numbered names: created new, then its header block and the pieces
+  // in one gathered write; a page that fails on the way is removed again where the job says
+  // so.
+  void writeNumbered(int page, std::span<const std::string_view> pieces, SplitProgress& progress);
+
+ private:
+  // The name of the page by the job's pageNumberWidth, valid until the next call.
+  std::string_view numberedName(int page);
+
+  const SplitJob& job_;
+  std::string headerStart_;
+  std::string name_;
+};
 
 // The command line's final page, `page`: the header block, two empty lines, each of lines
 // followed by CR LF, and three empty lines, in one gathered write, created as writePageBody

@@ -30,7 +30,7 @@ constexpr std::size_t kPageBodyCapacity = kPageLines * (kMaxLineLength + kPageLi
 // the page's text is put together in body, checked against the digest and only then
 // written, from body; the lines' slots are emptied once the page is written.
 template <typename TextOf>
-void writeCheckedPage(const SplitJob& job, files::FolderNames& names, LineNumber page,
+void writeCheckedPage(PageFiles& pages, files::FolderNames& names, LineNumber page,
                       LineStore& store, LineNumber first, LineNumber last, SplitProgress& progress,
                       const files::TextInput& input, const std::uint64_t* digest, PageBody* body,
                       const TextOf& textOf, std::string_view stretch) {
@@ -45,7 +45,7 @@ void writeCheckedPage(const SplitJob& job, files::FolderNames& names, LineNumber
   // Copying from the mapping has run into any fault in the page's text.
   checkFaults(input);
   if (digest != nullptr && body->digest() != *digest) inputChanged(input);
-  writePageBody(job, page, body->text(), progress, &names);
+  pages.writeBody(page, body->text(), progress, &names);
   // The lines of a stretch were never put in the store.
   if (stretch.empty()) {
     for (LineNumber n = first; n <= last; ++n) store.clear(n);
@@ -183,7 +183,7 @@ class SplittingPass {
   // read here then, so that the fault shows as the input's.
   void writeStretch(LineNumber page, std::string_view text) {
     try {
-      writePageBody(job_, static_cast<int>(page), text, progress_, &names_);
+      pages_.writeBody(static_cast<int>(page), text, progress_, &names_);
     } catch (const files::FatalError&) {
       TextDigest touched;
       touched.add(text);
@@ -255,7 +255,7 @@ class SplittingPass {
     if (!unchecked && form != PageForm::LfStretch && body.digest() != examined_->digests[at]) {
       inputChanged(input_);
     }
-    writePageBody(job_, page, body.text(), progress_, &names_);
+    pages_.writeBody(page, body.text(), progress_, &names_);
     if (unchecked) uncheckedPage_ = page;
   }
 
@@ -296,7 +296,7 @@ class SplittingPass {
   void finishPage(LineNumber n) {
     const LineNumber page = n / kPageLines;
     const std::uint64_t* digest = checked_ ? &examined_->digests[indexOf(page)] : nullptr;
-    writeCheckedPage(job_, names_, page, store_, firstLineOfPage(page), n - 1, progress_, input_,
+    writeCheckedPage(pages_, names_, page, store_, firstLineOfPage(page), n - 1, progress_, input_,
                      digest, &*body_, [this](LineNumber line) { return store_.text(line); }, {});
   }
 
@@ -352,6 +352,7 @@ class SplittingPass {
 
   const SplitJob& job_;
   files::FolderNames& names_;  // the page creates' lookups
+  PageFiles pages_{job_};      // the header block and the name made once for the pages
   const LineNumber lineCount_;
   std::optional<ExaminedText> examined_;
   LineStore& store_;

@@ -129,22 +129,20 @@ std::optional<TextOutput> TextOutput::createNew(std::string_view givenName, std:
 TextOutput TextOutput::createUnlisted(std::string_view name, std::size_t bufferSize) {
   const process::ExitDeferral creating =
       process::ExitDeferral::engaged();  // from before the entry exists
-  ResolvedName created;
-  created.directory = ".";
-  created.leaf.assign(name);
-  created.requestedLeaf.assign(name);
   std::string shown(name);
-  UniqueFd fd = createEntry(created);
+  // A bare name: the current folder's entry.
+  UniqueFd fd(
+      ::open(shown.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
   if (!fd) {
     if (errno == EEXIST || errno == ELOOP) raiseFatal(process::Failure::PermissionDenied, shown);
     raiseFileError(errno, shown);
   }
   try {
     TextOutput out(std::move(fd), shown, shown, bufferSize);
-    out.made(created, nullptr);  // no names to tell
+    out.created_ = CreatedEntry{".", std::move(shown)};  // no names to tell
     return out;
   } catch (const FatalError&) {
-    (void)::unlink(created.path().c_str());
+    (void)::unlink(shown.c_str());
     throw;
   }
 }
@@ -275,7 +273,7 @@ void TextOutput::writeLines(std::span<const std::string_view> texts) {
     pieces.clear();
     outside = 0;
     stretchStart = 0;
-    const int error = writeVector(gather);
+    const int error = writeVector(gather.data(), gather.size());
     buffer_.clear();  // what did not reach the file is lost with the failure
     if (error != 0) raiseFileError(error, name_);
   };
@@ -309,25 +307,33 @@ void TextOutput::writeLines(std::span<const std::string_view> texts) {
 
 void TextOutput::writeGathered(std::span<const std::string_view> pieces) {
   if (!fd_) raiseFatal(process::Failure::DeviceIoError, name_);
-  std::vector<iovec> gather;
-  gather.reserve(pieces.size() + 1);
+  // A few pieces (a page's) are gathered on the stack.
+  constexpr std::size_t kFewPieces = 8;
+  iovec few[kFewPieces];
+  std::vector<iovec> many;
+  iovec* gather = few;
+  if (pieces.size() + 1 > kFewPieces) {
+    many.resize(pieces.size() + 1);
+    gather = many.data();
+  }
+  std::size_t count = 0;
   std::uint64_t bytes = buffer_.size();
-  if (buffer_.size() > 0) gather.push_back({buffer_.data(), buffer_.size()});
+  if (buffer_.size() > 0) gather[count++] = {buffer_.data(), buffer_.size()};
   for (const std::string_view piece : pieces) {
-    if (!piece.empty()) gather.push_back({const_cast<char*>(piece.data()), piece.size()});
+    if (!piece.empty()) gather[count++] = {const_cast<char*>(piece.data()), piece.size()};
     bytes += piece.size();
   }
   preallocateLargeFile(fd_.get(), bytes);
-  const int error = writeVector(gather);
+  const int error = writeVector(gather, count);
   buffer_.clear();  // what did not reach the file is lost with the failure
   if (error != 0) raiseFileError(error, name_);
 }
 
-int TextOutput::writeVector(std::vector<iovec>& pieces) noexcept {
+int TextOutput::writeVector(iovec* pieces, std::size_t size) noexcept {
   std::size_t next = 0;
-  while (next < pieces.size()) {
-    const int count = static_cast<int>(std::min(pieces.size() - next, kMaxGatherPieces));
-    const ssize_t written = ::writev(fd_.get(), pieces.data() + next, count);
+  while (next < size) {
+    const int count = static_cast<int>(std::min(size - next, kMaxGatherPieces));
+    const ssize_t written = ::writev(fd_.get(), pieces + next, count);
     if (written == 0) return ENOSPC;  // a regular file that takes nothing has no room left
     if (written < 0) {
       if (errno == EINTR) continue;
@@ -335,7 +341,7 @@ int TextOutput::writeVector(std::vector<iovec>& pieces) noexcept {
     }
     // A short write: the rest goes again, from where the file stopped taking bytes.
     auto left = static_cast<std::size_t>(written);
-    while (next < pieces.size() && left >= pieces[next].iov_len) left -= pieces[next++].iov_len;
+    while (next < size && left >= pieces[next].iov_len) left -= pieces[next++].iov_len;
     if (left > 0) {
       pieces[next].iov_base = static_cast<char*>(pieces[next].iov_base) + left;
       pieces[next].iov_len -= left;

@@ -93,8 +93,8 @@ class TextOutput {
   TextOutput(UniqueFd fd, std::string name, const std::string& given, std::size_t bufferSize);
   // Writes the buffer out and empties it; gives 0 or the errno of the failure.
   [[nodiscard]] int writeOut() noexcept;
-  // Writes all of pieces with writev (they are used up in doing so); gives 0 or the errno.
-  [[nodiscard]] int writeVector(std::vector<iovec>& pieces) noexcept;
+  // Writes all `size` pieces with writev (they are used up in doing so); gives 0 or the errno.
+  [[nodiscard]] int writeVector(iovec* pieces, std::size_t size) noexcept;
   void flush();
   void closeQuietly() noexcept;
   // Notes the entry made under resolved's requested name, and the names to tell when it goes.
