@@ -74,11 +74,6 @@ class SplittingPass {
         // passing through the store.
         direct_(checked_ && input_.contiguous()) {
     input_.setListener(&reports_);
-    // Checked, every line of a page has the length counted (or the job ends first), so the
-    // body takes no more than the largest page counted.
-    body_.emplace(checked_ ? examined_->largestPageBody : kPageBodyCapacity);
-    // A page of LF lines takes fewer bytes in the input than on the page.
-    if (direct_) raw_ = files::PageAlignedBuffer(examined_->largestPageBody);
     // Only the pages put together from the mapping are written unchecked.
     if (leased() && !direct_) endLease(1);
   }
@@ -202,8 +197,6 @@ class SplittingPass {
     const std::size_t at = indexOf(page);
     if (leased() && !examined_->lease.unbroken()) endLease(page);
     const bool unchecked = leased() && !examined_->digested[at];
-    PageBody& body = *body_;
-    body.clear(!unchecked);
     const std::vector<PageForm>& forms = examined_->forms;
     const std::vector<std::uint64_t>& ends = examined_->pageEnds;
     const PageForm form = at < forms.size() ? forms[at] : PageForm::Lines;
@@ -223,6 +216,13 @@ class SplittingPass {
         writeStretch(page, {text, size});
         return;
       }
+    }
+    PageBody& body = pageBody(!unchecked);
+    if (form != PageForm::Lines) {
+      const std::uint64_t start = at == 0 ? 0 : ends[at - 1];
+      const std::uint64_t end = ends[at];
+      const char* text = reinterpret_cast<const char*>(input_.base() + start);
+      const auto size = static_cast<std::size_t>(end - start);
       if (unchecked) {
         addLfLines(body, {text, size}, last - first + 1);
       } else if (form == PageForm::Stretch) {
@@ -230,6 +230,8 @@ class SplittingPass {
       } else {
         // The stretch is copied where nothing but this pass can change it and checked as
         // the examination digested it; the page is made from that copy.
+        // A page of LF lines takes fewer bytes in the input than on the page.
+        if (raw_.capacity() == 0) raw_ = files::PageAlignedBuffer(examined_->largestPageBody);
         if (size > raw_.capacity()) inputChanged(input_);
         raw_.clear();
         TextDigest digest;
@@ -272,6 +274,16 @@ class SplittingPass {
     if (found != lines) inputChanged(input_);
   }
 
+  // The buffer a page is put together in, emptied (see PageBody::clear), made when a page
+  // first needs it: a page written straight from the mapping needs none.
+  PageBody& pageBody(bool checked) {
+    // Checked, every line of a page has the length counted (or the job ends first), so the
+    // body takes no more than the largest page counted.
+    if (!body_) body_.emplace(checked_ ? examined_->largestPageBody : kPageBodyCapacity);
+    body_->clear(checked);
+    return *body_;
+  }
+
   // Line n read into its slot (shown there where it lies in a mapped input).
   void takeLine(LineNumber n) {
     std::string& spill = store_.slot(n);
@@ -297,7 +309,7 @@ class SplittingPass {
     const LineNumber page = n / kPageLines;
     const std::uint64_t* digest = checked_ ? &examined_->digests[indexOf(page)] : nullptr;
     writeCheckedPage(pages_, names_, page, store_, firstLineOfPage(page), n - 1, progress_, input_,
-                     digest, &*body_, [this](LineNumber line) { return store_.text(line); }, {});
+                     digest, &pageBody(checked_), [this](LineNumber line) { return store_.text(line); }, {});
   }
 
   // All the lines counted were read, and those after the last page are the ones counted.
