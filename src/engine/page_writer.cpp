@@ -96,22 +96,26 @@ PageFiles::PageFiles(const SplitJob& job)
   name_.reserve(job.filePrefix.size() + 16);
 }
 
-std::string_view PageFiles::numberedName(int page) {
+void PageFiles::nameNumbered(int page) {
   char digits[16];
   const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), page);
   (void)error;  // an int always fits
-  const auto count = static_cast<int>(end - digits);
-  name_.assign(job_.filePrefix);
-  if (count < job_.pageNumberWidth)
-    name_.append(static_cast<std::size_t>(job_.pageNumberWidth - count), '0');
-  name_.append(digits, end);
-  name_ += ".ASC";
-  return name_;
+  const auto count = static_cast<std::size_t>(end - digits);
+  const std::size_t width = std::max(count, static_cast<std::size_t>(job_.pageNumberWidth));
+  const std::size_t prefix = job_.filePrefix.size();
+  if (name_.size() != prefix + width + 4) {
+    name_.assign(job_.filePrefix);
+    name_.append(width, '0');
+    name_ += ".ASC";
+  }
+  char* number = name_.data() + prefix;
+  std::memset(number, '0', width - count);
+  std::memcpy(number + width - count, digits, count);
 }
 
 void PageFiles::writeNumbered(int page, std::span<const std::string_view> pieces,
                               SplitProgress& progress) {
-  const std::string_view name = numberedName(page);
+  nameNumbered(page);
   const HeaderEnd headerEnd(page);
   // The header block and the pieces, gathered; a page has few pieces, the final page one
   // per line and line end.
@@ -131,12 +135,8 @@ void PageFiles::writeNumbered(int page, std::span<const std::string_view> pieces
     many.insert(many.end(), pieces.begin(), pieces.end());
     all = many;
   }
-  auto out = files::TextOutput::createUnlisted(name, 0);
-  writeOrRemove(job_, out, [&] {
-    progress.pageFileStarted(name);
-    out.writeGathered(all);
-    out.close();
-  });
+  files::TextOutput::writeUnlisted(name_, all, job_.removeFailedPage,
+                                   [&] { progress.pageFileStarted(name_); });
 }
 
 void PageFiles::writeBody(int page, std::string_view body, SplitProgress& progress,

@@ -90,8 +90,8 @@ class PageFiles {
   void writeNumbered(int page, std::span<const std::string_view> pieces, SplitProgress& progress);
 
  private:
-  // The name of the page by the job's pageNumberWidth, valid until the next call.
-  std::string_view numberedName(int page);
+  // Puts the name of the page by the job's pageNumberWidth (numberedPageName) into name_.
+  void nameNumbered(int page);
 
   const SplitJob& job_;
   std::string headerStart_;

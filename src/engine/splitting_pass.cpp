@@ -309,7 +309,8 @@ class SplittingPass {
     const LineNumber page = n / kPageLines;
     const std::uint64_t* digest = checked_ ? &examined_->digests[indexOf(page)] : nullptr;
     writeCheckedPage(pages_, names_, page, store_, firstLineOfPage(page), n - 1, progress_, input_,
-                     digest, &pageBody(checked_), [this](LineNumber line) { return store_.text(line); }, {});
+                     digest, &pageBody(checked_),
+                     [this](LineNumber line) { return store_.text(line); }, {});
   }
 
   // All the lines counted were read, and those after the last page are the ones counted.

@@ -43,6 +43,72 @@ UniqueFd createEntry(const ResolvedName& resolved, int flags = 0) {
                          0666));
 }
 
+// Creates name, a bare name of the current folder, exclusively and without following links;
+// a failure raises ("Permission denied" where an entry holds the name).
+UniqueFd createBareEntry(const std::string& name) {
+  UniqueFd fd(
+      ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+  if (!fd) {
+    if (errno == EEXIST || errno == ELOOP) raiseFatal(process::Failure::PermissionDenied, name);
+    raiseFileError(errno, name);
+  }
+  return fd;
+}
+
+// Writes all `size` pieces to fd with writev (they are used up in doing so); gives 0 or the
+// errno.
+int writeAllGathered(int fd, iovec* pieces, std::size_t size) noexcept {
+  std::size_t next = 0;
+  while (next < size) {
+    const int count = static_cast<int>(std::min(size - next, kMaxGatherPieces));
+    const ssize_t written = ::writev(fd, pieces + next, count);
+    if (written == 0) return ENOSPC;  // a regular file that takes nothing has no room left
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    // A short write: the rest goes again, from where the file stopped taking bytes.
+    auto left = static_cast<std::size_t>(written);
+    while (next < size && left >= pieces[next].iov_len) left -= pieces[next++].iov_len;
+    if (left > 0) {
+      pieces[next].iov_base = static_cast<char*>(pieces[next].iov_base) + left;
+      pieces[next].iov_len -= left;
+    }
+  }
+  return 0;
+}
+
+// The bytes `first`, then the pieces, as iovecs, the empty ones left out: a few on the stack.
+class Gather {
+ public:
+  Gather(std::string_view first, std::span<const std::string_view> pieces) {
+    if (pieces.size() + 1 > kFew) {
+      many_.resize(pieces.size() + 1);
+      at_ = many_.data();
+    }
+    add(first);
+    for (const std::string_view piece : pieces) add(piece);
+  }
+  Gather(const Gather&) = delete;
+  Gather& operator=(const Gather&) = delete;
+  iovec* data() { return at_; }
+  std::size_t size() const { return size_; }
+  std::uint64_t bytes() const { return bytes_; }
+
+ private:
+  void add(std::string_view piece) {
+    if (!piece.empty()) at_[size_++] = {const_cast<char*>(piece.data()), piece.size()};
+    bytes_ += piece.size();
+  }
+
+  static constexpr std::size_t kFew = 8;
+  iovec few_[kFew];
+  std::vector<iovec> many_;
+  iovec* at_ = few_;
+  std::size_t size_ = 0;
+  std::uint64_t bytes_ = 0;
+};
+
 // The entry a new file makes: the name as given, in the directories as they are on disk.
 ResolvedName createdEntry(const ResolvedName& resolved) {
   ResolvedName created = resolved;
@@ -130,13 +196,7 @@ TextOutput TextOutput::createUnlisted(std::string_view name, std::size_t bufferS
   const process::ExitDeferral creating =
       process::ExitDeferral::engaged();  // from before the entry exists
   std::string shown(name);
-  // A bare name: the current folder's entry.
-  UniqueFd fd(
-      ::open(shown.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
-  if (!fd) {
-    if (errno == EEXIST || errno == ELOOP) raiseFatal(process::Failure::PermissionDenied, shown);
-    raiseFileError(errno, shown);
-  }
+  UniqueFd fd = createBareEntry(shown);
   try {
     TextOutput out(std::move(fd), shown, shown, bufferSize);
     out.created_ = CreatedEntry{".", std::move(shown)};  // no names to tell
@@ -145,6 +205,32 @@ TextOutput TextOutput::createUnlisted(std::string_view name, std::size_t bufferS
     (void)::unlink(shown.c_str());
     throw;
   }
+}
+
+TextOutput::UnlistedFile::UnlistedFile(const std::string& name, bool removeOnFailure)
+    : name_(name),
+      removeOnFailure_(removeOnFailure),
+      hold_(process::ExitDeferral::engaged()),  // from before the entry exists
+      fd_(createBareEntry(name)) {}
+
+void TextOutput::UnlistedFile::write(std::span<const std::string_view> pieces) {
+  Gather gather({}, pieces);
+  preallocateLargeFile(fd_.get(), gather.bytes());
+  if (const int error = writeAllGathered(fd_.get(), gather.data(), gather.size()); error != 0)
+    raise(error);
+  if (const int error = fd_.close(); error != 0) raise(error);
+  hold_.release();
+}
+
+void TextOutput::UnlistedFile::fail() noexcept {
+  fd_.reset();
+  if (removeOnFailure_) (void)::unlink(name_.c_str());
+  hold_.release();
+}
+
+void TextOutput::UnlistedFile::raise(int error) {
+  fail();
+  raiseFileError(error, name_);
 }
 
 TextOutput TextOutput::append(std::string_view givenName, std::size_t bufferSize,
@@ -307,47 +393,15 @@ void TextOutput::writeLines(std::span<const std::string_view> texts) {
 
 void TextOutput::writeGathered(std::span<const std::string_view> pieces) {
   if (!fd_) raiseFatal(process::Failure::DeviceIoError, name_);
-  // A few pieces (a page's) are gathered on the stack.
-  constexpr std::size_t kFewPieces = 8;
-  iovec few[kFewPieces];
-  std::vector<iovec> many;
-  iovec* gather = few;
-  if (pieces.size() + 1 > kFewPieces) {
-    many.resize(pieces.size() + 1);
-    gather = many.data();
-  }
-  std::size_t count = 0;
-  std::uint64_t bytes = buffer_.size();
-  if (buffer_.size() > 0) gather[count++] = {buffer_.data(), buffer_.size()};
-  for (const std::string_view piece : pieces) {
-    if (!piece.empty()) gather[count++] = {const_cast<char*>(piece.data()), piece.size()};
-    bytes += piece.size();
-  }
-  preallocateLargeFile(fd_.get(), bytes);
-  const int error = writeVector(gather, count);
+  Gather gather({buffer_.data(), buffer_.size()}, pieces);  // what is buffered goes first
+  preallocateLargeFile(fd_.get(), gather.bytes());
+  const int error = writeVector(gather.data(), gather.size());
   buffer_.clear();  // what did not reach the file is lost with the failure
   if (error != 0) raiseFileError(error, name_);
 }
 
 int TextOutput::writeVector(iovec* pieces, std::size_t size) noexcept {
-  std::size_t next = 0;
-  while (next < size) {
-    const int count = static_cast<int>(std::min(size - next, kMaxGatherPieces));
-    const ssize_t written = ::writev(fd_.get(), pieces + next, count);
-    if (written == 0) return ENOSPC;  // a regular file that takes nothing has no room left
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    // A short write: the rest goes again, from where the file stopped taking bytes.
-    auto left = static_cast<std::size_t>(written);
-    while (next < size && left >= pieces[next].iov_len) left -= pieces[next++].iov_len;
-    if (left > 0) {
-      pieces[next].iov_base = static_cast<char*>(pieces[next].iov_base) + left;
-      pieces[next].iov_len -= left;
-    }
-  }
-  return 0;
+  return writeAllGathered(fd_.get(), pieces, size);
 }
 
 int TextOutput::writeOut() noexcept {

@@ -20,6 +20,7 @@ namespace splintra::files {
 
 class FolderNames;    // files/folder_names.h
 struct ResolvedName;  // files/dos_name.h
+class FatalError;     // files/fatal_error.h
 
 inline constexpr std::size_t kDefaultWriteBuffer = 16 * 1024;
 // Texts of at least this many bytes are written by writeLines without being copied.
@@ -51,6 +52,23 @@ class TextOutput {
   // told of it. Any failure raises FatalError naming the file ("Permission denied" when an
   // entry holds the name after all). discard() removes the file again.
   static TextOutput createUnlisted(std::string_view name, std::size_t bufferSize);
+  // A whole file at once: creates name as createUnlisted does, calls started() once the file
+  // exists, writes the pieces as writeGathered does and closes the file, holding the
+  // program's end (process::ExitDeferral) from before the entry exists until it is closed.
+  // Any failure raises FatalError as those do, the file removed first when removeOnFailure
+  // (as discard() would). Nothing is buffered or kept: no memory is taken for a few pieces.
+  template <typename Started>
+  static void writeUnlisted(const std::string& name, std::span<const std::string_view> pieces,
+                            bool removeOnFailure, const Started& started) {
+    UnlistedFile file(name, removeOnFailure);
+    try {
+      started();
+    } catch (const FatalError&) {
+      file.fail();
+      throw;
+    }
+    file.write(pieces);
+  }
 
   TextOutput(TextOutput&& other) noexcept;
   TextOutput& operator=(TextOutput&& other) noexcept;
@@ -89,6 +107,27 @@ class TextOutput {
   const std::string& name() const { return name_; }
 
  private:
+  // The file of writeUnlisted, open from its creation until write() or fail().
+  class UnlistedFile {
+   public:
+    UnlistedFile(const std::string& name, bool removeOnFailure);
+    UnlistedFile(const UnlistedFile&) = delete;
+    UnlistedFile& operator=(const UnlistedFile&) = delete;
+    ~UnlistedFile() = default;
+    // Writes the pieces and closes the file; a failure removes it (removeOnFailure) and
+    // raises.
+    void write(std::span<const std::string_view> pieces);
+    // Closes the file and, with removeOnFailure, removes it.
+    void fail() noexcept;
+
+   private:
+    [[noreturn]] void raise(int error);
+    const std::string& name_;
+    bool removeOnFailure_;
+    process::ExitDeferral hold_;
+    UniqueFd fd_;
+  };
+
   // Takes fd; a buffer that cannot be had is "Out of memory" naming given (fd is closed).
   TextOutput(UniqueFd fd, std::string name, const std::string& given, std::size_t bufferSize);
   // Writes the buffer out and empties it; gives 0 or the errno of the failure.
