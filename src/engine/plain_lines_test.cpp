@@ -135,13 +135,15 @@ TEST(PlainLines, QuietExaminationCountsAndDigestsAsOneLineAtATime) {
 
 // What a run of plain lines is, a line at a time: from begin, each line without a steering
 // byte in its text, of at most kMaxLineLength characters, ending in CR LF or (lfEnds) in a
-// lone LF as the first one does, its LF within the whole blocks of 64 bytes of the text and
-// in a block that starts at or before `enough`; at most `most` of them.
+// lone LF as the first one does, its LF within the whole blocks of 64 bytes of the text, and
+// the lines taken before its LF's block holding fewer than `enough` bytes; at most `most`.
 PlainRun plainLinesOneByOne(std::string_view text, bool lfEnds, std::size_t most,
                             std::size_t enough) {
   PlainRun run;
   const std::size_t blocks = text.size() / 64 * 64;
   std::size_t line = 0;
+  std::size_t block = std::string_view::npos;  // the block of the last line end taken
+  std::size_t beforeBlock = 0;                 // the bytes taken before that block
   while (run.lines < most) {
     const std::size_t stop = text.find_first_of(std::string_view("\0\n\r\x1a", 4), line);
     if (stop == std::string_view::npos || stop - line > kMaxLineLength) break;
@@ -153,7 +155,12 @@ PlainRun plainLinesOneByOne(std::string_view text, bool lfEnds, std::size_t most
     } else if (text[stop] != '\r' || stop + 1 >= text.size() || text[stop + 1] != '\n') {
       break;
     }
-    if (lfAt >= blocks || lfAt / 64 * 64 > enough) break;
+    if (lfAt >= blocks) break;
+    if (lfAt / 64 != block) {
+      block = lfAt / 64;
+      beforeBlock = line;
+    }
+    if (beforeBlock >= enough) break;
     if (run.lines > 0 && lf != run.lf) break;
     run.lf = lf;
     ++run.lines;

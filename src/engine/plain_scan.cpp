@@ -1,6 +1,5 @@
 #include "engine/plain_scan.h"
 
-#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -32,6 +31,7 @@ inline int placeOfSetBit(std::uint64_t bits, std::size_t count) {
 // The scan itself, over the blocks as Block finds their bits:
 //   Block::anyLow(p): whether one of the 64 bytes from p is at or below 1Ah (every steering
 //   byte is; of ordinary text only other control characters such as TAB);
+//   Block::anyLow4(p): the same for the 256 bytes from p;
 //   Block::bits(p): their BlockBits.
 // From the block at `at`, the first that holds a steering byte: the lines all end in a lone
 // LF (kLf) or all in CR LF.
@@ -42,9 +42,9 @@ inline __attribute__((always_inline)) PlainRun scanRun(const std::uint8_t* begin
   std::size_t lineStart = 0;  // where the line after those taken begins
   std::size_t left = most;    // the lines the run may still take
   std::uint64_t carryCr = 0;  // 1: the block before ends in a CR, whose LF must come first
-  // The last block looked at lies whole before the end, and starts at or before `enough`.
-  const std::size_t last = std::min(size - kBlock, enough);
+  const std::size_t last = size - kBlock;  // the last block that lies whole before the end
   for (; at <= last; at += kBlock) {
+    if (lineStart >= enough) break;
     // The line not yet ended, as far as it reaches before this block.
     const std::size_t span = at - lineStart;
     // A line that has reached beyond the longest a line may be is not plain.
@@ -52,6 +52,11 @@ inline __attribute__((always_inline)) PlainRun scanRun(const std::uint8_t* begin
     const std::uint8_t* p = begin + at;
     if (!Block::anyLow(p)) {
       if (carryCr != 0) break;  // a CR with no LF after it
+      // Within a long line, four blocks at a time while none holds a byte at or below 1Ah.
+      while (last - at >= 4 * kBlock && !Block::anyLow4(p + kBlock)) {
+        at += 4 * kBlock;
+        p += 4 * kBlock;
+      }
       continue;
     }
     const BlockBits b = Block::bits(p);
@@ -119,6 +124,9 @@ struct PortableBlock {
     }
     return any != 0;
   }
+  static bool anyLow4(const std::uint8_t* p) {
+    return anyLow(p) || anyLow(p + 64) || anyLow(p + 128) || anyLow(p + 192);
+  }
   static BlockBits bits(const std::uint8_t* p) {
     BlockBits b;
     for (int i = 0; i < 64; ++i) {
@@ -165,12 +173,21 @@ inline std::uint64_t equal16x4(const std::uint8_t* p, std::uint8_t c) {
   return bits;
 }
 
+inline __m128i lowest16(const std::uint8_t* p) {
+  return _mm_min_epu8(_mm_min_epu8(load16(p), load16(p + 16)),
+                      _mm_min_epu8(load16(p + 32), load16(p + 48)));
+}
+
+inline bool anyLow16(__m128i lowest) {
+  const __m128i top = _mm_set1_epi8(static_cast<char>(kCtrlZ));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(lowest, top), lowest)) != 0;
+}
+
 struct Sse2Block {
-  static bool anyLow(const std::uint8_t* p) {
-    const __m128i top = _mm_set1_epi8(static_cast<char>(kCtrlZ));
-    __m128i lowest = _mm_min_epu8(_mm_min_epu8(load16(p), load16(p + 16)),
-                                  _mm_min_epu8(load16(p + 32), load16(p + 48)));
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(lowest, top), lowest)) != 0;
+  static bool anyLow(const std::uint8_t* p) { return anyLow16(lowest16(p)); }
+  static bool anyLow4(const std::uint8_t* p) {
+    return anyLow16(_mm_min_epu8(_mm_min_epu8(lowest16(p), lowest16(p + 64)),
+                                 _mm_min_epu8(lowest16(p + 128), lowest16(p + 192))));
   }
   static BlockBits bits(const std::uint8_t* p) {
     return {equal16x4(p, kLf), equal16x4(p, kCr), equal16x4(p, kNul) | equal16x4(p, kCtrlZ)};
@@ -201,11 +218,18 @@ struct Avx2Block {
         static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load32(p + 32), v)));
     return std::uint64_t{hi} << 32 | lo;
   }
-  SPLINTRA_AVX2 static bool anyLow(const std::uint8_t* p) {
+  SPLINTRA_AVX2 static bool anyLow32(__m256i lowest) {
     const __m256i top = _mm256_set1_epi8(static_cast<char>(kCtrlZ));
-    const __m256i lowest = _mm256_min_epu8(load32(p), load32(p + 32));
     const __m256i low = _mm256_cmpeq_epi8(_mm256_min_epu8(lowest, top), lowest);
     return _mm256_testz_si256(low, low) == 0;
+  }
+  SPLINTRA_AVX2 static __m256i lowest32(const std::uint8_t* p) {
+    return _mm256_min_epu8(load32(p), load32(p + 32));
+  }
+  SPLINTRA_AVX2 static bool anyLow(const std::uint8_t* p) { return anyLow32(lowest32(p)); }
+  SPLINTRA_AVX2 static bool anyLow4(const std::uint8_t* p) {
+    return anyLow32(_mm256_min_epu8(_mm256_min_epu8(lowest32(p), lowest32(p + 64)),
+                                    _mm256_min_epu8(lowest32(p + 128), lowest32(p + 192))));
   }
   SPLINTRA_AVX2 static BlockBits bits(const std::uint8_t* p) {
     const __m256i a = load32(p);

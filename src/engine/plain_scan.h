@@ -21,7 +21,8 @@ struct PlainRun {
 // The plain lines from begin, at most `most` of them, found in the whole blocks of 64 bytes
 // from begin that lie before end. The run stops before the first line that is not plain or
 // whose line end is not in those blocks, and once it holds `enough` bytes or more (at the
-// end of a block). lfEnds: a lone LF ends a line.
+// end of a block: the lines that end in a block are taken when those before the block
+// hold fewer). lfEnds: a lone LF ends a line.
 PlainRun findPlainLines(const std::uint8_t* begin, const std::uint8_t* end, bool lfEnds,
                         std::size_t most, std::size_t enough);
 
