@@ -44,7 +44,6 @@ inline __attribute__((always_inline)) PlainRun scanRun(const std::uint8_t* begin
   std::uint64_t carryCr = 0;  // 1: the block before ends in a CR, whose LF must come first
   const std::size_t last = size - kBlock;  // the last block that lies whole before the end
   for (; at <= last; at += kBlock) {
-    if (lineStart >= enough) break;
     // The line not yet ended, as far as it reaches before this block.
     const std::size_t span = at - lineStart;
     // A line that has reached beyond the longest a line may be is not plain.
@@ -53,7 +52,7 @@ inline __attribute__((always_inline)) PlainRun scanRun(const std::uint8_t* begin
     if (!Block::anyLow(p)) {
       if (carryCr != 0) break;  // a CR with no LF after it
       // Within a long line, four blocks at a time while none holds a byte at or below 1Ah.
-      while (last - at >= 4 * kBlock && !Block::anyLow4(p + kBlock)) {
+      while (span >= 2 * kBlock && last - at >= 4 * kBlock && !Block::anyLow4(p + kBlock)) {
         at += 4 * kBlock;
         p += 4 * kBlock;
       }
@@ -81,6 +80,7 @@ inline __attribute__((always_inline)) PlainRun scanRun(const std::uint8_t* begin
       }
       left -= count;
       lineStart = at + kBlock - static_cast<std::size_t>(__builtin_clzll(good));
+      if (lineStart >= enough) break;
     }
     if (bad != 0) break;
   }
@@ -95,7 +95,7 @@ template <class Block>
 inline __attribute__((always_inline)) PlainRun scanBlocks(const std::uint8_t* begin,
                                                           const std::uint8_t* end, bool lfEnds,
                                                           std::size_t most, std::size_t enough) {
-  if (most == 0 || end - begin < static_cast<std::ptrdiff_t>(kBlock)) return {};
+  if (most == 0 || enough == 0 || end - begin < static_cast<std::ptrdiff_t>(kBlock)) return {};
   const auto size = static_cast<std::size_t>(end - begin);
   // The first line end tells how the run's lines end.
   for (std::size_t at = 0; at <= size - kBlock && at <= kMaxLineLength + 2; at += kBlock) {

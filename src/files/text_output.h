@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/fatal_error.h"
 #include "files/page_aligned_buffer.h"
 #include "files/unique_fd.h"
 #include "process/exit_deferral.h"
@@ -20,7 +21,6 @@ namespace splintra::files {
 
 class FolderNames;    // files/folder_names.h
 struct ResolvedName;  // files/dos_name.h
-class FatalError;     // files/fatal_error.h
 
 inline constexpr std::size_t kDefaultWriteBuffer = 16 * 1024;
 // Texts of at least this many bytes are written by writeLines without being copied.
