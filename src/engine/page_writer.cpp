@@ -115,26 +115,42 @@ void PageFiles::nameNumbered(int page) {
 
 void PageFiles::writeNumbered(int page, std::span<const std::string_view> pieces,
                               SplitProgress& progress) {
-  nameNumbered(page);
-  const HeaderEnd headerEnd(page);
-  // The header block and the pieces, gathered; a page has few pieces, the final page one
-  // per line and line end.
+  // The header block and the pieces, gathered: a regular page has two.
   constexpr std::size_t kFewPieces = 6;
-  std::string_view few[kFewPieces];
-  std::vector<std::string_view> many;
-  std::span<const std::string_view> all;
+  const HeaderEnd headerEnd(page);
   if (pieces.size() + 2 <= kFewPieces) {
-    few[0] = headerStart_;
-    few[1] = headerEnd.view();
-    std::copy(pieces.begin(), pieces.end(), few + 2);
-    all = {few, pieces.size() + 2};
-  } else {
-    many.reserve(pieces.size() + 2);
-    many.push_back(headerStart_);
-    many.push_back(headerEnd.view());
-    many.insert(many.end(), pieces.begin(), pieces.end());
-    all = many;
+    std::string_view all[kFewPieces] = {headerStart_, headerEnd.view()};
+    std::copy(pieces.begin(), pieces.end(), all + 2);
+    writeWhole(page, {all, pieces.size() + 2}, progress);
+    return;
   }
+  std::vector<std::string_view> all;
+  all.reserve(pieces.size() + 2);
+  all.push_back(headerStart_);
+  all.push_back(headerEnd.view());
+  all.insert(all.end(), pieces.begin(), pieces.end());
+  writeWhole(page, all, progress);
+}
+
+void PageFiles::writeFinal(int page, std::span<const std::string_view> lines,
+                           SplitProgress& progress) {
+  const HeaderEnd headerEnd(page);
+  std::vector<std::string_view> all;
+  all.reserve(2 * lines.size() + 4);
+  all.push_back(headerStart_);
+  all.push_back(headerEnd.view());
+  all.push_back("\r\n\r\n");
+  for (const std::string_view text : lines) {
+    all.push_back(text);
+    all.push_back(kLineEnd);
+  }
+  all.push_back(kPageTrailer);
+  writeWhole(page, all, progress);
+}
+
+void PageFiles::writeWhole(int page, std::span<const std::string_view> all,
+                           SplitProgress& progress) {
+  nameNumbered(page);
   files::TextOutput::writeUnlisted(name_, all, job_.removeFailedPage,
                                    [&] { progress.pageFileStarted(name_); });
 }
@@ -182,21 +198,9 @@ void writePageBody(const SplitJob& job, int page, std::string_view body, SplitPr
   PageFiles(job).writeBody(page, body, progress, names);
 }
 
-}  // namespace splintra::engine
-
-namespace splintra::engine {
-
 void writeFinalPage(const SplitJob& job, int page, std::span<const std::string_view> lines,
                     SplitProgress& progress) {
-  std::vector<std::string_view> pieces;
-  pieces.reserve(2 * lines.size() + 2);
-  pieces.push_back("\r\n\r\n");
-  for (const std::string_view text : lines) {
-    pieces.push_back(text);
-    pieces.push_back(kLineEnd);
-  }
-  pieces.push_back(kPageTrailer);
-  PageFiles(job).writeNumbered(page, pieces, progress);
+  PageFiles(job).writeFinal(page, lines, progress);
 }
 
 }  // namespace splintra::engine

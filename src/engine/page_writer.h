@@ -88,10 +88,14 @@ class PageFiles {
   // in one gathered write; a page that fails on the way is removed again where the job says
   // so.
   void writeNumbered(int page, std::span<const std::string_view> pieces, SplitProgress& progress);
+  // The command line's final page, as writeFinalPage.
+  void writeFinal(int page, std::span<const std::string_view> lines, SplitProgress& progress);
 
  private:
   // Puts the name of the page by the job's pageNumberWidth (numberedPageName) into name_.
   void nameNumbered(int page);
+  // Creates the page and writes all of it, its header block first.
+  void writeWhole(int page, std::span<const std::string_view> all, SplitProgress& progress);
 
   const SplitJob& job_;
   std::string headerStart_;
