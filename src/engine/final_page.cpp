@@ -185,7 +185,7 @@ void completeFinalPage(const SplitJob& job, LineStore& store, LineNumber linesRe
   std::vector<std::string> remainder;
   const LineNumber first = store.firstHeld();
   for (LineNumber n = first == 0 ? linesRead + 1 : first; n <= linesRead; ++n) {
-    if (!store.isEmpty(n)) remainder.emplace_back(store.text(n));
+    if (!store.isEmpty(n)) remainder.push_back(std::move(store.slot(n)));
     store.clear(n);
   }
   const std::vector<std::string_view> body(remainder.begin(), remainder.end());

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
-#include <functional>
 #include <stdexcept>
 
 namespace splintra::engine {
@@ -46,7 +44,7 @@ std::string& LineStore::slot(LineNumber n) {
   const std::size_t index = indexOf(n);
   Group& group = takeGroupOf(index);
   const std::size_t at = index % kGroupSlots;
-  unshow(group, at);
+  group.shown[at] = {};
   group.filled |= std::uint64_t{1} << at;
   return group.owned[at];
 }
@@ -62,11 +60,6 @@ void LineStore::show(LineNumber n, std::string_view text) {
   Group& group = takeGroupOf(index);
   const std::size_t at = index % kGroupSlots;
   std::string().swap(group.owned[at]);
-  // A text of the store's copies is counted before the slot's own leaves them.
-  if (Copies* copies = copies_.empty() ? nullptr : copiesOf(text); copies != nullptr)
-    ++copies->slots;
-  unshow(group, at);
-  dropUnshownCopies();
   group.shown[at] = text;
   group.filled |= std::uint64_t{1} << at;
 }
@@ -80,51 +73,15 @@ LineNumber LineStore::firstHeld() const {
   return 0;
 }
 
-LineStore::Copies* LineStore::copiesOf(std::string_view text) {
-  for (Copies& copies : copies_) {
-    const char* begin = copies.bytes.get();
-    if (std::less_equal<>()(begin, text.data()) && std::less<>()(text.data(), begin + copies.size))
-      return &copies;
-  }
-  return nullptr;
-}
-
-void LineStore::unshow(Group& group, std::size_t at) {
-  const std::string_view text = group.shown[at];
-  group.shown[at] = {};
-  if (text.data() == nullptr || copies_.empty()) return;
-  if (Copies* copies = copiesOf(text); copies != nullptr) --copies->slots;
-}
-
-void LineStore::dropUnshownCopies() {
-  std::erase_if(copies_, [](const Copies& copies) { return copies.slots == 0; });
-}
-
 void LineStore::ownTexts() {
-  dropUnshownCopies();
-  // The texts held elsewhere, all copied into one block.
-  Copies copies;
   for (const std::unique_ptr<Group>& group : groups_) {
     if (!group) continue;
-    for (const std::string_view text : group->shown) {
-      if (text.data() == nullptr || copiesOf(text) != nullptr) continue;
-      copies.size += text.size();
-      ++copies.slots;
+    for (std::size_t at = 0; at < kGroupSlots; ++at) {
+      if (group->shown[at].data() == nullptr) continue;
+      group->owned[at].assign(group->shown[at]);
+      group->shown[at] = {};
     }
   }
-  if (copies.slots == 0) return;
-  copies.bytes = std::make_unique_for_overwrite<char[]>(copies.size);
-  char* next = copies.bytes.get();
-  for (const std::unique_ptr<Group>& group : groups_) {
-    if (!group) continue;
-    for (std::string_view& text : group->shown) {
-      if (text.data() == nullptr || copiesOf(text) != nullptr) continue;
-      std::memcpy(next, text.data(), text.size());
-      text = {next, text.size()};
-      next += text.size();
-    }
-  }
-  copies_.push_back(std::move(copies));
 }
 
 void LineStore::clear(LineNumber n) {
@@ -133,8 +90,7 @@ void LineStore::clear(LineNumber n) {
   Group* group = groupOf(index);
   if (group == nullptr) return;
   const std::size_t at = index % kGroupSlots;
-  unshow(*group, at);
-  dropUnshownCopies();
+  group->shown[at] = {};
   // Swapping with a fresh string hands the old buffer to the temporary, which frees it;
   // clear() alone would keep the capacity.
   std::string().swap(group->owned[at]);
@@ -145,7 +101,6 @@ void LineStore::clear(LineNumber n) {
 std::size_t LineStore::bytesHeld() const {
   const std::size_t inlineCapacity = std::string().capacity();
   std::size_t total = 0;
-  for (const Copies& copies : copies_) total += copies.size;
   for (const std::unique_ptr<Group>& group : groups_) {
     if (!group) continue;
     for (const std::string& s : group->owned) {

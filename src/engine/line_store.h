@@ -5,9 +5,8 @@
 // ever dropped; emptying a slot gives its text's memory back.
 //
 // A slot holds its own copy of a text, or shows text that lives elsewhere (a line in a
-// mapped input) without copying it; ownTexts() copies every such text into the store
-// before that text goes away, all of them into one block of memory, which the store gives
-// back once no slot shows a text in it (at the next clear(), show() or ownTexts()).
+// mapped input) without copying it; ownTexts() turns every such slot into a copy before
+// that text goes away.
 //
 // Slots are kept in groups of 64, each taken when one of its slots is filled and given back
 // once all of its slots are emptied again. A job empties the slots of each page as the page
@@ -47,7 +46,7 @@ class LineStore {
   void set(LineNumber n, std::string_view text) { slot(n).assign(text); }
   // Slot n shows text, which stays valid until the slot is changed or ownTexts() is called.
   void show(LineNumber n, std::string_view text);
-  // Every slot that shows text held elsewhere shows a copy of it that the store holds.
+  // Every slot that shows text held elsewhere takes its own copy of it.
   void ownTexts();
 
   // Empties slot n and releases the memory its text held.
@@ -71,24 +70,10 @@ class LineStore {
   Group* groupOf(std::size_t index) const;
   // The group of the slot at index, taken when it is not held; the table grows to hold it.
   Group& takeGroupOf(std::size_t index);
-  // A block of the texts ownTexts() copied, and how many slots still show a text in it.
-  struct Copies {
-    std::unique_ptr<char[]> bytes;
-    std::size_t size = 0;
-    std::size_t slots = 0;
-  };
-  // The slot at `at` of group stops showing its text: a text in a block of copies leaves it.
-  void unshow(Group& group, std::size_t at);
-  // Gives back the blocks of copies that no slot shows a text of any more. Not done while
-  // a slot is filled in place (slot(), set()): the text it is filled from may be one of them.
-  void dropUnshownCopies();
-  // The block of copies that holds text, or null.
-  Copies* copiesOf(std::string_view text);
   // The table has slotCount_ slots; memory is taken only for the groups that hold a filled
   // slot (groups_ may be shorter than the table needs).
   std::size_t slotCount_ = 0;
   std::vector<std::unique_ptr<Group>> groups_;
-  std::vector<Copies> copies_;
 };
 
 }  // namespace splintra::engine

@@ -75,41 +75,6 @@ TEST(LineStore, SlotsEmptiedPageByPageLeaveTheRestIntact) {
   EXPECT_EQ(store.text(3), "shown");
 }
 
-// The texts of shown slots are copied into one block, given back once no slot shows a text
-// in it; a slot filled from a text in it may be the last.
-TEST(LineStore, CopiesOfShownTextsLastAsLongAsASlotShowsOne) {
-  LineStore store(10);
-  const std::string a(100, 'a');
-  const std::string b(200, 'b');
-  store.show(1, a);
-  store.show(2, b);
-  store.set(3, "own");
-  store.ownTexts();
-  EXPECT_NE(store.text(1).data(), a.data());
-  EXPECT_EQ(store.text(1), a);
-  EXPECT_EQ(store.text(2), b);
-  EXPECT_EQ(store.text(3), "own");
-  EXPECT_EQ(store.bytesHeld(), 300u);
-  store.clear(1);
-  EXPECT_EQ(store.bytesHeld(), 300u);
-  EXPECT_EQ(store.text(2), b);
-  store.show(5, store.text(2));  // another slot shows a text of the copies
-  store.clear(2);
-  EXPECT_EQ(store.bytesHeld(), 300u);
-  EXPECT_EQ(store.text(5), b);
-  store.set(5, store.text(5));  // filled from the last text shown in the copies
-  EXPECT_EQ(store.text(5), b);
-  store.clear(5);
-  EXPECT_EQ(store.bytesHeld(), 0u);
-  store.show(4, a);
-  store.ownTexts();
-  store.ownTexts();  // nothing more to copy
-  EXPECT_EQ(store.bytesHeld(), 100u);
-  store.show(4, b);
-  EXPECT_EQ(store.bytesHeld(), 0u);
-  EXPECT_EQ(store.text(4).data(), b.data());
-}
-
 TEST(LineStore, ReCreatingEmptiesEverySlot) {
   LineStore store;
   EXPECT_EQ(store.slotCount(), LineStore::kInitialSlots);

@@ -1,7 +1,6 @@
 #include "engine/splitting_pass.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +10,6 @@
 #include "engine/page_body.h"
 #include "engine/page_digests.h"
 #include "engine/page_writer.h"
-#include "engine/plain_scan.h"
 #include "engine/text_digest.h"
 #include "files/fatal_error.h"
 #include "files/file_services.h"
@@ -100,14 +98,6 @@ class SplittingPass {
       if (leased()) endLease(pages + 1);
     }
     while (n <= lineCount_ && !atTextEnd(input_, job_.lineRules)) {
-      // After the pages, no page is written until the end: where nothing follows the lines,
-      // a run of plain lines is shown in the store at once.
-      if (direct_ && !perLine_) {
-        if (const LineNumber shown = showPlainLines(n); shown > 0) {
-          n += shown;
-          continue;
-        }
-      }
       lastLineStart_ = input_.consumed();
       takeLine(n);
       if (perLine_) {
@@ -292,27 +282,6 @@ class SplittingPass {
     if (!body_) body_.emplace(checked_ ? examined_->largestPageBody : kPageBodyCapacity);
     body_->clear(checked);
     return *body_;
-  }
-
-  // The plain lines from line n on, up to the last line counted, each shown in its slot
-  // where it lies in the mapping; gives how many.
-  LineNumber showPlainLines(LineNumber n) {
-    const std::uint8_t* const begin = input_.data();
-    const PlainRun run =
-        findPlainLines(begin, begin + input_.available(), job_.lineRules == LineRules::Linux,
-                       static_cast<std::size_t>(lineCount_ - n) + 1, kMostLines);
-    const std::size_t lineEnd = run.lf ? 1 : 2;
-    const std::uint8_t* line = begin;
-    for (std::size_t k = 0; k < run.lines; ++k, ++n) {
-      const auto* lf = static_cast<const std::uint8_t*>(
-          std::memchr(line, kLf, static_cast<std::size_t>(begin + run.bytes - line)));
-      lastLineStart_ = input_.consumed() + static_cast<std::uint64_t>(line - begin);
-      store_.show(n, {reinterpret_cast<const char*>(line),
-                      static_cast<std::size_t>(lf + 1 - line) - lineEnd});
-      line = lf + 1;
-    }
-    input_.consume(run.bytes);
-    return static_cast<LineNumber>(run.lines);
   }
 
   // Line n read into its slot (shown there where it lies in a mapped input).
