@@ -268,29 +268,25 @@ std::vector<MatchingEntry> listMatchingEntries(std::string_view givenPattern, Fo
   return entries;
 }
 
-std::vector<MatchingEntry> listCurrentFolderWhere(
-    int folderFd, std::string_view prefix, std::size_t shortest,
-    const std::function<bool(std::string_view name)>& wanted) {
+std::vector<MatchingEntry> listCurrentFolderWhere(int folderFd, std::string_view prefix,
+                                                  std::size_t shortest,
+                                                  bool (*wanted)(std::string_view prefix,
+                                                                 std::string_view name)) {
   std::vector<MatchingEntry> entries;
   UniqueFd own;
   if (folderFd < 0) {
     own.reset(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!own) raiseFatal(process::failureFromErrno(errno), folderName("."));
     folderFd = own.get();
-  } else if (::lseek(folderFd, 0, SEEK_SET) != 0) {
-    // From the folder's first entry, wherever an earlier listing of the descriptor left it.
-    raiseFatal(process::failureFromErrno(errno), folderName("."));
   }
+  const AsciiCasePrefix start(prefix);
   DirectoryEntries listing(folderFd);
   DirectoryEntries::Entry entry;
-  while (listing.next(entry)) {
+  while (listing.nextBeginningWith(start, entry)) {
     const std::string_view name = entry.name;
-    if (name.size() < shortest || !equalsIgnoringAsciiCase(name.substr(0, prefix.size()), prefix))
-      continue;
-    if (wanted(name)) {
-      if (const std::optional<EntryKind> kind = kindOf(folderFd, name.data(), entry.type)) {
-        entries.push_back({std::string(name), *kind});
-      }
+    if (name.size() < shortest || !wanted(prefix, name)) continue;
+    if (const std::optional<EntryKind> kind = kindOf(folderFd, name.data(), entry.type)) {
+      entries.push_back({std::string(name), *kind});
     }
   }
   if (listing.error() != 0) raiseFatal(process::failureFromErrno(listing.error()), folderName("."));
