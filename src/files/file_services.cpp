@@ -32,6 +32,18 @@ DirectoryScan& theScan() {
 
 constexpr std::size_t kMatchNameField = 12;
 
+// The characters of a wildcard pattern before its first wildcard or dot (at most the 8 of
+// a name's first part): every name the pattern matches begins with them, ignoring case.
+std::string_view literalStart(std::string_view pattern) {
+  const std::size_t end = std::min(pattern.find_first_of("*?."), std::size_t{8});
+  return pattern.substr(0, std::min(end, pattern.size()));
+}
+
+bool startsWithIgnoringCase(std::string_view name, std::string_view start) {
+  return name.size() >= start.size() &&
+         equalsIgnoringAsciiCase(name.substr(0, start.size()), start);
+}
+
 // A directory as a host path the user can find: relative ones from the current directory.
 std::string folderName(const std::string& directory) {
   if (directory != "." && directory.rfind("./", 0) != 0) return directory;
@@ -112,9 +124,11 @@ int countMatches(std::string_view givenPattern, std::int16_t attributeMask, Fold
   const ResolvedName resolved = resolveDosName(pattern, /*findLeaf=*/false, names);
   if (resolved.directoryError != 0) return 0;
   int count = 0;
+  // Kept names are many in a crowded folder: most are passed over by their first characters.
+  const std::string_view start = literalStart(resolved.leaf);
   const DosPattern wanted(resolved.leaf);
   const auto countName = [&](std::string_view name, unsigned char type) {
-    if (!wanted.matches(name)) return;
+    if (!startsWithIgnoringCase(name, start) || !wanted.matches(name)) return;
     std::int16_t attributes = 0;
     if (!dosAttributesOfType(name, type, attributes)) {
       const std::string path = resolved.directory + "/" + std::string(name);
@@ -198,18 +212,6 @@ int removeChars(std::string& text, std::string_view chars) {
 namespace splintra::files {
 
 namespace {
-
-// The characters of a wildcard pattern before its first wildcard or dot (at most the 8 of
-// a name's first part): every name the pattern matches begins with them, ignoring case.
-std::string_view literalStart(std::string_view pattern) {
-  const std::size_t end = std::min(pattern.find_first_of("*?."), std::size_t{8});
-  return pattern.substr(0, std::min(end, pattern.size()));
-}
-
-bool startsWithIgnoringCase(std::string_view name, std::string_view start) {
-  return name.size() >= start.size() &&
-         equalsIgnoringAsciiCase(name.substr(0, start.size()), start);
-}
 
 EntryKind kindOfMode(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::PlainFile;
