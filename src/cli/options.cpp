@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -250,9 +249,10 @@ class ArgumentReader {
   }
 
   Step longOption(const char* text) {
-    const char* equals = std::strchr(text, '=');
-    const std::string_view name(
-        text, equals != nullptr ? static_cast<std::size_t>(equals - text) : std::strlen(text));
+    const std::string_view word(text);
+    const std::size_t at = word.find('=');
+    const std::string_view name = word.substr(0, at);
+    const char* equals = at == std::string_view::npos ? nullptr : text + at;
     const OptionName* found = nullptr;
     int fits = 0;
     for (const OptionName& o : kOptions) {
