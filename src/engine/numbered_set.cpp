@@ -32,11 +32,10 @@ std::string numberedSetName(std::string_view prefix) {
 }
 
 NumberedSet NumberedSet::list(std::string_view prefix, int folderFd) {
-  std::string wanted(prefix);
-  return NumberedSet(wanted,
-                     files::listCurrentFolderWhere(
-                         folderFd, wanted, wanted.size() + 1 + kExtension.size(),
-                         [&](std::string_view name) { return isNumberedPageName(wanted, name); }));
+  return NumberedSet(
+      std::string(prefix),
+      files::listCurrentFolderWhere(folderFd, prefix, prefix.size() + 1 + kExtension.size(),
+                                    isNumberedPageName));
 }
 
 NumberedSet::NumberedSet(std::string prefix, std::vector<files::MatchingEntry> entries)

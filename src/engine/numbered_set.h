@@ -21,8 +21,9 @@ std::string numberedSetName(std::string_view prefix);
 
 class NumberedSet {
  public:
-  // One listing of the current folder, open for reading as folderFd (the folder lock's
-  // descriptor serves; -1: opened for the listing). Fatal when it cannot be listed.
+  // One listing of the current folder, open for reading as folderFd and not read before (the
+  // folder lock's descriptor serves; -1: opened for the listing). Fatal when it cannot be
+  // listed.
   static NumberedSet list(std::string_view prefix, int folderFd);
 
   NumberedSet(std::string prefix, std::vector<files::MatchingEntry> entries);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include "files/ascii_case.h"
+
 namespace splintra::files {
 
 namespace {
@@ -52,35 +54,60 @@ DirectoryEntries::~DirectoryEntries() {
   std::free(buffer_);
 }
 
-bool DirectoryEntries::next(Entry& entry) {
+template <typename Begins>
+bool DirectoryEntries::nextWhere(const Begins& begins, Entry& entry) {
   // A record: inode (8 bytes), offset (8), its length (2), type (1), then the name, its NUL
   // and the NULs that pad the record to 8 bytes.
   constexpr std::size_t kLengthAt = 16;
   constexpr std::size_t kTypeAt = 18;
-  if (at_ >= filled_) {
-    if (ended_) return false;
-    const long got = ::syscall(SYS_getdents64, fd_, buffer_, kBufferSize);
-    if (got <= 0) {
-      error_ = got < 0 ? errno : 0;
-      ended_ = true;
-      return false;
+  for (;;) {
+    if (at_ >= filled_) {
+      if (ended_) return false;
+      const long got = ::syscall(SYS_getdents64, fd_, buffer_, kBufferSize);
+      if (got <= 0) {
+        error_ = got < 0 ? errno : 0;
+        ended_ = true;
+        return false;
+      }
+      filled_ = static_cast<std::size_t>(got);
+      at_ = 0;
     }
-    filled_ = static_cast<std::size_t>(got);
-    at_ = 0;
+    // The buffer's records, walked with the place kept in locals: only a wanted name leaves
+    // the loop. A record the kernel makes is 24 bytes or more, a multiple of 8, and ends in
+    // the buffer: both bounds of its length tested in one (below 24 it wraps to the top bit).
+    const char* const buffer = buffer_;
+    const std::size_t filled = filled_;
+    std::size_t at = at_;
+    while (at < filled) {
+      const char* const record = buffer + at;
+      std::uint16_t length = 0;
+      std::memcpy(&length, record + kLengthAt, sizeof length);
+      const std::size_t after = at + length;
+      if (((std::uint32_t{length} - 24) & 0x80000007U) != 0 || after > filled) {
+        // Not a record the kernel makes: the listing cannot be read.
+        at_ = filled;
+        error_ = EIO;
+        ended_ = true;
+        return false;
+      }
+      if (begins(record + kNameAt)) {
+        at_ = after;
+        entry.name = std::string_view(record + kNameAt, nameLength(record, length));
+        entry.type = static_cast<unsigned char>(record[kTypeAt]);
+        return true;
+      }
+      at = after;
+    }
+    at_ = filled;
   }
-  const char* record = buffer_ + at_;
-  std::uint16_t length = 0;
-  std::memcpy(&length, record + kLengthAt, sizeof length);
-  if (length < kNameAt + 2 || length % 8 != 0 || length > filled_ - at_) {
-    // Not a record the kernel makes: the listing cannot be read.
-    error_ = EIO;
-    ended_ = true;
-    return false;
-  }
-  entry.name = std::string_view(record + kNameAt, nameLength(record, length));
-  entry.type = static_cast<unsigned char>(record[kTypeAt]);
-  at_ += length;
-  return true;
+}
+
+bool DirectoryEntries::next(Entry& entry) {
+  return nextWhere([](const char*) { return true; }, entry);
+}
+
+bool DirectoryEntries::nextBeginningWith(const AsciiCasePrefix& prefix, Entry& entry) {
+  return nextWhere([&prefix](const char* name) { return prefix.begins(name); }, entry);
 }
 
 std::uint64_t directoryListingsOpened() {

@@ -24,6 +24,8 @@ struct CloseDirectoryListing {
 };
 using DirectoryListing = std::unique_ptr<DIR, CloseDirectoryListing>;
 
+class AsciiCasePrefix;  // files/ascii_case.h
+
 // The entries of an open folder read with getdents64, a buffer at a time into one buffer:
 // each name is seen where the kernel put it, its length found from its record, with
 // nothing copied and no call per entry.
@@ -42,11 +44,19 @@ class DirectoryEntries {
   };
   // The next entry, or false at the end of the folder or on an error (then error() is set).
   [[nodiscard]] bool next(Entry& entry);
+  // The next entry whose name begins with prefix (letter case aside), as next gives it: the
+  // entries passed over cost their record's length and their name's first bytes, and nothing
+  // else (no length of the name, no copy).
+  [[nodiscard]] bool nextBeginningWith(const AsciiCasePrefix& prefix, Entry& entry);
   // The errno of a failed read, else 0.
   int error() const { return error_; }
 
  private:
   static constexpr std::size_t kBufferSize = 32 * 1024;
+
+  // The next entry whose name (NUL-terminated where it lies) begins(name) takes.
+  template <typename Begins>
+  bool nextWhere(const Begins& begins, Entry& entry);
 
   int fd_;
   char* buffer_;

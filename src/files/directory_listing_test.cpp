@@ -6,7 +6,9 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
+#include "files/ascii_case.h"
 #include "files/unique_fd.h"
 #include "testing/scratch_directory.h"
 
@@ -55,6 +57,62 @@ TEST(DirectoryEntries, GivesEveryNameWhateverItsLengthAsReaddirDoes) {
   EXPECT_FALSE(listing.next(entry));  // and stays at its end
   EXPECT_EQ(listed, namesByReaddir(folder.path()));
   EXPECT_GT(listed.size(), 3000u);
+}
+
+// The prefix test reads a name where the listing holds it, byte by byte: letters match in
+// either case, every other byte only as it is (so "[" is not "{", which differs from it by
+// the bit a letter's case does), and a name shorter than the prefix never matches.
+TEST(DirectoryEntries, GivesTheNamesThatBeginWithAPrefixInAnyLetterCase) {
+  test::ScratchDirectory folder("prefixed");
+  const char* const names[] = {"a",
+                               "A",
+                               "ab",
+                               "AB",
+                               "aB1",
+                               "Ab.ASC",
+                               "abc",
+                               "ac",
+                               "b",
+                               "[x",
+                               "{x",
+                               "[X1",
+                               "@b",
+                               "`b",
+                               "\xC1"
+                               "b",
+                               "\xE1"
+                               "b",
+                               "AB[",
+                               "ab{",
+                               "aa",
+                               "ABABABABAB"};
+  for (const char* name : names) {
+    const UniqueFd file(::open((folder / name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
+    ASSERT_TRUE(file) << name;
+  }
+  const std::multiset<std::string> all = namesByReaddir(folder.path());
+  for (const std::string_view prefix :
+       {"", "A", "ab", "AB[", "[x", "@", "\xC1", "ABABABABAB", "ABABABABABA", "Z"}) {
+    std::multiset<std::string> expected;
+    for (const std::string& name : all) {
+      if (name.size() >= prefix.size() &&
+          equalsIgnoringAsciiCase(std::string_view(name).substr(0, prefix.size()), prefix)) {
+        expected.insert(name);
+      }
+    }
+    const UniqueFd fd(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(fd);
+    DirectoryEntries listing(fd.get());
+    const AsciiCasePrefix wanted(prefix);
+    std::multiset<std::string> listed;
+    DirectoryEntries::Entry entry;
+    while (listing.nextBeginningWith(wanted, entry)) listed.insert(std::string(entry.name));
+    EXPECT_EQ(listing.error(), 0);
+    EXPECT_EQ(listed, expected) << "prefix '" << prefix << "'";
+  }
+  // No name holds a NUL: a prefix that does is taken by none.
+  EXPECT_FALSE(AsciiCasePrefix(std::string_view("a\0", 2)).begins("a"));
+  EXPECT_FALSE(AsciiCasePrefix(std::string_view("\0", 1)).begins("a"));
 }
 
 TEST(DirectoryEntries, TellsTheErrorOfAListingThatCannotBeRead) {

@@ -32,6 +32,18 @@ DirectoryScan& theScan() {
 
 constexpr std::size_t kMatchNameField = 12;
 
+// The characters of a wildcard pattern before its first wildcard or dot (at most the 8 of
+// a name's first part): every name the pattern matches begins with them, ignoring case.
+std::string_view literalStart(std::string_view pattern) {
+  const std::size_t end = std::min(pattern.find_first_of("*?."), std::size_t{8});
+  return pattern.substr(0, std::min(end, pattern.size()));
+}
+
+bool startsWithIgnoringCase(std::string_view name, std::string_view start) {
+  return name.size() >= start.size() &&
+         equalsIgnoringAsciiCase(name.substr(0, start.size()), start);
+}
+
 // A directory as a host path the user can find: relative ones from the current directory.
 std::string folderName(const std::string& directory) {
   if (directory != "." && directory.rfind("./", 0) != 0) return directory;
@@ -112,9 +124,11 @@ int countMatches(std::string_view givenPattern, std::int16_t attributeMask, Fold
   const ResolvedName resolved = resolveDosName(pattern, /*findLeaf=*/false, names);
   if (resolved.directoryError != 0) return 0;
   int count = 0;
+  // Kept names are many in a crowded folder: most are passed over by their first characters.
+  const std::string_view start = literalStart(resolved.leaf);
   const DosPattern wanted(resolved.leaf);
   const auto countName = [&](std::string_view name, unsigned char type) {
-    if (!wanted.matches(name)) return;
+    if (!startsWithIgnoringCase(name, start) || !wanted.matches(name)) return;
     std::int16_t attributes = 0;
     if (!dosAttributesOfType(name, type, attributes)) {
       const std::string path = resolved.directory + "/" + std::string(name);
@@ -199,18 +213,6 @@ namespace splintra::files {
 
 namespace {
 
-// The characters of a wildcard pattern before its first wildcard or dot (at most the 8 of
-// a name's first part): every name the pattern matches begins with them, ignoring case.
-std::string_view literalStart(std::string_view pattern) {
-  const std::size_t end = std::min(pattern.find_first_of("*?."), std::size_t{8});
-  return pattern.substr(0, std::min(end, pattern.size()));
-}
-
-bool startsWithIgnoringCase(std::string_view name, std::string_view start) {
-  return name.size() >= start.size() &&
-         equalsIgnoringAsciiCase(name.substr(0, start.size()), start);
-}
-
 EntryKind kindOfMode(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::PlainFile;
   if (S_ISDIR(mode)) return EntryKind::Folder;
@@ -268,29 +270,25 @@ std::vector<MatchingEntry> listMatchingEntries(std::string_view givenPattern, Fo
   return entries;
 }
 
-std::vector<MatchingEntry> listCurrentFolderWhere(
-    int folderFd, std::string_view prefix, std::size_t shortest,
-    const std::function<bool(std::string_view name)>& wanted) {
+std::vector<MatchingEntry> listCurrentFolderWhere(int folderFd, std::string_view prefix,
+                                                  std::size_t shortest,
+                                                  bool (*wanted)(std::string_view prefix,
+                                                                 std::string_view name)) {
   std::vector<MatchingEntry> entries;
   UniqueFd own;
   if (folderFd < 0) {
     own.reset(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!own) raiseFatal(process::failureFromErrno(errno), folderName("."));
     folderFd = own.get();
-  } else if (::lseek(folderFd, 0, SEEK_SET) != 0) {
-    // From the folder's first entry, wherever an earlier listing of the descriptor left it.
-    raiseFatal(process::failureFromErrno(errno), folderName("."));
   }
+  const AsciiCasePrefix start(prefix);
   DirectoryEntries listing(folderFd);
   DirectoryEntries::Entry entry;
-  while (listing.next(entry)) {
+  while (listing.nextBeginningWith(start, entry)) {
     const std::string_view name = entry.name;
-    if (name.size() < shortest || !equalsIgnoringAsciiCase(name.substr(0, prefix.size()), prefix))
-      continue;
-    if (wanted(name)) {
-      if (const std::optional<EntryKind> kind = kindOf(folderFd, name.data(), entry.type)) {
-        entries.push_back({std::string(name), *kind});
-      }
+    if (name.size() < shortest || !wanted(prefix, name)) continue;
+    if (const std::optional<EntryKind> kind = kindOf(folderFd, name.data(), entry.type)) {
+      entries.push_back({std::string(name), *kind});
     }
   }
   if (listing.error() != 0) raiseFatal(process::failureFromErrno(listing.error()), folderName("."));

@@ -11,7 +11,6 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,15 +76,18 @@ struct MatchingEntry {
 std::vector<MatchingEntry> listMatchingEntries(std::string_view pattern, FolderNames& names);
 
 // One listing of the current folder, open for reading as folderFd (the folder lock's
-// descriptor serves; -1: opened here), keeping only the entries for which wanted(name) is
-// true, of any name the host allows, in the order the folder gives them, each with its
-// kind as listMatchingEntries gives it. Names shorter than `shortest` or that do not begin
-// with `prefix` (ignoring ASCII case) are passed over before wanted is asked, and nothing
-// is copied of them. Nothing is kept for later lookups. Fatal when the folder cannot be
-// listed.
-std::vector<MatchingEntry> listCurrentFolderWhere(
-    int folderFd, std::string_view prefix, std::size_t shortest,
-    const std::function<bool(std::string_view name)>& wanted);
+// descriptor serves, read here from its start: nothing may have read it before; -1: opened
+// here), keeping only the entries for which wanted(prefix, name) is true, of any name the
+// host allows, in the order the folder gives them, each with its kind as listMatchingEntries
+// gives it. Each name is first tested for beginning with `prefix` (ignoring ASCII case), by
+// its first bytes where the listing holds it: only a name that does has its length found,
+// and one shorter than `shortest` is passed over before wanted is asked. Nothing is copied
+// or allocated for a name passed over, and nothing is kept for later lookups. Fatal when the
+// folder cannot be listed.
+std::vector<MatchingEntry> listCurrentFolderWhere(int folderFd, std::string_view prefix,
+                                                  std::size_t shortest,
+                                                  bool (*wanted)(std::string_view prefix,
+                                                                 std::string_view name));
 
 // Which file a name leads to: its device and inode.
 struct FileKey {
