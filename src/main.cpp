@@ -1,6 +1,8 @@
 // The program: the screen flow on the terminal when started without arguments, one job of
 // the command line otherwise. This is the one place that knows both.
 
+#include <cstdlib>
+#include <exception>
 #include <new>
 #include <string>
 #include <string_view>
@@ -18,6 +20,20 @@
 
 #ifndef SPLINTRA_VERSION
 #define SPLINTRA_VERSION "unknown"
+#endif
+
+#ifdef SPLINTRA_RUNTIME_LINKED_IN
+// The C++ runtime's default terminate handler, in place of the one linked in with it
+// (-static-libstdc++), which names the exception through the demangler: that brings the
+// demangler's tables into the pages every start relocates, and five more C library
+// functions into those it binds, for a way out the program never takes (it catches every
+// failure it raises). Should an exception escape all the same, the process ends as
+// abort() ends it.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() {  // NOLINT(bugprone-reserved-identifier)
+  std::abort();
+}
+}  // namespace __gnu_cxx
 #endif
 
 namespace {

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <new>
 #include <optional>
 #include <string>
@@ -79,7 +78,7 @@ int reportPages(const Options& options, const Input& input, engine::LineNumber l
     const std::string line = engine::summaryLine(
         input.shownName, lines, static_cast<std::uint64_t>(plan.pages),
         shownPath(options, plan.pageName(1)), shownPath(options, plan.pageName(plan.pages)));
-    std::fprintf(stderr, "%s\n", line.c_str());
+    process::printError(line + "\n");
   }
   return kWritten;
 }
@@ -195,7 +194,7 @@ int runReportingFailures(const Options& options, const Input& input, Step step) 
 
 int usageFailure(const std::string& message) {
   process::printMessage(message);
-  std::fputs("Try 'splintra --help' for more information.\n", stderr);
+  process::printError("Try 'splintra --help' for more information.\n");
   return kUsageError;
 }
 

@@ -1,8 +1,7 @@
 #include "cli/options.h"
 
-#include <getopt.h>
-
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -18,25 +17,33 @@ namespace {
 
 enum LongOnly { kLf = 1000, kDos, kNoWait, kHelp, kVersion, kCheck, kJoin, kCrlf, kForce };
 
+// The options, long and short. Names are held in the table itself, not pointed to: a table
+// of pointers is one more to relocate at every start.
+struct OptionName {
+  char name[10];  // the long name
+  char letter;    // the short one, or 0
+  bool argument;  // it takes one
+  int code;       // the letter, or a LongOnly
+};
+
 // An abbreviation that fits several is named with them in this order.
 // clang-format off
-const option kLongOptions[] = {
-    {"prefix", required_argument, nullptr, 'p'},
-    {"tag", required_argument, nullptr, 't'},
-    {"yes", no_argument, nullptr, 'y'},
-    {"directory", required_argument, nullptr, 'C'},
-    {"dry-run", no_argument, nullptr, 'n'},
-    {"dos", no_argument, nullptr, kDos},
-    {"lf", no_argument, nullptr, kLf},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"no-wait", no_argument, nullptr, kNoWait},
-    {"check", no_argument, nullptr, kCheck},
-    {"join", no_argument, nullptr, kJoin},
-    {"crlf", no_argument, nullptr, kCrlf},
-    {"force", no_argument, nullptr, kForce},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
+constexpr OptionName kOptions[] = {
+    {"prefix", 'p', true, 'p'},
+    {"tag", 't', true, 't'},
+    {"yes", 'y', false, 'y'},
+    {"directory", 'C', true, 'C'},
+    {"dry-run", 'n', false, 'n'},
+    {"dos", 0, false, kDos},
+    {"lf", 0, false, kLf},
+    {"quiet", 'q', false, 'q'},
+    {"no-wait", 0, false, kNoWait},
+    {"check", 0, false, kCheck},
+    {"join", 0, false, kJoin},
+    {"crlf", 0, false, kCrlf},
+    {"force", 0, false, kForce},
+    {"help", 0, false, kHelp},
+    {"version", 0, false, kVersion},
 };
 // clang-format on
 
@@ -102,14 +109,14 @@ std::string tagProblem(const std::string& tag) {
 // The long options whose names begin with `name`, in the order of the table.
 std::vector<std::string> longOptionsStartingWith(std::string_view name) {
   std::vector<std::string> found;
-  for (const option* o = kLongOptions; o->name != nullptr; ++o) {
-    if (std::string_view(o->name).substr(0, name.size()) == name) found.emplace_back(o->name);
+  for (const OptionName& o : kOptions) {
+    if (std::string_view(o.name).substr(0, name.size()) == name) found.emplace_back(o.name);
   }
   return found;
 }
 
-// What is wrong with a long option that getopt_long gave back as '?': unknown, an
-// abbreviation of more than one, or an argument given to one that takes none.
+// What is wrong with a long option that was not taken: unknown, an abbreviation of more
+// than one, or an argument given to one that takes none.
 std::string longOptionProblem(std::string_view given) {
   std::string_view name = given.substr(2);
   name = name.substr(0, name.find('='));
@@ -126,12 +133,12 @@ std::string longOptionProblem(std::string_view given) {
   return message;
 }
 
-// The usage error for what getopt_long gave back as ':' (an option without its argument)
-// or '?' (an unknown, ambiguous or misused one); `given` is the argument it was reading.
-Parsed optionError(int c, std::string_view given) {
+// The usage error for an option without its argument (missing) or an unknown, ambiguous or
+// misused one; `given` is the argument being read, `letter` the short option in it.
+Parsed optionError(bool missing, std::string_view given, char letter) {
   const bool longForm = given.rfind("--", 0) == 0;
-  const std::string shortName = quoted(std::string(1, static_cast<char>(optopt)));
-  if (c == ':') {
+  const std::string shortName = quoted(std::string(1, letter));
+  if (missing) {
     return usageError(longForm ? "option " + quoted(std::string(given)) + " requires an argument"
                                : "option requires an argument -- " + shortName);
   }
@@ -150,7 +157,7 @@ struct Given {
 // is: --check and --join take no FILE and nothing a job writes by, and --crlf and --force
 // go with --join only.
 std::string setModeProblem(const Options& options, const Given& given, int operands,
-                           char** operand) {
+                           char* const* operand) {
   if (given.check && given.join) return "options '--check' and '--join' do not go together";
   if (options.mode == SetMode::Split) {
     if (options.crlf) return "option '--crlf' goes with '--join' only";
@@ -176,6 +183,109 @@ std::string setModeProblem(const Options& options, const Given& given, int opera
   return "";
 }
 
+// The arguments read one at a time, as options and operands: options and operands may
+// come in any order (with POSIXLY_CORRECT set, the first operand ends the options), "--"
+// ends the options and a lone "-" is an operand; a short option
+// that takes an argument takes the rest of its word or else the next word, a long one the
+// text after "=" or else the next word; a long name may be shortened to any beginning
+// that fits it alone (or is its whole name).
+class ArgumentReader {
+ public:
+  ArgumentReader(int argc, char** argv)
+      : argc_(argc), argv_(argv), inOrder_(std::getenv("POSIXLY_CORRECT") != nullptr) {}
+
+  enum class Kind { Option, Done, Missing, Invalid };
+  struct Step {
+    Kind kind = Kind::Done;
+    int code = 0;                 // an Option's code
+    const char* value = nullptr;  // its argument, when it takes one
+  };
+
+  // The next option, or Done once every argument is read (the operands are then
+  // operands()); Missing or Invalid, with given() and letter() telling which.
+  Step next() {
+    if (cluster_ != nullptr && *cluster_ != '\0') return shortOption();
+    cluster_ = nullptr;
+    while (at_ < argc_) {
+      char* word = argv_[at_++];
+      given_ = word;
+      if (word[0] != '-' || word[1] == '\0') {
+        operands_.push_back(word);
+        if (inOrder_) {
+          while (at_ < argc_) operands_.push_back(argv_[at_++]);
+        }
+      } else if (word[1] != '-') {
+        cluster_ = word + 1;
+        return shortOption();
+      } else if (word[2] == '\0') {
+        while (at_ < argc_) operands_.push_back(argv_[at_++]);
+      } else {
+        return longOption(word + 2);
+      }
+    }
+    return {};
+  }
+
+  const std::vector<char*>& operands() const { return operands_; }
+  std::string_view given() const { return given_; }
+  char letter() const { return letter_; }
+
+ private:
+  Step shortOption() {
+    letter_ = *cluster_++;
+    const OptionName* found = nullptr;
+    for (const OptionName& o : kOptions) {
+      if (o.letter != 0 && o.letter == letter_) found = &o;
+    }
+    if (found == nullptr) return {Kind::Invalid};
+    if (!found->argument) return {Kind::Option, found->code};
+    const char* value = cluster_;
+    cluster_ = nullptr;
+    if (*value == '\0') {
+      if (at_ == argc_) return {Kind::Missing};
+      value = argv_[at_++];
+    }
+    return {Kind::Option, found->code, value};
+  }
+
+  Step longOption(const char* text) {
+    const std::string_view word(text);
+    const std::size_t at = word.find('=');
+    const std::string_view name = word.substr(0, at);
+    const char* equals = at == std::string_view::npos ? nullptr : text + at;
+    const OptionName* found = nullptr;
+    int fits = 0;
+    for (const OptionName& o : kOptions) {
+      if (std::string_view(o.name) == name) {
+        found = &o;
+        fits = 1;
+        break;
+      }
+      if (!name.empty() && std::string_view(o.name).substr(0, name.size()) == name) {
+        found = &o;
+        ++fits;
+      }
+    }
+    if (fits != 1) return {Kind::Invalid};
+    if (!found->argument) {
+      if (equals != nullptr) return {Kind::Invalid};
+      return {Kind::Option, found->code};
+    }
+    if (equals != nullptr) return {Kind::Option, found->code, equals + 1};
+    if (at_ == argc_) return {Kind::Missing};
+    return {Kind::Option, found->code, argv_[at_++]};
+  }
+
+  int argc_;
+  char** argv_;
+  bool inOrder_;
+  int at_ = 1;
+  const char* cluster_ = nullptr;  // the rest of a word of short options
+  std::string_view given_;
+  char letter_ = 0;
+  std::vector<char*> operands_;
+};
+
 }  // namespace
 
 Parsed parseArguments(int argc, char** argv) {
@@ -188,20 +298,23 @@ Parsed parseArguments(int argc, char** argv) {
   bool version = false;
   Given given;
 
-  // The program reports the errors itself, naming the argument. Options and operands may
-  // come in any order; "--" ends the options.
-  opterr = 0;
-  optind = 0;  // a full reset, also of getopt's inner state
+  // The program reports the errors itself, naming the argument.
+  ArgumentReader reader(argc, argv);
   for (;;) {
-    const int c = ::getopt_long(argc, argv, ":p:t:ynC:q", kLongOptions, nullptr);
-    if (c == -1) break;
-    switch (c) {
+    const ArgumentReader::Step step = reader.next();
+    if (step.kind == ArgumentReader::Kind::Done) break;
+    if (step.kind != ArgumentReader::Kind::Option) {
+      return optionError(step.kind == ArgumentReader::Kind::Missing, reader.given(),
+                         reader.letter());
+    }
+    const char* value = step.value;
+    switch (step.code) {
       case 'p':
-        options.prefix = files::asciiUpper(optarg);
+        options.prefix = files::asciiUpper(value);
         prefixGiven = true;
         break;
       case 't':
-        options.tag = optarg;
+        options.tag = value;
         given.tag = true;
         break;
       case 'y':
@@ -211,7 +324,7 @@ Parsed parseArguments(int argc, char** argv) {
         options.dryRun = true;
         break;
       case 'C':
-        options.directory = optarg;
+        options.directory = value;
         if (options.directory.empty()) return usageError("option -C names no folder");
         break;
       case 'q':
@@ -249,7 +362,7 @@ Parsed parseArguments(int argc, char** argv) {
         version = true;
         break;
       default:
-        return optionError(c, argv[optind - 1]);
+        return optionError(false, reader.given(), reader.letter());
     }
   }
   if (help) {
@@ -265,8 +378,9 @@ Parsed parseArguments(int argc, char** argv) {
   if (const std::string problem = prefixProblem(options.prefix); !problem.empty()) {
     return usageError(problem);
   }
-  const int operands = argc - optind;
-  if (const std::string problem = setModeProblem(options, given, operands, argv + optind);
+  const std::vector<char*>& operand = reader.operands();
+  const int operands = static_cast<int>(operand.size());
+  if (const std::string problem = setModeProblem(options, given, operands, operand.data());
       !problem.empty()) {
     return usageError(problem);
   }
@@ -275,8 +389,8 @@ Parsed parseArguments(int argc, char** argv) {
     return usageError(problem);
   }
   // Without FILE, standard input is read.
-  if (operands > 1) return usageError("extra operand " + quoted(argv[optind + 1]));
-  options.file = operands == 0 ? "-" : argv[optind];
+  if (operands > 1) return usageError("extra operand " + quoted(operand[1]));
+  options.file = operands == 0 ? "-" : operand[0];
   if (options.file.empty()) return usageError("FILE is empty");
   return parsed;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The command line of the program, parsed with getopt_long: long options may be
-// abbreviated, "--" ends the options.
+// The command line of the program, read as GNU programs read theirs: options and operands
+// in any order, long options abbreviated to any beginning that fits one alone, "--" ends the
+// options.
 //
 //   splintra                                  the screen program
 //   splintra [OPTION]... -p PREFIX [FILE]     one job, no screen

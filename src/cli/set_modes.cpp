@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <new>
 #include <string>
 #include <string_view>
@@ -132,7 +131,7 @@ int readAndReport(const Options& options) {
   if (options.quiet) return kWritten;
   const std::string line = wholeSetLine(options, report) + "\n";
   if (join) {
-    std::fputs(line.c_str(), stderr);
+    process::printError(line);
     return kWritten;
   }
   return process::printOutput(line) ? kWritten : kFileError;

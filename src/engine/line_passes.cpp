@@ -23,8 +23,10 @@ Examination examineInput(const SplitJob& job, LineStore& store, SplitProgress& p
                                         : files::TextInput::map(job.inputPath);
   ExaminedText examined;
   // Taken before anything of the input is read, so that while it holds the input holds
-  // what is counted.
-  if (input.contiguous()) examined.lease = files::InputLease::take(input.fileDescriptor());
+  // what is counted; on a short input the check of every page costs less than the lease.
+  if (input.contiguous() && input.size() >= job.leastLeasedInput) {
+    examined.lease = files::InputLease::take(input.fileDescriptor());
+  }
   progress.examineStarted(job.inputPath);
   AdvanceReports reports(progress);
   input.setListener(&reports);

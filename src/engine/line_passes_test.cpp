@@ -484,6 +484,7 @@ TEST(SplitInput, LinesTakenWhereTheExaminationFoundThemGiveTheSamePages) {
     SCOPED_TRACE(c.name);
     SplitJob job = kJob;
     job.lineRules = c.rules;
+    job.leastLeasedInput = 0;  // these short texts leased all the same
     std::vector<std::string> pagesRead;
     std::vector<std::string> remainderRead;
     // Read without an examination; examined under a lease on the input; examined without

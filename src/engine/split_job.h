@@ -1,9 +1,11 @@
 #pragma once
 // One job of the split engine: the three values the operator typed into the form.
 
+#include <cstdint>
 #include <string>
 
 #include "engine/line_rules.h"
+#include "files/input_lease.h"
 
 namespace splintra::engine {
 
@@ -31,6 +33,9 @@ struct SplitJob {
   // device error) is removed before the failure is raised, so that no page cut short is
   // left under a page's name. Off for the screen program, which keeps what reached the disk.
   bool removeFailedPage = false;
+  // The shortest mapped input the examination takes a read lease on (a shorter one has
+  // every page checked instead, which costs it less).
+  std::uint64_t leastLeasedInput = files::kLeastLeasedInput;
 };
 
 }  // namespace splintra::engine

@@ -313,7 +313,9 @@ std::uint64_t TextDigest::value() const {
   const std::size_t whole = pendingSize_ / kStripe;
   variant_->stripes(lanes, pending_, whole, 0);
   if (const std::size_t rest = pendingSize_ - whole * kStripe; rest > 0) {
-    std::memcpy(tail, pending_ + whole * kStripe, rest);
+    // Copied as a range, which the checked build leaves an ordinary copy: a checked memcpy
+    // is one more C library function to bind, and a page of it to fault in, at every start.
+    std::copy_n(pending_ + whole * kStripe, rest, tail);
     variant_->stripes(lanes, tail, 1, whole);
   }
   std::uint64_t h = mix(total_ * kPrime64);

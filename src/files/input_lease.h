@@ -17,6 +17,12 @@
 
 namespace splintra::files {
 
+// The shortest input a job takes a lease on. Below it, checking every page against the
+// examination costs less than taking the lease and giving it up (six system calls, a
+// signal's action and two reads of the clock): measured, 130 lines of 80 characters about
+// 1 % faster without one, 4,019 lines about 1 % slower.
+inline constexpr std::uint64_t kLeastLeasedInput = 64 * 1024;
+
 // Where the kernel keeps the seconds an opener waits for a lease to be given up.
 inline constexpr const char* kLeaseBreakTimeFile = "/proc/sys/fs/lease-break-time";
 

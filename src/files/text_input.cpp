@@ -19,6 +19,14 @@
 
 namespace splintra::files {
 
+namespace {
+
+// The largest file mapped filled (MAP_POPULATE) rather than faulted in as it is read: no
+// more than the system reads ahead at once.
+constexpr std::size_t kFilledMapping = 128 * 1024;
+
+}  // namespace
+
 void TextInput::FreeBuffer::operator()(std::uint8_t* p) const {
   std::free(p);
 }
@@ -101,14 +109,19 @@ TextInput TextInput::mapOpened(TextInput input, std::size_t window) {
   if (input.size_ == 0 || input.size_ > SIZE_MAX / 2) return readInstead();
   const auto length = static_cast<std::size_t>(input.size_);
   const std::size_t rounded = roundToPages(length, systemPageSize());
-  void* mapping = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, input.descriptor(), 0);
+  // A short file, which the job reads whole at once, is mapped filled: one call instead of
+  // a fault. A longer one is read ahead of the scan instead, as it goes; for a short one
+  // the system's read-ahead window holds it whole, so the hint would change nothing.
+  const bool shortFile = length <= kFilledMapping;
+  void* mapping = ::mmap(nullptr, length, PROT_READ, MAP_SHARED | (shortFile ? MAP_POPULATE : 0),
+                         input.descriptor(), 0);
   if (mapping == MAP_FAILED) return readInstead();  // a file system that cannot map
   const int guard = guardMapping(mapping, rounded, input.descriptor());
   if (guard < 0) {
     ::munmap(mapping, length);
     return readInstead();
   }
-  ::madvise(mapping, length, MADV_SEQUENTIAL);
+  if (!shortFile) ::madvise(mapping, length, MADV_SEQUENTIAL);
   input.mapping_ = FileMapping(mapping, length, guard);
   input.cursor_.memory = input.mapping_.bytes();
   input.buffer_.reset();

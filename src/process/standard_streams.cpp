@@ -4,8 +4,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
+#include <initializer_list>
 
 #include "process/error_vocabulary.h"
 
@@ -26,18 +28,53 @@ void holdStandardDescriptors() {
   }
 }
 
+namespace {
+
+// Writes bytes to standard error, as far as it takes them; what cannot be written is
+// dropped: standard error has nowhere to report to.
+void writeAllToStandardError(const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = ::write(STDERR_FILENO, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+}
+
+// The pieces on standard error as one write (a line longer than the buffer in a few),
+// gathered on the stack: nothing is allocated, which matters on the way out after memory
+// ran out.
+void writeToStandardError(std::initializer_list<std::string_view> pieces) {
+  char line[4096];
+  std::size_t used = 0;
+  for (std::string_view piece : pieces) {
+    while (!piece.empty()) {
+      if (used == sizeof line) {
+        writeAllToStandardError(line, used);
+        used = 0;
+      }
+      const std::size_t take = std::min(piece.size(), sizeof line - used);
+      std::memcpy(line + used, piece.data(), take);
+      used += take;
+      piece.remove_prefix(take);
+    }
+  }
+  writeAllToStandardError(line, used);
+}
+
+}  // namespace
+
 void printMessage(std::string_view message) {
-  // Standard error is unbuffered: one call is one write, and nothing is allocated, which
-  // matters on the way out after memory ran out.
-  std::fprintf(stderr, "splintra: %.*s\n", static_cast<int>(message.size()), message.data());
-  std::fflush(stderr);
+  writeToStandardError({"splintra: ", message, "\n"});
 }
 
 void printMessage(std::string_view what, int errorNumber) {
-  const std::string_view words = systemWords(errorNumber);
-  std::fprintf(stderr, "splintra: %.*s: %.*s\n", static_cast<int>(what.size()), what.data(),
-               static_cast<int>(words.size()), words.data());
-  std::fflush(stderr);
+  writeToStandardError({"splintra: ", what, ": ", systemWords(errorNumber), "\n"});
+}
+
+void printError(std::string_view text) {
+  writeToStandardError({text});
 }
 
 bool printOutput(std::string_view text) {

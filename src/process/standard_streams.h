@@ -20,6 +20,10 @@ void printMessage(std::string_view message);
 // errorNumber>" (process::systemWords).
 void printMessage(std::string_view what, int errorNumber);
 
+// Writes text as it is to standard error, whole (a line the program prints beside its
+// messages: a summary, a hint).
+void printError(std::string_view text);
+
 // Writes text to standard output and makes sure it got there (a full disk, a closed pipe).
 // When it did not, says so ("write error: <why>") and gives false.
 [[nodiscard]] bool printOutput(std::string_view text);

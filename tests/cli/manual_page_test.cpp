@@ -36,8 +36,8 @@
 namespace splintra::cli {
 namespace {
 
-const std::set<std::string> kMessageFunctions = {"fail",         "failNaming", "say",
-                                                 "printMessage", "usageError", "usageFailure"};
+const std::set<std::string> kMessageFunctions = {
+    "fail", "failNaming", "say", "printMessage", "printError", "usageError", "usageFailure"};
 const std::set<std::string> kMessageMakers = {
     "failureText",       "failureOf",      "refusalOf",      "prefixProblem", "tagProblem",
     "longOptionProblem", "lockWorkFolder", "setModeProblem", "pageFaultText", "describeType"};
