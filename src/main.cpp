@@ -1,6 +1,8 @@
 // The program: the screen flow on the terminal when started without arguments, one job of
 // the command line otherwise. This is the one place that knows both.
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -27,10 +29,12 @@
 // (-static-libstdc++), which names the exception through the demangler: that brings the
 // demangler's tables into the pages every start relocates, and five more C library
 // functions into those it binds, for a way out the program never takes (it catches every
-// failure it raises). Should an exception escape all the same, the process ends as
-// abort() ends it.
+// failure it raises). Should an exception escape all the same, one line says so on standard
+// error and the process ends as abort() ends it.
 namespace __gnu_cxx {
 void __verbose_terminate_handler() {  // NOLINT(bugprone-reserved-identifier)
+  static constexpr std::string_view kLine = "splintra: ended by a failure nothing caught\n";
+  (void)!::write(STDERR_FILENO, kLine.data(), kLine.size());
   std::abort();
 }
 }  // namespace __gnu_cxx
