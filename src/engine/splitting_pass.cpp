@@ -1,6 +1,7 @@
 #include "engine/splitting_pass.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -217,7 +218,8 @@ class SplittingPass {
         return;
       }
     }
-    PageBody& body = pageBody(!unchecked);
+    // A page of LF lines is checked in the copy it is made from: its body needs no digest.
+    PageBody& body = pageBody(!unchecked && form != PageForm::LfStretch);
     if (form != PageForm::Lines) {
       const std::uint64_t start = at == 0 ? 0 : ends[at - 1];
       const std::uint64_t end = ends[at];
@@ -231,14 +233,13 @@ class SplittingPass {
         // The stretch is copied where nothing but this pass can change it and checked as
         // the examination digested it; the page is made from that copy.
         // A page of LF lines takes fewer bytes in the input than on the page.
-        if (raw_.capacity() == 0) raw_ = files::PageAlignedBuffer(examined_->largestPageBody);
-        if (size > raw_.capacity()) inputChanged(input_);
-        raw_.clear();
+        if (!raw_) raw_ = std::make_unique_for_overwrite<char[]>(examined_->largestPageBody);
+        if (size > examined_->largestPageBody) inputChanged(input_);
         TextDigest digest;
-        digest.addCopying(text, size, raw_.extend(size));
+        digest.addCopying(text, size, raw_.get());
         checkFaults(input_);
         if (digest.value() != examined_->digests[at]) inputChanged(input_);
-        addLfLines(body, {raw_.data(), size}, last - first + 1);
+        addLfLines(body, {raw_.get(), size}, last - first + 1);
       }
       advanceTo(end);
       if (perLine_) progress_.lineConsumed(input_.consumed(), input_.size());
@@ -377,7 +378,9 @@ class SplittingPass {
   const bool perLine_ = progress_.followsLines();  // the reports per line are heard
   std::optional<PageBody> body_;
   std::string spill_;  // a line of a page put together directly, where it is not one stretch
-  files::PageAlignedBuffer raw_;     // the stretch of a page of LF lines, as the input holds it
+  // The stretch of a page of LF lines, as the input holds it, of largestPageBody bytes: read
+  // only here, so not aligned to a page as what the kernel copies is.
+  std::unique_ptr<char[]> raw_;
   std::uint64_t lastLineStart_ = 0;  // where the line read last began in the input
   LineNumber uncheckedPage_ = 0;     // the page written last without a check, if any
 };
