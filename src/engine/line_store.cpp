@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <functional>
 #include <stdexcept>
 
 namespace splintra::engine {
@@ -40,11 +42,27 @@ std::string_view LineStore::text(LineNumber n) const {
   return group->owned[at];
 }
 
+bool LineStore::inCopies(std::string_view text) const {
+  // Only a text of one byte or more is ever shown, so one in the block starts before its end.
+  return copies_ != nullptr && !std::less<const char*>()(text.data(), copies_.get()) &&
+         std::less<const char*>()(text.data(), copies_.get() + copiesSize_);
+}
+
+void LineStore::unshow(Group& group, std::size_t at) {
+  if (inCopies(group.shown[at]) && --copiesShown_ == 0) {
+    copies_.reset();
+    copiesSize_ = 0;
+  }
+  group.shown[at] = {};
+}
+
 std::string& LineStore::slot(LineNumber n) {
   const std::size_t index = indexOf(n);
   Group& group = takeGroupOf(index);
   const std::size_t at = index % kGroupSlots;
-  group.shown[at] = {};
+  // A copy of the store's becomes the slot's own text, as it was before ownTexts() moved it.
+  if (inCopies(group.shown[at])) group.owned[at].assign(group.shown[at]);
+  unshow(group, at);
   group.filled |= std::uint64_t{1} << at;
   return group.owned[at];
 }
@@ -60,6 +78,7 @@ void LineStore::show(LineNumber n, std::string_view text) {
   Group& group = takeGroupOf(index);
   const std::size_t at = index % kGroupSlots;
   std::string().swap(group.owned[at]);
+  unshow(group, at);
   group.shown[at] = text;
   group.filled |= std::uint64_t{1} << at;
 }
@@ -74,14 +93,32 @@ LineNumber LineStore::firstHeld() const {
 }
 
 void LineStore::ownTexts() {
+  std::size_t total = 0;
+  std::size_t shown = 0;
   for (const std::unique_ptr<Group>& group : groups_) {
     if (!group) continue;
-    for (std::size_t at = 0; at < kGroupSlots; ++at) {
-      if (group->shown[at].data() == nullptr) continue;
-      group->owned[at].assign(group->shown[at]);
-      group->shown[at] = {};
+    for (const std::string_view text : group->shown) {
+      if (text.data() == nullptr) continue;
+      total += text.size();
+      ++shown;
     }
   }
+  if (shown == 0) return;
+  // Every text shown is copied, those in the old block too, before the old block goes.
+  auto copies = std::make_unique_for_overwrite<char[]>(total);
+  char* to = copies.get();
+  for (const std::unique_ptr<Group>& group : groups_) {
+    if (!group) continue;
+    for (std::string_view& text : group->shown) {
+      if (text.data() == nullptr) continue;
+      std::memcpy(to, text.data(), text.size());
+      text = {to, text.size()};
+      to += text.size();
+    }
+  }
+  copies_ = std::move(copies);
+  copiesSize_ = total;
+  copiesShown_ = shown;
 }
 
 void LineStore::clear(LineNumber n) {
@@ -90,7 +127,7 @@ void LineStore::clear(LineNumber n) {
   Group* group = groupOf(index);
   if (group == nullptr) return;
   const std::size_t at = index % kGroupSlots;
-  group->shown[at] = {};
+  unshow(*group, at);
   // Swapping with a fresh string hands the old buffer to the temporary, which frees it;
   // clear() alone would keep the capacity.
   std::string().swap(group->owned[at]);
@@ -100,7 +137,7 @@ void LineStore::clear(LineNumber n) {
 
 std::size_t LineStore::bytesHeld() const {
   const std::size_t inlineCapacity = std::string().capacity();
-  std::size_t total = 0;
+  std::size_t total = copiesSize_;
   for (const std::unique_ptr<Group>& group : groups_) {
     if (!group) continue;
     for (const std::string& s : group->owned) {

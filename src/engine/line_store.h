@@ -6,7 +6,10 @@
 //
 // A slot holds its own copy of a text, or shows text that lives elsewhere (a line in a
 // mapped input) without copying it; ownTexts() turns every such slot into a copy before
-// that text goes away.
+// that text goes away. The copies are made in one block of the store's, which each such
+// slot then shows (a job's last lines cost one allocation, not one each); the block is
+// given back once no slot shows it, and a slot taken to be filled in place gets its copy
+// as a text of its own.
 //
 // Slots are kept in groups of 64, each taken when one of its slots is filled and given back
 // once all of its slots are emptied again. A job empties the slots of each page as the page
@@ -46,7 +49,7 @@ class LineStore {
   void set(LineNumber n, std::string_view text) { slot(n).assign(text); }
   // Slot n shows text, which stays valid until the slot is changed or ownTexts() is called.
   void show(LineNumber n, std::string_view text);
-  // Every slot that shows text held elsewhere takes its own copy of it.
+  // Every slot that shows text held elsewhere takes its own copy of it, in the store's block.
   void ownTexts();
 
   // Empties slot n and releases the memory its text held.
@@ -56,7 +59,8 @@ class LineStore {
   // every slot below it is empty.
   LineNumber firstHeld() const;
 
-  // Heap memory held by the texts of all slots (not counting the table itself).
+  // Heap memory held by the texts of all slots, the block of copies among them (not
+  // counting the table itself).
   std::size_t bytesHeld() const;
 
  private:
@@ -70,10 +74,17 @@ class LineStore {
   Group* groupOf(std::size_t index) const;
   // The group of the slot at index, taken when it is not held; the table grows to hold it.
   Group& takeGroupOf(std::size_t index);
+  // Slot at of group stops showing what it showed; the block of copies goes once no slot
+  // shows it.
+  void unshow(Group& group, std::size_t at);
+  bool inCopies(std::string_view text) const;
   // The table has slotCount_ slots; memory is taken only for the groups that hold a filled
   // slot (groups_ may be shorter than the table needs).
   std::size_t slotCount_ = 0;
   std::vector<std::unique_ptr<Group>> groups_;
+  std::unique_ptr<char[]> copies_;  // the texts ownTexts() copied, one after the other
+  std::size_t copiesSize_ = 0;
+  std::size_t copiesShown_ = 0;  // the slots that show a text in copies_
 };
 
 }  // namespace splintra::engine

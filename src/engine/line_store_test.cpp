@@ -75,6 +75,33 @@ TEST(LineStore, SlotsEmptiedPageByPageLeaveTheRestIntact) {
   EXPECT_EQ(store.text(3), "shown");
 }
 
+// The copies of shown texts outlive what they showed, survive a second ownTexts, become a
+// slot's own text when the slot is taken to be filled, and are given back once every slot
+// that showed them is emptied.
+TEST(LineStore, CopiesOfShownTextsLastUntilTheirSlotsAreEmptied) {
+  LineStore store(200);
+  {
+    std::string mapped = "first line" + std::string(100, 'a') + "second";
+    store.show(120, std::string_view(mapped).substr(0, 110));
+    store.show(130, std::string_view(mapped).substr(110));
+    store.set(125, "owned");
+    store.ownTexts();
+    mapped.assign(mapped.size(), 'X');
+  }
+  store.ownTexts();
+  EXPECT_EQ(store.text(120), "first line" + std::string(100, 'a'));
+  EXPECT_EQ(store.text(130), "second");
+  EXPECT_EQ(store.text(125), "owned");
+  EXPECT_GE(store.bytesHeld(), 116u);
+  EXPECT_EQ(store.slot(130), "second");
+  store.slot(130).append(" grown");
+  EXPECT_EQ(store.text(130), "second grown");
+  store.clear(120);
+  store.clear(130);
+  EXPECT_EQ(store.bytesHeld(), 0u);
+  EXPECT_EQ(store.text(125), "owned");
+}
+
 TEST(LineStore, ReCreatingEmptiesEverySlot) {
   LineStore store;
   EXPECT_EQ(store.slotCount(), LineStore::kInitialSlots);
