@@ -4,13 +4,15 @@
  * lie, never what they do: a name missing here, or one that no longer exists, is laid out
  * as the linker would anyway. */
 
-/* The screen program's large zeroed buffers (its signal stack, the actions it puts back)
- * after every other zeroed variable, which then share the page or two the process touches
- * at start anyway. */
+/* The large zeroed buffers after every other zeroed variable, which then share the page or
+ * two the process touches at start anyway: first the folder listing's buffer, whose start
+ * (all a small folder's records fill) lies on the last of those pages, then the screen
+ * program's (its signal stack, the actions it puts back). */
 SECTIONS
 {
   .bss.screen (NOLOAD) :
   {
+    *(.bss._ZN8splintra5files12_GLOBAL__N_112sharedBufferE)
     *(.bss._ZN8splintra8terminal12_GLOBAL__N_19gAltStackE)
     *(.bss._ZN8splintra8terminal12_GLOBAL__N_19gPreviousE)
   }

@@ -44,14 +44,31 @@ DIR* openDirectoryListing(const char* path) {
   return ::opendir(path);
 }
 
-DirectoryEntries::DirectoryEntries(int directoryFd)
-    : fd_(directoryFd), buffer_(static_cast<char*>(std::aligned_alloc(8, kBufferSize))) {
-  if (buffer_ == nullptr) throw std::bad_alloc();
+namespace {
+// The buffer of the listing open, when only one is: taken from the heap, a buffer this size
+// would cost a short job a page of its own for the allocator's mark after it, where the
+// kernel writes only the records of a small folder at the start of this one.
+alignas(8) char sharedBuffer[DirectoryEntries::kBufferSize];
+bool sharedBufferTaken = false;
+}  // namespace
+
+DirectoryEntries::DirectoryEntries(int directoryFd) : fd_(directoryFd) {
+  if (!sharedBufferTaken) {
+    sharedBufferTaken = true;
+    buffer_ = sharedBuffer;
+  } else {
+    buffer_ = static_cast<char*>(std::aligned_alloc(8, kBufferSize));
+    if (buffer_ == nullptr) throw std::bad_alloc();
+  }
   ++listingsOpened;
 }
 
 DirectoryEntries::~DirectoryEntries() {
-  std::free(buffer_);
+  if (buffer_ == sharedBuffer) {
+    sharedBufferTaken = false;
+  } else {
+    std::free(buffer_);
+  }
 }
 
 template <typename Begins>

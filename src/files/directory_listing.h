@@ -51,15 +51,15 @@ class DirectoryEntries {
   // The errno of a failed read, else 0.
   int error() const { return error_; }
 
- private:
   static constexpr std::size_t kBufferSize = 32 * 1024;
 
+ private:
   // The next entry whose name (NUL-terminated where it lies) begins(name) takes.
   template <typename Begins>
   bool nextWhere(const Begins& begins, Entry& entry);
 
   int fd_;
-  char* buffer_;
+  char* buffer_ = nullptr;  // a buffer shared by the listings one at a time, or its own
   std::size_t filled_ = 0;
   std::size_t at_ = 0;
   int error_ = 0;

@@ -26,7 +26,8 @@ std::multiset<std::string> namesByReaddir(const std::string& folder) {
 
 // Names of every length from 1 to 255, so that each record's padding takes each of its
 // sizes, and enough of them that the listing takes many reads into the same buffer (whose
-// padding bytes then hold what the read before left there).
+// padding bytes then hold what the read before left there). A second listing open at the
+// same time, read in turns with the first at half its pace, reads into a buffer of its own.
 TEST(DirectoryEntries, GivesEveryNameWhateverItsLengthAsReaddirDoes) {
   test::ScratchDirectory folder("listing");
   std::set<std::string> made;
@@ -45,17 +46,32 @@ TEST(DirectoryEntries, GivesEveryNameWhateverItsLengthAsReaddirDoes) {
   const std::uint64_t before = directoryListingsOpened();
   DirectoryEntries listing(fd.get());
   EXPECT_EQ(directoryListingsOpened(), before + 1);
+  const UniqueFd secondFd(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(secondFd);
+  DirectoryEntries second(secondFd.get());
   std::multiset<std::string> listed;
+  std::multiset<std::string> listedAlongside;
   DirectoryEntries::Entry entry;
-  while (listing.next(entry)) {
-    // The name ends at its NUL, for calls that take it as a C string.
-    EXPECT_EQ(entry.name.data()[entry.name.size()], '\0');
-    EXPECT_EQ(entry.type, entry.name == "." || entry.name == ".." ? DT_DIR : DT_REG) << entry.name;
-    listed.insert(std::string(entry.name));
+  DirectoryEntries::Entry other;
+  bool more = true;
+  bool moreAlongside = true;
+  for (int turn = 0; more || moreAlongside; ++turn) {
+    if (more && (more = listing.next(entry))) {
+      // The name ends at its NUL, for calls that take it as a C string.
+      EXPECT_EQ(entry.name.data()[entry.name.size()], '\0');
+      EXPECT_EQ(entry.type, entry.name == "." || entry.name == ".." ? DT_DIR : DT_REG)
+          << entry.name;
+      listed.insert(std::string(entry.name));
+    }
+    // The second goes at half the pace, so that the two read different stretches.
+    if (turn % 2 == 0 && moreAlongside && (moreAlongside = second.next(other))) {
+      listedAlongside.insert(std::string(other.name));
+    }
   }
   EXPECT_EQ(listing.error(), 0);
   EXPECT_FALSE(listing.next(entry));  // and stays at its end
   EXPECT_EQ(listed, namesByReaddir(folder.path()));
+  EXPECT_EQ(listedAlongside, listed);
   EXPECT_GT(listed.size(), 3000u);
 }
 
