@@ -11,11 +11,12 @@
 // given back once no slot shows it, and a slot taken to be filled in place gets its copy
 // as a text of its own.
 //
-// Slots are kept in groups of 64, each taken when one of its slots is filled and given back
+// Slots are kept in groups of 16, each taken when one of its slots is filled and given back
 // once all of its slots are emptied again. A job empties the slots of each page as the page
 // is written, so the splitting pass of a whole input holds only the groups of the page in
 // hand: the same little memory serves page after page, instead of a table for every line
-// of the input that the process must fault in page by page.
+// of the input that the process must fault in page by page. A group is small (under 800
+// bytes), so that the few lines a short job keeps for its final page take little of it.
 
 #include <cstddef>
 #include <cstdint>
@@ -64,7 +65,7 @@ class LineStore {
   std::size_t bytesHeld() const;
 
  private:
-  static constexpr std::size_t kGroupSlots = 64;
+  static constexpr std::size_t kGroupSlots = 16;
   struct Group {
     std::string owned[kGroupSlots];
     std::string_view shown[kGroupSlots];  // non-null where a slot shows text held elsewhere
