@@ -362,6 +362,24 @@ TEST_F(TextFileTest, AMappedDescriptorIsReadFromItsStartAndStaysItsOwners) {
   EXPECT_EQ(error.fileName(), "SUB NAMED");
 }
 
+TEST_F(TextFileTest, AShortMappedFileKeepsItsBytesWhateverHappensToTheFileAfter) {
+  const std::string text = sampleBytes();
+  const UniqueFd fd(::open("SHORT.TXT", O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  ASSERT_TRUE(fd.valid());
+  ASSERT_EQ(::write(fd.get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  TextInput input = TextInput::map(fd.get(), "SHORT.TXT", 4096);
+  ASSERT_TRUE(input.contiguous());
+  const std::string other(text.size() / 2, 'x');
+  ASSERT_EQ(::pwrite(fd.get(), other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
+  ASSERT_EQ(::ftruncate(fd.get(), static_cast<off_t>(other.size())), 0);
+  EXPECT_EQ(readAll(input, 1000), text);
+  EXPECT_EQ(input.mappingFault(), MappingFault::None);
+  EXPECT_EQ(input.sizeNow(), other.size());  // the file as it is now, for the job's checks
+  input.close();
+  EXPECT_FALSE(input.contiguous());
+  EXPECT_TRUE(input.atEnd());
+}
+
 // A small tmpfs mounted for one test and unmounted after it.
 class SmallFileSystem {
  public:

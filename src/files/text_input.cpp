@@ -24,6 +24,24 @@ namespace {
 // The largest file mapped filled (MAP_POPULATE) rather than faulted in as it is read: no
 // more than the system reads ahead at once.
 constexpr std::size_t kFilledMapping = 128 * 1024;
+// The largest file read whole into memory of the reader's own rather than mapped: one read
+// instead of a mapping, its unmapping and the fault handler around it, and the bytes cannot
+// change under the job. From about 24 KiB on, the copy's fresh pages cost more than the
+// mapping saves.
+constexpr std::size_t kReadWhole = 16 * 1024;
+
+// Reads the first count bytes of the regular file fd into into; false when it gives fewer
+// (the file was cut meanwhile) or fails.
+bool readWhole(int fd, std::uint8_t* into, std::size_t count) {
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::pread(fd, into + got, count - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -108,6 +126,16 @@ TextInput TextInput::mapOpened(TextInput input, std::size_t window) {
   if (input.size_ == 0) input.capacity_ = std::min<std::size_t>(input.capacity_, systemPageSize());
   if (input.size_ == 0 || input.size_ > SIZE_MAX / 2) return readInstead();
   const auto length = static_cast<std::size_t>(input.size_);
+  if (length <= kReadWhole) {
+    // Anything odd (a cut, a read error) is left to the mapping, which tells them apart.
+    std::unique_ptr<std::uint8_t, FreeBuffer> copy(static_cast<std::uint8_t*>(std::malloc(length)));
+    if (!copy) raiseFatal(process::Failure::OutOfMemory, input.name_);
+    if (readWhole(input.descriptor(), copy.get(), length)) {
+      input.buffer_ = std::move(copy);
+      input.cursor_.memory = input.buffer_.get();
+      return input;
+    }
+  }
   const std::size_t rounded = roundToPages(length, systemPageSize());
   // A short file, which the job reads whole at once, is mapped filled: one call instead of
   // a fault. A longer one is read ahead of the scan instead, as it goes; for a short one
@@ -159,6 +187,13 @@ void TextInput::rewind() {
 }
 
 void TextInput::unmap() noexcept {
+  if (buffer_ && cursor_.memory == buffer_.get()) {
+    // A file read whole: its copy goes as a mapping would.
+    buffer_.reset();
+    cursor_.memory = nullptr;
+    cursor_.window = nullptr;
+    return;
+  }
   if (!mapping_) return;
   mapping_.reset();
   cursor_.memory = nullptr;

@@ -39,8 +39,10 @@ class TextInput {
   static TextInput open(std::string_view name, std::size_t bufferSize = kDefaultReadBuffer);
   // Opens name as open() does, then maps the file (its size at this moment) read-only and
   // hands out its bytes `window` at a time without copying them; a file that cannot be
-  // mapped is read as open() reads it. Bytes of a mapped input stay where they are until
-  // close(), so a caller may keep pointers into them (see contiguous()).
+  // mapped is read as open() reads it. A short file (up to 16 KiB) is read whole into memory
+  // of the reader's own instead, which then holds the file as it was whatever happens to the
+  // file. Bytes of a mapped input stay where they are until close(), so a caller may keep
+  // pointers into them (see contiguous()).
   //
   // A fault while it is mapped (the file cut short, or a page that cannot be read) never
   // crashes the program: the bytes from the faulting page on read as NULs (which the line
