@@ -83,7 +83,6 @@ SECTIONS
     *(.text._ZN8splintra5files12_GLOBAL__N_111DiskListingD2Ev)
     *(.text._ZN8splintra5files12_GLOBAL__N_115createBareEntryERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZN8splintra5files12_GLOBAL__N_116writeAllGatheredEiP5iovecm)
-    *(.text._ZN8splintra5files12guardMappingEPvmi)
     *(.text._ZN8splintra5files14lockWorkFolderB5cxx11ERNS0_10FolderLockEbRKSt8functionIFvSt17basic_string_viewIcSt11char_traitsIcEEEE)
     *(.text._ZN8splintra5files14openForReadingERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEbRi)
     *(.text._ZN8splintra5files14systemPageSizeEv)
@@ -228,6 +227,7 @@ SECTIONS
     *(.text._ZSt16__introsort_loopIN9__gnu_cxx17__normal_iteratorIPNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEESt6vectorIS7_SaIS7_EEEElNS0_5__ops15_Iter_less_iterEEvT_SF_T0_T1_.isra.0)
     *(.text._ZN8splintra5files10InputLease4takeEiPKc)
     *(.text._ZN8splintra5files10InputLease8unbrokenEv)
+    *(.text._ZN8splintra5files12guardMappingEPvmi)
     *(.text._ZN8splintra6engine15digestLeftPagesEPKhRNS0_12ExaminedTextEm)
     *(.text._ZN8splintra3cli11versionTextB5cxx11EPKc)
     /* End of the functions. */
