@@ -71,7 +71,7 @@ void writePage(const SplitJob& job, int page, LineStore& store, LineNumber first
 // header, the body and the trailer go to the file in one gathered write. Reports
 // pageFileStarted once the file has been created.
 // A job with a pageNumberWidth creates the page as a new file (files::TextOutput::
-// createUnlisted), with no lookup; any other is looked up in names as writePage looks it up.
+// writeUnlisted), with no lookup; any other is looked up in names as writePage looks it up.
 void writePageBody(const SplitJob& job, int page, std::string_view body, SplitProgress& progress,
                    files::FolderNames* names = nullptr);
 

@@ -192,21 +192,6 @@ std::optional<TextOutput> TextOutput::createNew(std::string_view givenName, std:
   }
 }
 
-TextOutput TextOutput::createUnlisted(std::string_view name, std::size_t bufferSize) {
-  const process::ExitDeferral creating =
-      process::ExitDeferral::engaged();  // from before the entry exists
-  std::string shown(name);
-  UniqueFd fd = createBareEntry(shown);
-  try {
-    TextOutput out(std::move(fd), shown, shown, bufferSize);
-    out.created_ = CreatedEntry{".", std::move(shown)};  // no names to tell
-    return out;
-  } catch (const FatalError&) {
-    (void)::unlink(shown.c_str());
-    throw;
-  }
-}
-
 TextOutput::UnlistedFile::UnlistedFile(const std::string& name, bool removeOnFailure)
     : name_(name),
       removeOnFailure_(removeOnFailure),

@@ -46,16 +46,14 @@ class TextOutput {
   // create's errno); a buffer that cannot be had raises "Out of memory", the file gone.
   static std::optional<TextOutput> createNew(std::string_view name, std::size_t bufferSize,
                                              int& error, FolderNames* names = nullptr);
-  // Creates name, a bare name of the current folder, as a new file, exclusively and without
-  // following links, with no lookup of the folder's names: for a job that listed its locked
-  // folder and knows that no entry holds the name in any letter case. No folder names are
-  // told of it. Any failure raises FatalError naming the file ("Permission denied" when an
-  // entry holds the name after all). discard() removes the file again.
-  static TextOutput createUnlisted(std::string_view name, std::size_t bufferSize);
-  // A whole file at once: creates name as createUnlisted does, calls started() once the file
-  // exists, writes the pieces as writeGathered does and closes the file, holding the
-  // program's end (process::ExitDeferral) from before the entry exists until it is closed.
-  // Any failure raises FatalError as those do, the file removed first when removeOnFailure
+  // A whole file at once: creates name, a bare name of the current folder, as a new file,
+  // exclusively and without following links, with no lookup of the folder's names (for a
+  // job that listed its locked folder and knows that no entry holds the name in any letter
+  // case; no folder names are told of it), calls started() once the file exists, writes the
+  // pieces as writeGathered does and closes the file, holding the program's end
+  // (process::ExitDeferral) from before the entry exists until it is closed. Any failure
+  // raises FatalError naming the file ("Permission denied" when an entry holds the name after
+  // all), the file removed first when removeOnFailure
   // (as discard() would). Nothing is buffered or kept: no memory is taken for a few pieces.
   template <typename Started>
   static void writeUnlisted(const std::string& name, std::span<const std::string_view> pieces,
@@ -140,7 +138,7 @@ class TextOutput {
   void made(const ResolvedName& resolved, FolderNames* names);
   UniqueFd fd_;
   std::string name_;
-  // The entry this output made (create, createNew, createUnlisted, append of a new name).
+  // The entry this output made (create, createNew, append of a new name).
   struct CreatedEntry {
     std::string directory;
     std::string leaf;
